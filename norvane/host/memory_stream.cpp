@@ -1,0 +1,137 @@
+#include "norvane/host/memory_stream.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+#include "norvane/host/exception.h"
+#include "norvane/host/format.h"
+
+namespace norvane {
+
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+}  // namespace
+
+TMemoryStream::TMemoryStream() = default;
+TMemoryStream::~TMemoryStream() = default;
+
+int32_t TMemoryStream::Read(void* Buffer, int32_t Count) {
+  const int64_t Available = Size() - FPosition;
+  if (Count <= 0 || Available <= 0) return 0;
+  const int32_t n = Available < Count ? static_cast<int32_t>(Available) : Count;
+  std::memcpy(Buffer, FData.data() + FPosition, static_cast<size_t>(n));
+  FPosition += n;
+  return n;
+}
+
+int32_t TMemoryStream::Write(const void* Buffer, int32_t Count) {
+  if (Count <= 0) return 0;
+  const int64_t End = FPosition + Count;
+  if (End > Size()) SetSize(End);
+  std::memcpy(FData.data() + FPosition, Buffer, static_cast<size_t>(Count));
+  FPosition = End;
+  return Count;
+}
+
+int64_t TMemoryStream::Seek(int64_t Offset, TSeekOrigin Origin) {
+  int64_t Base = 0;
+  switch (Origin) {
+    case soBeginning:
+      Base = 0;
+      break;
+    case soCurrent:
+      Base = FPosition;
+      break;
+    case soEnd:
+      Base = Size();
+      break;
+    default:
+      throw EStreamError("Invalid stream seek origin");
+  }
+  // Base is at most the size of memory, so the sum cannot overflow for sane offsets; the
+  // checks keep it defined for any offset.
+  if (Offset < -Base) throw EStreamError("Seek before the start of the stream");
+  if (Offset > std::numeric_limits<int64_t>::max() - Base) {
+    throw EStreamError("Seek past the largest stream position");
+  }
+  FPosition = Base + Offset;
+  return FPosition;
+}
+
+void TMemoryStream::SetSize(int64_t NewSize) {
+  if (NewSize < 0 || static_cast<uint64_t>(NewSize) > FData.max_size() ||
+      static_cast<uint64_t>(NewSize) >
+          static_cast<uint64_t>(std::numeric_limits<ptrdiff_t>::max())) {
+    throw EStreamError("Out of memory while expanding memory stream");
+  }
+  FData.resize(static_cast<size_t>(NewSize));
+  if (FPosition > NewSize) FPosition = NewSize;
+}
+
+void TMemoryStream::Clear() {
+  FData.clear();
+  FData.shrink_to_fit();
+  FPosition = 0;
+}
+
+void TMemoryStream::SaveToFile(const std::string& FileName) const {
+  FilePtr f(std::fopen(FileName.c_str(), "wb"));
+  if (!f) {
+    throw EFCreateError(Format("Cannot create file \"%s\". %s", {FileName, std::strerror(errno)}));
+  }
+  if (!FData.empty() && std::fwrite(FData.data(), 1, FData.size(), f.get()) != FData.size()) {
+    throw EWriteError("Stream write error");
+  }
+  if (std::fclose(f.release()) != 0) throw EWriteError("Stream write error");
+}
+
+void TMemoryStream::LoadFromFile(const std::string& FileName) {
+  FilePtr f(std::fopen(FileName.c_str(), "rb"));
+  if (!f) {
+    throw EFOpenError(Format("Cannot open file \"%s\". %s", {FileName, std::strerror(errno)}));
+  }
+  std::vector<uint8_t> Data;
+  uint8_t Chunk[65536];
+  size_t n;
+  while ((n = std::fread(Chunk, 1, sizeof Chunk, f.get())) > 0)
+    Data.insert(Data.end(), Chunk, Chunk + n);
+  if (std::ferror(f.get())) throw EReadError("Stream read error");
+  FData.swap(Data);
+  FPosition = 0;
+}
+
+void TMemoryStream::SaveToStream(TStream& Stream) const {
+  const uint8_t* p = FData.data();
+  size_t Left = FData.size();
+  while (Left > 0) {
+    const int32_t n = Left > 0x40000000 ? 0x40000000 : static_cast<int32_t>(Left);
+    Stream.WriteBuffer(p, n);
+    p += n;
+    Left -= static_cast<size_t>(n);
+  }
+}
+
+void TMemoryStream::LoadFromStream(TStream& Stream) {
+  Stream.SetPosition(0);
+  const int64_t n = Stream.Size();
+  SetSize(n);
+  FPosition = 0;
+  uint8_t* p = FData.data();
+  int64_t Left = n;
+  while (Left > 0) {
+    const int32_t Part = Left > 0x40000000 ? 0x40000000 : static_cast<int32_t>(Left);
+    Stream.ReadBuffer(p, Part);
+    p += Part;
+    Left -= Part;
+  }
+}
+
+}  // namespace norvane

@@ -1,0 +1,42 @@
+#include "norvane/host/stream.h"
+
+#include <algorithm>
+
+#include "norvane/host/exception.h"
+
+namespace norvane {
+
+TStream::~TStream() = default;
+
+int64_t TStream::Size() {
+  const int64_t Pos = Seek(0, soCurrent);
+  const int64_t End = Seek(0, soEnd);
+  Seek(Pos, soBeginning);
+  return End;
+}
+
+void TStream::ReadBuffer(void* Buffer, int32_t Count) {
+  if (Count > 0 && Read(Buffer, Count) != Count) throw EReadError("Stream read error");
+}
+
+void TStream::WriteBuffer(const void* Buffer, int32_t Count) {
+  if (Count > 0 && Write(Buffer, Count) != Count) throw EWriteError("Stream write error");
+}
+
+int64_t TStream::CopyFrom(TStream& Source, int64_t Count) {
+  if (Count == 0) {
+    Source.SetPosition(0);
+    Count = Source.Size();
+  }
+  unsigned char Chunk[8192];
+  int64_t Left = Count;
+  while (Left > 0) {
+    const int32_t n = static_cast<int32_t>(std::min<int64_t>(Left, sizeof Chunk));
+    Source.ReadBuffer(Chunk, n);
+    WriteBuffer(Chunk, n);
+    Left -= n;
+  }
+  return Count;
+}
+
+}  // namespace norvane

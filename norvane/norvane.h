@@ -1,0 +1,19 @@
+// norvane: every public header of the package.
+#pragma once
+
+#include "norvane/export.h"
+#include "norvane/host/convert.h"
+#include "norvane/host/exception.h"
+#include "norvane/host/format.h"
+#include "norvane/host/memory_stream.h"
+#include "norvane/host/object.h"
+#include "norvane/host/stream.h"
+#include "norvane/host/version.h"
+
+#include "norvane/core/data_block.h"
+#include "norvane/core/key_schedule.h"
+#include "norvane/core/key_schedule_side.h"
+#include "norvane/core/sboxes.h"
+#include "norvane/core/static_table.h"
+#include "norvane/core/sub_key.h"
+#include "norvane/core/vesk_cipher.h"
