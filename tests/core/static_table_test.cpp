@@ -1,7 +1,9 @@
 #include "norvane/core/static_table.h"
 
 #include <gtest/gtest.h>
+#if NORVANE_HAVE_PEERS
 #include <openssl/evp.h>
+#endif
 
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +16,7 @@
 namespace norvane {
 namespace {
 
+#if NORVANE_HAVE_PEERS
 // The table's derivation, recomputed with OpenSSL's SHA-1.
 std::vector<uint16_t> DeriveTable() {
   const std::string Label = "Vesk static table";
@@ -36,6 +39,7 @@ TEST(FMem, EveryCellFollowsTheDerivation) {
   const std::vector<uint16_t> Expected = DeriveTable();
   for (size_t i = 0; i < Expected.size(); ++i) ASSERT_EQ(FMem[i], Expected[i]) << "cell " << i;
 }
+#endif
 
 TEST(FMem, CheckValues) {
   EXPECT_EQ(FMem[0], 0x4B71);
