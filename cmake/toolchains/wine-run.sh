@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Runs a Windows program under wine for ctest and for GoogleTest's test discovery, and makes
+# sure that a program which did not really run cannot pass:
+#  - a 32-bit program needs a wine with 32-bit support (wine32); a 64-bit-only wine starts
+#    it, prints nothing and exits 0, so that case is refused before the start;
+#  - a GoogleTest program must leave its XML report behind (written only after the tests
+#    ran), or print a test list when asked for one.
+# Usage: wine-run.sh [--prefix=DIR] [--path=DIR]... PROGRAM [ARGUMENTS...]
+set -uo pipefail
+
+prefix=
+paths=()
+while [ $# -gt 0 ]; do
+  case $1 in
+    --prefix=*) prefix=${1#--prefix=} ;;
+    --path=*) paths+=("${1#--path=}") ;;
+    *) break ;;
+  esac
+  shift
+done
+[ $# -ge 1 ] || { echo "usage: wine-run.sh [--prefix=DIR] [--path=DIR]... PROGRAM [ARGS...]" >&2; exit 2; }
+program=$1
+shift
+
+# A Unix path as wine's Z: drive sees it.
+winpath() { printf 'Z:%s' "${1//\//\\}"; }
+
+export WINEPREFIX=${WINEPREFIX:-${prefix:-$HOME/.wine}}
+export WINEDEBUG=${WINEDEBUG:--all}
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+winepath_list=$(winpath "$(dirname "$(realpath "$program")")")
+for p in "${paths[@]}"; do winepath_list+=";$(winpath "$p")"; done
+export WINEPATH="$winepath_list${WINEPATH:+;$WINEPATH}"
+
+# The machine field of the PE header: 0x8664 for x86-64, 0x014c for i386.
+pe_offset=$(od -An -t u4 -j 60 -N 4 "$program" | tr -d ' ')
+machine=$(od -An -t x2 -j $((pe_offset + 4)) -N 2 "$program" | tr -d ' ')
+case $machine in
+  8664) wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+    [ -x "$wine" ] || wine=wine ;;
+  014c) wine=wine ;;
+  *) echo "wine-run.sh: $program is not an x86 or x86-64 Windows program" >&2; exit 2 ;;
+esac
+
+# Create the prefix once; parallel tests wait for the first one.
+mkdir -p "$WINEPREFIX"
+(
+  flock 9
+  if [ ! -e "$WINEPREFIX/.norvane-ready" ]; then
+    wineboot -i >/dev/null 2>&1
+    wineserver -w
+    touch "$WINEPREFIX/.norvane-ready"
+  fi
+) 9>"$WINEPREFIX.lock"
+
+if [ "$machine" = 014c ] && [ ! -e "$WINEPREFIX/drive_c/windows/syswow64/kernel32.dll" ]; then
+  echo "wine-run.sh: this wine cannot run 32-bit programs (wine32 is missing);" \
+    "$program did not run" >&2
+  exit 1
+fi
+
+listing=0
+for a in "$@"; do
+  case $a in --gtest_list_tests*) listing=1 ;; esac
+done
+gtest=0
+grep -aq -- gtest_list_tests "$program" && gtest=1
+
+if [ $gtest = 1 ] && [ $listing = 1 ]; then
+  # Test discovery: the list must not be empty, and wine's CR LF line ends are cut.
+  out=$("$wine" "$program" "$@" | tr -d '\r')
+  rc=${PIPESTATUS[0]}
+  [ $rc -eq 0 ] || exit $rc
+  [ -n "$out" ] || { echo "wine-run.sh: $program listed no tests: did it run?" >&2; exit 1; }
+  printf '%s\n' "$out"
+  exit 0
+fi
+
+if [ $gtest = 1 ]; then
+  report=$(mktemp --tmpdir norvane-wine-XXXXXX.xml)
+  rm -f "$report"
+  GTEST_OUTPUT="xml:$(winpath "$report")" "$wine" "$program" "$@"
+  rc=$?
+  if [ $rc -eq 0 ] && ! grep -q '<testsuites' "$report" 2>/dev/null; then
+    echo "wine-run.sh: $program exited 0 without its test report: it did not run" >&2
+    rc=1
+  fi
+  rm -f "$report"
+  exit $rc
+fi
+
+exec "$wine" "$program" "$@"
