@@ -53,6 +53,14 @@ mkdir -p "$WINEPREFIX"
   fi
 ) 9>"$WINEPREFIX.lock"
 
+# A wine server and the wine services that the first program starts inherit the test's
+# output, and ctest waits for them until they exit, seconds after the program. So the server
+# and the services are started here, detached; they linger a few seconds after the last
+# program and serve the tests that follow.
+if wineserver -p10 </dev/null >/dev/null 2>&1; then
+  "$wine" wineboot </dev/null >/dev/null 2>&1 || true
+fi
+
 if [ "$machine" = 014c ] && [ ! -e "$WINEPREFIX/drive_c/windows/syswow64/kernel32.dll" ]; then
   echo "wine-run.sh: this wine cannot run 32-bit programs (wine32 is missing);" \
     "$program did not run" >&2
