@@ -62,9 +62,20 @@ class NORVANE_API TFileStream : public TStream {
   const std::string& FileName() const { return FFileName; }
 
  private:
+#if defined(_WIN32) && defined(__GNUC__)
+  // g++ for Windows drops the dllimport of a function that a class befriends, and says so;
+  // the call then goes through the import library's thunk, which is as right for a function.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wattributes"
+#endif
   friend int64_t internal::FileStreamSystemCalls(const TFileStream& Stream);
+#if defined(_WIN32) && defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
 
-  bool InWindow(int64_t Pos) const { return Pos >= FBufStart && Pos < FBufStart + FBufLen; }
+  bool InWindow(int64_t Pos) const {
+    return Pos >= FBufStart && Pos < FBufStart + FBufLen;
+  }
   void LoadWindow(int64_t Pos);
   int32_t ReadAt(int64_t Offset, uint8_t* Data, int32_t Count);
   void WriteAt(int64_t Offset, const uint8_t* Data, int32_t Count);
