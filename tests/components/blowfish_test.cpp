@@ -1,11 +1,13 @@
 #include "norvane/components/dcp_blowfish.h"
 
 #include <gtest/gtest.h>
+#if NORVANE_HAVE_PEERS
 #include <nettle/blowfish.h>
 #include <nettle/cbc.h>
 #include <nettle/cfb.h>
 #include <openssl/evp.h>
 #include <openssl/provider.h>
+#endif
 
 #include <cstdint>
 #include <cstring>
@@ -57,6 +59,7 @@ Bytes RandomBytes(std::mt19937& Rng, size_t n) {
   return b;
 }
 
+#if NORVANE_HAVE_PEERS
 // Nettle's Blowfish as an independent peer (keys of 64 to 448 bits).
 class NettleBlowfish {
  public:
@@ -139,6 +142,7 @@ Bytes OpenSslBlowfish(const char* Name, bool Encrypt, const Bytes& Key, const By
   Out.resize(static_cast<size_t>(n1 + n2));
   return Out;
 }
+#endif
 
 void ExpectMessage(const std::function<void()>& Call, const std::string& Message) {
   try {
@@ -234,6 +238,7 @@ TEST(BlowfishTest, KeySizeRule) {
   }
 }
 
+#if NORVANE_HAVE_PEERS
 TEST(BlowfishTest, StartVectorIsTheEncipheredAllOnesBlockOrTheGivenOne) {
   const Bytes Key = FromHex("0123456789ABCDEFF0E1D2C3B4A59687");
   const Bytes Iv = FromHex("FEDCBA9876543210");
@@ -247,6 +252,7 @@ TEST(BlowfishTest, StartVectorIsTheEncipheredAllOnesBlockOrTheGivenOne) {
   EXPECT_EQ(Cipher.Start(), Iv);
   EXPECT_EQ(Cipher.Chain(), Iv);
 }
+#endif
 
 TEST(BlowfishTest, BurnFillsTheKeyAndVectorsWithOnes) {
   TBlowfishProbe Cipher;
@@ -306,6 +312,7 @@ TEST(BlowfishTest, PropertiesReadTheCipherWhateverIsWritten) {
 
 // --- Modes ---------------------------------------------------------------------------------
 
+#if NORVANE_HAVE_PEERS
 TEST(BlowfishTest, CbcChainsWholeBlocksAndXorsAPartialTail) {
   const Bytes Key = FromHex("00112233445566778899AABBCCDDEEFF");
   const Bytes Iv = FromHex("0102030405060708");
@@ -425,6 +432,7 @@ TEST(BlowfishTest, Cfb8MatchesNettleInOneCallAndInPieces) {
     EXPECT_EQ(Peer.Cfb8(Out, PeerIv2, false), Plain);
   }
 }
+#endif
 
 TEST(BlowfishTest, EveryModeWorksInPlace) {
   using Op = void (TDCP_blowfish::*)(const void*, void*, int32_t);

@@ -1,7 +1,9 @@
 #include "norvane/components/dcp_sha1.h"
 
 #include <gtest/gtest.h>
+#if NORVANE_HAVE_PEERS
 #include <openssl/evp.h>
+#endif
 
 #include <cstdint>
 #include <cstring>
@@ -38,12 +40,14 @@ std::string Digest(TDCP_hash& Hash) {
   return ToHex(Out, sizeof Out);
 }
 
+#if NORVANE_HAVE_PEERS
 std::string OpenSslSha1(const std::vector<uint8_t>& Message) {
   uint8_t Out[EVP_MAX_MD_SIZE];
   unsigned Size = 0;
   EXPECT_EQ(EVP_Digest(Message.data(), Message.size(), Out, &Size, EVP_sha1(), nullptr), 1);
   return ToHex(Out, Size);
 }
+#endif
 
 // Feeds Message in pieces of the given sizes, cycling through them.
 std::string HashInPieces(const std::vector<uint8_t>& Message, const std::vector<size_t>& Pieces) {
@@ -99,6 +103,7 @@ TEST(Sha1Test, VectorFileHoldsTheFipsExamplesAndTheEmptyMessage) {
   EXPECT_EQ(LoadSha1Vectors().size(), 4u);
 }
 
+#if NORVANE_HAVE_PEERS
 TEST(Sha1Test, MatchesOpenSslForEveryLengthAndRandomSplits) {
   std::mt19937 Rng(20261222);
   std::vector<uint8_t> Message;
@@ -121,6 +126,7 @@ TEST(Sha1Test, MatchesOpenSslForEveryLengthAndRandomSplits) {
     ASSERT_EQ(Digest(Hash), OpenSslSha1(Message)) << Length;
   }
 }
+#endif
 
 TEST(Sha1Test, EmptyPiecesAndNegativeSizesChangeNothing) {
   const std::string Abc = "abc";
@@ -135,6 +141,7 @@ TEST(Sha1Test, EmptyPiecesAndNegativeSizesChangeNothing) {
   EXPECT_EQ(Digest(Hash), "a9993e364706816aba3e25717850c26c9cd0d89d");
 }
 
+#if NORVANE_HAVE_PEERS
 TEST(Sha1Test, TextLengthNotATerminatorDecides) {
   const std::string WithZero("ab\0cd", 5);
   TDCP_sha1 Hash;
@@ -142,6 +149,7 @@ TEST(Sha1Test, TextLengthNotATerminatorDecides) {
   Hash.UpdateStr(WithZero);
   EXPECT_EQ(Digest(Hash), OpenSslSha1({'a', 'b', 0, 'c', 'd'}));
 }
+#endif
 
 TEST(Sha1Test, SecondInitRestartsFromTheEmptyMessage) {
   TDCP_sha1 Hash;
