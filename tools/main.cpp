@@ -39,9 +39,9 @@ int main(int argc, char** argv) {
   app.fallthrough(false);
 
   std::vector<norvane::tool::Command> commands{
-
-      norvane::tool::AddSha1Command(app), norvane::tool::AddBlowfishCommand(app),
-      norvane::tool::AddTableCommand(app)};
+      norvane::tool::AddEncryptCommand(app), norvane::tool::AddDecryptCommand(app),
+      norvane::tool::AddSha1Command(app),    norvane::tool::AddBlowfishCommand(app),
+      norvane::tool::AddTableCommand(app),   norvane::tool::AddDemoCommand(app)};
 
   try {
     app.parse(argc, argv);
