@@ -24,13 +24,14 @@ namespace {
        "wrong key or corrupt input: the fill bytes of the last block did not decipher to zero");
 }
 
-void CheckHeader(const Input& In, const ByteFormHeader& Header) {
-  if (Header.Version != 1) Fail(ExitStatus::BadInput, In.Name() + ": unknown format version");
+// What says "corrupt" names the damaged part: "header" or "printable line".
+void CheckHeader(const Input& In, const ByteFormHeader& Header, const std::string& Part) {
+  std::string corrupt = In.Name() + ": corrupt " + Part;
+  if (Header.Version != 1) Fail(ExitStatus::BadInput, corrupt + " (unknown format version)");
   if (!IsChained(Header.Mode) && Header.Mode != cmECB) {
-    Fail(ExitStatus::BadInput,
-         In.Name() + ": corrupt header (unknown mode " + std::to_string(Header.Mode) + ")");
+    Fail(ExitStatus::BadInput, corrupt + " (unknown mode " + std::to_string(Header.Mode) + ")");
   }
-  if (Header.Length < 0) Fail(ExitStatus::BadInput, In.Name() + ": corrupt header (length)");
+  if (Header.Length < 0) Fail(ExitStatus::BadInput, corrupt + " (negative length)");
 }
 
 void DecipherByteForm(TZavidizCipher& Cipher, const std::string& Key, Input& In, Output& Out,
@@ -42,7 +43,7 @@ void DecipherByteForm(TZavidizCipher& Cipher, const std::string& Key, Input& In,
   uint8_t bytes[kHeaderSize];
   In.ReadAt(0, bytes, sizeof bytes);
   ByteFormHeader header = LoadHeader(bytes);
-  CheckHeader(In, header);
+  CheckHeader(In, header, "header");
   const int64_t length = header.Length;
   const int64_t expected = ByteFormSize(length, header.Mode);
   if (size != expected) {
@@ -90,7 +91,7 @@ void DecipherArmor(TZavidizCipher& Cipher, const std::string& Key, Input& In, Ou
     Fail(ExitStatus::BadInput,
          In.Name() + ": not something encrypt wrote (neither its bytes nor a printable line)");
   }
-  CheckHeader(In, info->Header);
+  CheckHeader(In, info->Header, "printable line");
   const int64_t length = info->Header.Length;
   const int64_t expected = (ByteFormSize(length, info->Header.Mode) + 2) / 3 * 4;
   if (length == 0 || info->DataCharacters != expected) {

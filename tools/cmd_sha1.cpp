@@ -18,6 +18,9 @@ struct Sha1Options {
   bool Text = false;
   bool Tag = false;
   Sha1CheckOptions CheckOptions;
+  const CLI::Option* QuietOption = nullptr;
+  const CLI::Option* StatusOption = nullptr;
+  const CLI::Option* WarnOption = nullptr;
 };
 
 void PrintDigest(const std::string& Digest, const std::string& Name, const Sha1Options& Options) {
@@ -29,7 +32,21 @@ void PrintDigest(const std::string& Digest, const std::string& Name, const Sha1O
   }
 }
 
-ExitStatus RunSha1(Sha1Options& Options) {
+// --quiet, --status and --warn undo one another: the last one given counts, as in sha1sum.
+void ApplyLastOfQuietStatusWarn(const CLI::App& App, Sha1Options& Options) {
+  Sha1CheckOptions& check = Options.CheckOptions;
+  for (const CLI::Option* option : App.parse_order()) {
+    if (option == Options.QuietOption || option == Options.StatusOption ||
+        option == Options.WarnOption) {
+      check.Quiet = option == Options.QuietOption;
+      check.Status = option == Options.StatusOption;
+      check.Warn = option == Options.WarnOption;
+    }
+  }
+}
+
+ExitStatus RunSha1(const CLI::App& App, Sha1Options& Options) {
+  ApplyLastOfQuietStatusWarn(App, Options);
   const Sha1CheckOptions& check = Options.CheckOptions;
   bool checkOnly = check.Quiet || check.Status || check.Warn || check.Strict || check.IgnoreMissing;
   if (Options.Check && Options.Tag) {
@@ -80,15 +97,15 @@ Command AddSha1Command(CLI::App& Parent) {
   app->add_flag("--tag", options->Tag, "Write BSD-style lines: SHA1 (FILE) = DIGEST");
   app->add_flag("--ignore-missing", options->CheckOptions.IgnoreMissing,
                 "With --check: skip files that do not exist");
-  app->add_flag("--quiet", options->CheckOptions.Quiet,
-                "With --check: no OK line for each file that matches");
-  app->add_flag("--status", options->CheckOptions.Status,
-                "With --check: print nothing; the exit status tells");
+  options->QuietOption = app->add_flag("--quiet", options->CheckOptions.Quiet,
+                                       "With --check: no OK line for each file that matches");
+  options->StatusOption = app->add_flag("--status", options->CheckOptions.Status,
+                                        "With --check: print nothing; the exit status tells");
   app->add_flag("--strict", options->CheckOptions.Strict,
                 "With --check: fail on improperly formatted lines");
-  app->add_flag("-w,--warn", options->CheckOptions.Warn,
-                "With --check: warn about improperly formatted lines");
-  return {app, [options] { return RunSha1(*options); }};
+  options->WarnOption = app->add_flag("-w,--warn", options->CheckOptions.Warn,
+                                      "With --check: warn about improperly formatted lines");
+  return {app, [app, options] { return RunSha1(*app, *options); }};
 }
 
 }  // namespace norvane::tool

@@ -141,6 +141,7 @@ bool CheckSha1Lists(const std::string& ListPath, const Sha1CheckOptions& Options
     ++lineNumber;
     if (!line.empty() && line[0] == '#') continue;
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) continue;
     ListEntry entry;
     if (!ParseLine(line, reversed, entry)) {
       ++improper;
