@@ -71,10 +71,11 @@ template <TCipherMode M, bool Enciphering>
 void RunStream(TVeskCipher& V, TStream& Stream, int64_t Blocks, TDataBlock F) {
   uint8_t Bytes[8];
   for (int64_t i = 0; i < Blocks; ++i) {
-    Stream.ReadBuffer(Bytes, 8);
+    // Read and Write directly (what ReadBuffer and WriteBuffer do, one call less per block).
+    if (Stream.Read(Bytes, 8) != 8) throw EReadError("Stream read error");
     StoreDataBlock(Step<M, Enciphering>(V, F, LoadDataBlock(Bytes)), Bytes);
     Stream.Seek(-8, soCurrent);
-    Stream.WriteBuffer(Bytes, 8);
+    if (Stream.Write(Bytes, 8) != 8) throw EWriteError("Stream write error");
   }
 }
 

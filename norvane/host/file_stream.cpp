@@ -213,6 +213,12 @@ void TFileStream::LoadWindow(int64_t Pos) {
 }
 
 int32_t TFileStream::Read(void* Buffer, int32_t Count) {
+  // The common case, a small read inside the buffer, in one step.
+  if (FCanRead && Count > 0 && FPosition >= FBufStart && Count <= FBufStart + FBufLen - FPosition) {
+    std::memcpy(Buffer, FBuffer.get() + (FPosition - FBufStart), static_cast<size_t>(Count));
+    FPosition += Count;
+    return Count;
+  }
   if (!FCanRead || Count <= 0 || FPosition >= FSize) return 0;
   const int32_t Wanted = static_cast<int32_t>(std::min<int64_t>(Count, FSize - FPosition));
   uint8_t* Out = static_cast<uint8_t*>(Buffer);
@@ -243,6 +249,20 @@ int32_t TFileStream::Read(void* Buffer, int32_t Count) {
 int32_t TFileStream::Write(const void* Buffer, int32_t Count) {
   if (!FCanWrite || Count <= 0) return 0;
   if (FPosition > std::numeric_limits<int64_t>::max() - Count) return 0;
+  // The common case, overwriting bytes already in the buffer, in one step.
+  if (FPosition >= FBufStart && Count <= FBufStart + FBufLen - FPosition) {
+    const auto At = static_cast<int32_t>(FPosition - FBufStart);
+    std::memcpy(FBuffer.get() + At, Buffer, static_cast<size_t>(Count));
+    if (FDirtyEnd <= FDirtyBegin) {
+      FDirtyBegin = At;
+      FDirtyEnd = At + Count;
+    } else {
+      FDirtyBegin = std::min(FDirtyBegin, At);
+      FDirtyEnd = std::max(FDirtyEnd, At + Count);
+    }
+    FPosition += Count;
+    return Count;
+  }
   const uint8_t* In = static_cast<const uint8_t*>(Buffer);
   int32_t Done = 0;
   while (Done < Count) {
