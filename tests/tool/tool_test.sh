@@ -116,6 +116,23 @@ run 0 "$norvane" decrypt --in-place "${K[@]}" inplace
 cmp -s plain4096 inplace || fail "--in-place round trip"
 no_leftovers "--in-place"
 
+# A symbolic link as target: the file it points to is replaced, the link stays.
+echo old > linked
+ln -s linked link
+run 0 "$norvane" encrypt "${K[@]}" plain64 -o link
+[ -L link ] || fail "-o through a symbolic link replaced the link"
+run 0 "$norvane" decrypt "${K[@]}" linked -o link.out
+cmp -s plain64 link.out || fail "-o through a symbolic link did not write the file"
+# A FIFO (like a device) is written as it is, not replaced by a file.
+mkfifo fifo
+cat fifo > fifo.out &
+run 0 "$norvane" encrypt "${K[@]}" plain4096 -o fifo
+wait
+[ -p fifo ] || fail "-o to a FIFO replaced it"
+run 0 "$norvane" decrypt "${K[@]}" fifo.out -o fifo.dec
+cmp -s plain4096 fifo.dec || fail "-o to a FIFO"
+no_leftovers "-o to a link or a FIFO"
+
 # --- Blowfish ----------------------------------------------------------------------------
 bfkey=00112233445566778899aabbccddeeff
 for mode in ecb cbc cfb8; do
