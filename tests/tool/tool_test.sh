@@ -321,6 +321,19 @@ if command -v script > /dev/null; then
   run 0 "$norvane" decrypt --key-file key.txt large.bin -o large.out
   grep -q '%' err.txt && fail "progress bar drawn when standard error is not a terminal"
   cmp -s large large.out || fail "6 MiB round trip"
+
+  # Binary output is not written to a terminal.
+  script -qec "'$norvane' encrypt --key-file key.txt plain64" /dev/null > tty.txt
+  [ $? -eq 2 ] || fail "binary output to a terminal: status"
+  grep -q 'refusing to write binary output to a terminal' tty.txt || fail "binary to a terminal"
+
+  # The prompt: asked twice for encrypt, typed without echo.
+  { sleep 1.5; printf 'typed-key-1\n'; sleep 1; printf 'typed-key-1\n'; sleep 1; } |
+    script -qec "'$norvane' encrypt plain64 -o prompted.bin" /dev/null > tty.txt
+  grep -q 'Repeat key: ' tty.txt || fail "encrypt did not ask for the key twice"
+  grep -q 'typed-key-1' tty.txt && fail "the typed key was echoed"
+  NORVANE_KEY=typed-key-1 run 0 "$norvane" decrypt prompted.bin -o prompted.out
+  cmp -s plain64 prompted.out || fail "the prompted key did not decipher"
 fi
 
 if [ "$failures" -ne 0 ]; then
