@@ -171,16 +171,17 @@ void TKeyScheduleSide::ROR(TMemoryStream& Stream) {
   if (Size % 2 != 0) throw Exception("ROR wrong input size");
   uint8_t* p = static_cast<uint8_t*>(Stream.Memory());
   const int64_t n = Size / 2;
-  if (n > 0) {
-    // Bit 0 of each word moves to bit 15 of the next; the last word's wraps to the first.
-    uint16_t Carry = static_cast<uint16_t>(p[2 * (n - 1)] & 1);
-    for (int64_t i = 0; i < n; ++i) {
-      const uint16_t w = static_cast<uint16_t>(p[2 * i] | (p[2 * i + 1] << 8));
-      const uint16_t r = static_cast<uint16_t>((w >> 1) | (Carry << 15));
-      Carry = w & 1;
-      p[2 * i] = Lo(r);
-      p[2 * i + 1] = Hi(r);
-    }
+  // The rotation starts from the last word's low bit; an empty stream has no last word to
+  // read, which fails like any read past the end.
+  if (n == 0) throw EReadError("Stream read error");
+  // Bit 0 of each word moves to bit 15 of the next; the last word's wraps to the first.
+  uint16_t Carry = static_cast<uint16_t>(p[2 * (n - 1)] & 1);
+  for (int64_t i = 0; i < n; ++i) {
+    const uint16_t w = static_cast<uint16_t>(p[2 * i] | (p[2 * i + 1] << 8));
+    const uint16_t r = static_cast<uint16_t>((w >> 1) | (Carry << 15));
+    Carry = w & 1;
+    p[2 * i] = Lo(r);
+    p[2 * i + 1] = Hi(r);
   }
   Stream.SetPosition(0);
 }
