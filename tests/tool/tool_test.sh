@@ -83,6 +83,18 @@ cmp -s piped piped.out || fail "binary pipe did not restore the bytes"
   fail "armor pipe failed"
 cmp -s piped piped.out || fail "armor pipe did not restore the bytes"
 
+# Standard input redirected from a file is read where it lies, from its current offset.
+"$norvane" encrypt "${K[@]}" < plain100003 > redirected.bin || fail "encrypt < file"
+"$norvane" decrypt "${K[@]}" < redirected.bin > redirected.out || fail "decrypt < file"
+cmp -s plain100003 redirected.out || fail "redirected standard input did not round-trip"
+{ head -c 5 > /dev/null; "$norvane" sha1; } < plain4096 > offset.sum
+[ "$(cut -d' ' -f1 offset.sum)" = "$(tail -c +6 plain4096 | sha1sum | cut -d' ' -f1)" ] ||
+  fail "sha1 of standard input did not start at its offset"
+{ head -c 5 > /dev/null; "$norvane" encrypt "${K[@]}"; } < plain4096 > offset.bin
+tail -c +6 plain4096 > offset.plain
+run 0 "$norvane" decrypt "${K[@]}" offset.bin -o offset.out
+cmp -s offset.plain offset.out || fail "encrypt of standard input did not start at its offset"
+
 # A printable line broken over several lines (as mail does) still deciphers.
 run 0 "$norvane" encrypt -a "${K[@]}" plain100003 -o wide
 fold -w 76 wide > folded
