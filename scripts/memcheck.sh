@@ -18,10 +18,15 @@ options+=" --errors-for-leak-kinds=definite,indirect --num-callers=30 --child-si
 options+=" --soname-synonyms=somalloc=nouserintercepts"
 options+=" --suppressions=$PWD/scripts/memcheck.supp --gen-suppressions=all"
 
+# Shell-script tests (the export checks, the tool's tests, the install test) would have
+# valgrind watch the shell only; the memcheck preset does not build the tool, which the
+# sanitizer build checks instead.
+exclude='_exports$|^tool\.'
+
 # ctest reads no DartConfiguration.tcl here (the project does not include CTest), so the
 # memory checker and its options are given on the command line.
 ctest --test-dir build/memcheck -T memcheck -j"$jobs" --timeout 900 --output-on-failure \
-  --no-tests=error \
+  --no-tests=error -E "$exclude" \
   --overwrite MemoryCheckCommand="$valgrind" \
   --overwrite MemoryCheckCommandOptions="$options" "$@" 2>&1 |
   grep -v '^Cannot find file: .*DartConfiguration.tcl$'
