@@ -33,9 +33,11 @@ inline uint16_t FastYSBox(uint16_t Value, uint8_t Offset) {
 // inverses (its signed steps are exact there); other factors must not come here.
 inline uint16_t MulMod65537(uint16_t Value, uint32_t Factor) {
   const uint32_t p = (uint32_t{Value} + 1) * Factor;  // below 2^32
-  int32_t r = static_cast<int32_t>(p & 0xFFFFu) - static_cast<int32_t>(p >> 16);
-  if (r < 0) r += 65537;
-  return static_cast<uint16_t>(r - 1);
+  const uint32_t lo = p & 0xFFFFu, hi = p >> 16;
+  // The remainder r is lo - hi, plus 65537 when that is negative, and the result is r - 1.
+  // Modulo 2^16 adding 65537 adds 1, so the result is lo - hi - 1 when hi < lo and lo - hi
+  // otherwise (lo = hi would mean a remainder of 0).
+  return static_cast<uint16_t>(lo - hi - (hi < lo ? 1u : 0u));
 }
 
 // MulMod65537 stands for MODSBox with every factor of 1 to 32767 (the product stays below

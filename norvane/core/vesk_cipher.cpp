@@ -18,55 +18,70 @@ using detail::TDecodedRound;
 // independent blocks fill the gaps.
 constexpr size_t kLanes = 8;
 
-// Sixteen enciphering rounds on N blocks side by side; a, b, c, d hold words 0 to 3.
+// The words of a block are held in 32-bit variables (values below 65536) to spare the
+// zero extensions. A round moves two words on unchanged and renames the other two, so the
+// rounds below update two words in place and the caller passes the words in the order of
+// the next round's roles instead of moving them: after an enciphering round, words
+// (a, b, c, d) play the roles (d, c, b, a).
+
+// One enciphering round on N blocks side by side: d := XSBox(c) ^ d ^ YSBox(a) and
+// b := MODSBox(ISBox(a) ^ b).
 template <size_t N>
-inline void EncipherLanes(const TDecodedRound* Rounds, uint16_t* a, uint16_t* b, uint16_t* c,
-                          uint16_t* d) {
-  for (int r = 0; r < 16; ++r) {
-    const TDecodedRound& k = Rounds[r];
-    uint16_t t[N];
-    for (size_t j = 0; j < N; ++j) t[j] = FMem[a[j]];
-    for (unsigned n = k.Iterations; n != 0; --n) {
-      for (size_t j = 0; j < N; ++j) t[j] = FMem[t[j]];
-    }
-    for (size_t j = 0; j < N; ++j) {
-      const uint16_t w0 = static_cast<uint16_t>(detail::FastXSBox(c[j], k.RowShift) ^ d[j] ^
-                                                detail::FastYSBox(a[j], k.YOffset));
-      const uint16_t w2 = detail::MulMod65537(static_cast<uint16_t>(t[j] ^ b[j]), k.Factor);
-      d[j] = a[j];
-      b[j] = c[j];
-      a[j] = w0;
-      c[j] = w2;
-    }
+inline void EncipherRound(const TDecodedRound& k, const uint32_t* a, uint32_t* b, const uint32_t* c,
+                          uint32_t* d) {
+  uint32_t t[N];
+  for (size_t j = 0; j < N; ++j) t[j] = FMem[a[j]];
+  for (unsigned n = k.Iterations; n != 0; --n) {
+    for (size_t j = 0; j < N; ++j) t[j] = FMem[t[j]];
+  }
+  for (size_t j = 0; j < N; ++j) {
+    d[j] ^= uint32_t{FMem[(c[j] + k.RowShift) & 0xFFFFu]} ^
+            FMem[(a[j] & 0xFF00u) | ((a[j] + k.YOffset) & 0xFFu)];
+    b[j] = detail::MulMod65537(static_cast<uint16_t>(t[j] ^ b[j]), k.Factor);
+  }
+}
+
+// One deciphering round: a := YSBox(d) ^ a ^ XSBox(b) and c := MODSBox(c) ^ ISBox(d),
+// after which (a, b, c, d) play the roles (d, c, b, a) as well.
+template <size_t N>
+inline void DecipherRound(const TDecodedRound& k, uint32_t* a, const uint32_t* b, uint32_t* c,
+                          const uint32_t* d) {
+  uint32_t t[N];
+  for (size_t j = 0; j < N; ++j) t[j] = FMem[d[j]];
+  for (unsigned n = k.Iterations; n != 0; --n) {
+    for (size_t j = 0; j < N; ++j) t[j] = FMem[t[j]];
+  }
+  for (size_t j = 0; j < N; ++j) {
+    a[j] ^= uint32_t{FMem[(d[j] & 0xFF00u) | ((d[j] + k.YOffset) & 0xFFu)]} ^
+            FMem[(b[j] + k.RowShift) & 0xFFFFu];
+    c[j] = detail::MulMod65537(static_cast<uint16_t>(c[j]), k.InverseFactor) ^ t[j];
+  }
+}
+
+// Sixteen enciphering rounds on N blocks; a, b, c, d hold words 0 to 3 and hold them again
+// after an even number of rounds.
+template <size_t N>
+inline void EncipherLanes(const TDecodedRound* Rounds, uint32_t* a, uint32_t* b, uint32_t* c,
+                          uint32_t* d) {
+  for (int r = 0; r < 16; r += 2) {
+    EncipherRound<N>(Rounds[r], a, b, c, d);
+    EncipherRound<N>(Rounds[r + 1], d, c, b, a);
   }
 }
 
 // The sixteen mirror rounds, round 16 first.
 template <size_t N>
-inline void DecipherLanes(const TDecodedRound* Rounds, uint16_t* a, uint16_t* b, uint16_t* c,
-                          uint16_t* d) {
-  for (int r = 15; r >= 0; --r) {
-    const TDecodedRound& k = Rounds[r];
-    uint16_t t[N];
-    for (size_t j = 0; j < N; ++j) t[j] = FMem[d[j]];
-    for (unsigned n = k.Iterations; n != 0; --n) {
-      for (size_t j = 0; j < N; ++j) t[j] = FMem[t[j]];
-    }
-    for (size_t j = 0; j < N; ++j) {
-      const uint16_t w1 = static_cast<uint16_t>(detail::MulMod65537(c[j], k.InverseFactor) ^ t[j]);
-      const uint16_t w3 = static_cast<uint16_t>(detail::FastYSBox(d[j], k.YOffset) ^ a[j] ^
-                                                detail::FastXSBox(b[j], k.RowShift));
-      a[j] = d[j];
-      c[j] = b[j];
-      b[j] = w1;
-      d[j] = w3;
-    }
+inline void DecipherLanes(const TDecodedRound* Rounds, uint32_t* a, uint32_t* b, uint32_t* c,
+                          uint32_t* d) {
+  for (int r = 15; r >= 0; r -= 2) {
+    DecipherRound<N>(Rounds[r], a, b, c, d);
+    DecipherRound<N>(Rounds[r - 1], d, c, b, a);
   }
 }
 
 template <size_t N, bool Enciphering>
 inline void CipherLanes(const TDecodedRound* Rounds, const uint8_t* In, uint8_t* Out) {
-  uint16_t a[N], b[N], c[N], d[N];
+  uint32_t a[N], b[N], c[N], d[N];
   for (size_t j = 0; j < N; ++j) {
     const uint8_t* p = In + 8 * j;
     a[j] = detail::Load16LE(p);
@@ -81,10 +96,10 @@ inline void CipherLanes(const TDecodedRound* Rounds, const uint8_t* In, uint8_t*
   }
   for (size_t j = 0; j < N; ++j) {
     uint8_t* p = Out + 8 * j;
-    detail::Store16LE(p, a[j]);
-    detail::Store16LE(p + 2, b[j]);
-    detail::Store16LE(p + 4, c[j]);
-    detail::Store16LE(p + 6, d[j]);
+    detail::Store16LE(p, static_cast<uint16_t>(a[j]));
+    detail::Store16LE(p + 2, static_cast<uint16_t>(b[j]));
+    detail::Store16LE(p + 4, static_cast<uint16_t>(c[j]));
+    detail::Store16LE(p + 6, static_cast<uint16_t>(d[j]));
   }
 }
 
@@ -210,18 +225,20 @@ TDataBlock TVeskCipher::DoRoundD(const TDataBlock& Block) {
 
 TDataBlock TVeskCipher::Encipher(const TDataBlock& Block) {
   if (FReference || !Decoded()) return internal::ReferenceEncipher(*this, Block);
-  uint16_t a = Block.Words[0], b = Block.Words[1], c = Block.Words[2], d = Block.Words[3];
+  uint32_t a = Block.Words[0], b = Block.Words[1], c = Block.Words[2], d = Block.Words[3];
   EncipherLanes<1>(FRounds, &a, &b, &c, &d);
   LoadLastRoundKey(true);
-  return TDataBlock{{a, b, c, d}};
+  return TDataBlock{{static_cast<uint16_t>(a), static_cast<uint16_t>(b), static_cast<uint16_t>(c),
+                     static_cast<uint16_t>(d)}};
 }
 
 TDataBlock TVeskCipher::Decipher(const TDataBlock& Block) {
   if (FReference || !Decoded()) return internal::ReferenceDecipher(*this, Block);
-  uint16_t a = Block.Words[0], b = Block.Words[1], c = Block.Words[2], d = Block.Words[3];
+  uint32_t a = Block.Words[0], b = Block.Words[1], c = Block.Words[2], d = Block.Words[3];
   DecipherLanes<1>(FRounds, &a, &b, &c, &d);
   LoadLastRoundKey(false);
-  return TDataBlock{{a, b, c, d}};
+  return TDataBlock{{static_cast<uint16_t>(a), static_cast<uint16_t>(b), static_cast<uint16_t>(c),
+                     static_cast<uint16_t>(d)}};
 }
 
 void TVeskCipher::EncipherBlocks(const uint8_t* In, uint8_t* Out, size_t Count) {
