@@ -4,10 +4,12 @@
 #include "norvane/export.h"
 #include "norvane/host/convert.h"
 #include "norvane/host/exception.h"
+#include "norvane/host/file_stream.h"
 #include "norvane/host/format.h"
 #include "norvane/host/memory_stream.h"
 #include "norvane/host/object.h"
 #include "norvane/host/stream.h"
+#include "norvane/host/string_list.h"
 #include "norvane/host/version.h"
 
 #include "norvane/core/data_block.h"
@@ -17,3 +19,7 @@
 #include "norvane/core/static_table.h"
 #include "norvane/core/sub_key.h"
 #include "norvane/core/vesk_cipher.h"
+
+#include "norvane/frontend/cipher_mode.h"
+#include "norvane/frontend/pack.h"
+#include "norvane/frontend/zavidiz_cipher.h"

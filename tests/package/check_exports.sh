@@ -19,7 +19,8 @@ src=$(cd "$(dirname "$0")/../.." && pwd)
 ls "$src"/norvane/components/*.cpp >/dev/null 2>&1 &&
   required+=(TDCP_hash TDCP_sha1 TDCP_blockcipher TDCP_blowfish LRot16 RRot16 LRot32 RRot32 XorBlock)
 
-symbols=$("$nm_tool" -D --defined-only -C "$lib" | awk '$2 != "A" { $1 = ""; $2 = ""; sub(/^  /, ""); print }')
+# Symbol versions are cut off before demangling, which not every nm does by itself.
+symbols=$("$nm_tool" -D --defined-only "$lib" | awk '$2 != "A" { print $3 }' | sed 's/@.*$//' | c++filt)
 [ -n "$symbols" ] || { echo "no exported symbols found in $lib"; exit 1; }
 
 leaks=$(grep -Ev "$allowed" <<<"$symbols" || true)
