@@ -2,6 +2,7 @@
 #pragma once
 
 #include "norvane/export.h"
+#include "norvane/host/component.h"
 #include "norvane/host/convert.h"
 #include "norvane/host/exception.h"
 #include "norvane/host/file_stream.h"
@@ -23,3 +24,9 @@
 #include "norvane/frontend/cipher_mode.h"
 #include "norvane/frontend/pack.h"
 #include "norvane/frontend/zavidiz_cipher.h"
+
+#include "norvane/components/bit_helpers.h"
+#include "norvane/components/dcp_blockcipher.h"
+#include "norvane/components/dcp_blowfish.h"
+#include "norvane/components/dcp_hash.h"
+#include "norvane/components/dcp_sha1.h"
