@@ -40,7 +40,16 @@ class NORVANE_API TKeySchedule : public TObject {
   int32_t Combine(uint16_t Left, uint16_t Right) const;
 
  private:
+#if defined(_WIN32) && defined(__GNUC__)
+  // g++ for Windows drops the dllimport of a function that a class befriends, and says so;
+  // the call then goes through the import library's thunk, which is as right for a function.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wattributes"
+#endif
   friend void internal::UseReferencePaths(TKeySchedule& Schedule, bool On);
+#if defined(_WIN32) && defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
 
   bool Remembers(const std::string& Key) const;
   void Remember(const std::string& Key);

@@ -76,7 +76,16 @@ class NORVANE_API TVeskCipher : public TObject {
   void DecipherBlocks(const uint8_t* In, uint8_t* Out, size_t Count);
 
  private:
+#if defined(_WIN32) && defined(__GNUC__)
+  // g++ for Windows drops the dllimport of a function that a class befriends, and says so;
+  // the call then goes through the import library's thunk, which is as right for a function.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wattributes"
+#endif
   friend void internal::UseReferencePaths(TVeskCipher& Cipher, bool On);
+#if defined(_WIN32) && defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
 
   // Decodes KeySchedule->SubKeys unless FRaw shows they are the ones decoded last (a caller
   // may write SubKeys between calls). False when the fast rounds cannot stand for them.
