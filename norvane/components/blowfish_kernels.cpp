@@ -38,9 +38,9 @@ inline void Rounds(const uint32_t* P, TBoxes S, uint32_t (&L)[N], uint32_t (&R)[
   for (int r = 1; r < 17; r += 2) {
     const uint32_t Pa = P[First + Step * r], Pb = P[First + Step * (r + 1)];
     NORVANE_UNROLL
-    for (int j = 0; j < N; ++j) R[j] ^= F(S, L[j]) ^ Pa;
+    for (int j = 0; j < N; ++j) R[j] = (R[j] ^ Pa) ^ F(S, L[j]);  // P off the critical path
     NORVANE_UNROLL
-    for (int j = 0; j < N; ++j) L[j] ^= F(S, R[j]) ^ Pb;
+    for (int j = 0; j < N; ++j) L[j] = (L[j] ^ Pb) ^ F(S, R[j]);
   }
   const uint32_t Last = P[First + Step * 17];
   NORVANE_UNROLL
@@ -62,7 +62,7 @@ inline void Store64BE(uint8_t* p, uint64_t v) {
 
 // Blocks in flight in the parallel loops: enough to cover the latency of a round's S-box
 // reads with the reads of the other blocks.
-constexpr int kLanes = 4;
+constexpr int kLanes = 8;
 
 template <int Step>
 void CryptBlocks(const uint32_t* P, TBoxes S, const uint8_t* In, uint8_t* Out, size_t Blocks) {
@@ -168,7 +168,7 @@ void BlowfishDecryptCfb8(const uint32_t PArray[18], const uint32_t SubstBoxes[4]
                          const uint8_t* In, uint8_t* Out, size_t Size, uint8_t Chain[8]) {
   // Register i is made of bytes that are known before any is deciphered (the old register
   // and the ciphertext), so the block encryptions of a batch are independent.
-  constexpr int kBatch = 2 * kLanes;
+  constexpr int kBatch = kLanes;
   uint64_t V = Load64BE(Chain);
   size_t i = 0;
   for (; i + kBatch <= Size; i += kBatch) {

@@ -97,7 +97,8 @@ void TDCP_sha1::Final(void* Digest) {
   if (BlockFill >= 56) Compress();
   detail::Store32BE(BlockBuffer + 56, BitCountHigh);
   detail::Store32BE(BlockBuffer + 60, BitCountLow);
-  Compress();
+  // The last compression leaves the wipe of BlockBuffer and BlockFill to the Burn below.
+  detail::Sha1CompressBlocks(ChainWords, BlockBuffer, 1);
   uint8_t* Out = static_cast<uint8_t*>(Digest);
   for (int i = 0; i < 5; ++i) detail::Store32BE(Out + 4 * i, ChainWords[i]);
   Burn();
