@@ -62,7 +62,7 @@ inline void Store64BE(uint8_t* p, uint64_t v) {
 
 // Blocks in flight in the parallel loops: enough to cover the latency of a round's S-box
 // reads with the reads of the other blocks.
-constexpr int kLanes = 8;
+constexpr int kLanes = 6;
 
 template <int Step>
 void CryptBlocks(const uint32_t* P, TBoxes S, const uint8_t* In, uint8_t* Out, size_t Blocks) {
@@ -168,7 +168,7 @@ void BlowfishDecryptCfb8(const uint32_t PArray[18], const uint32_t SubstBoxes[4]
                          const uint8_t* In, uint8_t* Out, size_t Size, uint8_t Chain[8]) {
   // Register i is made of bytes that are known before any is deciphered (the old register
   // and the ciphertext), so the block encryptions of a batch are independent.
-  constexpr int kBatch = kLanes;
+  constexpr int kBatch = 8;
   uint64_t V = Load64BE(Chain);
   size_t i = 0;
   for (; i + kBatch <= Size; i += kBatch) {
