@@ -15,7 +15,8 @@ if(CRYPTOPP_FOUND)
 endif()
 message(STATUS "peers_bench: Botan ${BOTAN_FOUND}, Crypto++ ${CRYPTOPP_FOUND}")
 
-norvane_bench(peers_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/peers_bench.cpp LIBS ${peer_libs})
+norvane_bench(peers_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/peers_bench.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/peers_vesk_bench.cpp LIBS ${peer_libs})
 target_compile_definitions(peers_bench PRIVATE
   NORVANE_BENCH_BOTAN=$<BOOL:${BOTAN_FOUND}>
   NORVANE_BENCH_CRYPTOPP=$<BOOL:${CRYPTOPP_FOUND}>)

@@ -8,7 +8,8 @@
 Benchmarks are named "<row>:<implementation>". Each figure is the median of the
 repetitions. The ratio is norvane's speed over the best peer's (above 1: norvane is
 faster). A variant "norvane-<v>" gets a row of its own, compared with the peers'
-"<peer>-<v>" runs when there are any, otherwise with the peers' main runs.
+"<peer>-<v>" runs when there are any, otherwise with the peers' main runs; its last
+column is the main path's speed over the variant's (e.g. over the reference path).
 """
 
 import argparse
@@ -89,8 +90,8 @@ def table(rows):
             base = impl.split("-", 1)[0]
             if base != OURS and base not in peers:
                 peers.append(base)
-    lines = ["| row | norvane | " + " | ".join(peers) + " | best peer | ratio |",
-             "|---|---:|" + "---:|" * len(peers) + "---|---:|"]
+    lines = ["| row | norvane | " + " | ".join(peers) + " | best peer | ratio | main / this |",
+             "|---|---:|" + "---:|" * len(peers) + "---|---:|---:|"]
     for row, impls in rows.items():
         variants = [""] + sorted({i.split("-", 1)[1] for i in impls
                                   if i.startswith(OURS + "-")})
@@ -113,9 +114,12 @@ def table(rows):
                     f"{ratio:.2f}x"
             else:
                 best_cell, ratio_cell = "-", "-"
+            # A variant row also shows how much faster the main path is than this one.
+            own = (f"{speed(impls[OURS]) / speed(impls[ours]):.2f}x"
+                   if v and OURS in impls else "")
             lines.append(f"| {label} | {cell(impls[ours])} | "
                          + " | ".join(cell(theirs[p]) for p in peers)
-                         + f" | {best_cell} | {ratio_cell} |")
+                         + f" | {best_cell} | {ratio_cell} | {own} |")
     return "\n".join(lines)
 
 
