@@ -93,12 +93,11 @@ void TDCP_sha1::Update(const void* Buffer, int32_t Size) {
 
 void TDCP_sha1::Final(void* Digest) {
   if (!IsInitialized) NotInitialized();
-  BlockBuffer[BlockFill] = 0x80;
-  if (BlockFill >= 56) Compress();
-  detail::Store32BE(BlockBuffer + 56, BitCountHigh);
-  detail::Store32BE(BlockBuffer + 60, BitCountLow);
-  // The last compression leaves the wipe of BlockBuffer and BlockFill to the Burn below.
-  detail::Sha1CompressBlocks(ChainWords, BlockBuffer, 1);
+  // 0x80, zeros and the bit count (BitCountHigh, then BitCountLow, big-endian) after the
+  // BlockFill waiting bytes, in one block or, from 56 bytes on, two; the Burn below wipes
+  // BlockBuffer and BlockFill.
+  detail::Sha1CompressLast(ChainWords, BlockBuffer, BlockFill,
+                           (uint64_t{BitCountHigh} << 32) | BitCountLow);
   uint8_t* Out = static_cast<uint8_t*>(Digest);
   for (int i = 0; i < 5; ++i) detail::Store32BE(Out + 4 * i, ChainWords[i]);
   Burn();

@@ -1,6 +1,7 @@
 #include "norvane/components/sha1_blocks.h"
 
 #include <atomic>
+#include <cstring>
 
 #include "norvane/components/bit_helpers.h"
 #include "norvane/components/sha1_compress.h"
@@ -105,13 +106,42 @@ void Sha1CompressBlocksPortable(uint32_t ChainWords[5], const uint8_t* Data, siz
 #undef NORVANE_SHA1_CH
 #undef NORVANE_SHA1_STEP
 
-void Sha1CompressBlocks(uint32_t ChainWords[5], const uint8_t* Data, size_t Blocks) {
-  // The CPU check runs once; the switch is read on every call so that it takes effect at once.
+void Sha1CompressLastPortable(uint32_t ChainWords[5], uint8_t Buffer[64], uint32_t Fill,
+                              uint64_t Bits) {
+  Buffer[Fill] = 0x80;
+  if (Fill >= 56) {
+    // No room for the count: this block ends with zeros, the next holds the count.
+    Sha1CompressBlocksPortable(ChainWords, Buffer, 1);
+    std::memset(Buffer, 0, 64);
+  }
+  Store32BE(Buffer + 56, static_cast<uint32_t>(Bits >> 32));
+  Store32BE(Buffer + 60, static_cast<uint32_t>(Bits));
+  Sha1CompressBlocksPortable(ChainWords, Buffer, 1);
+}
+
+namespace {
+
+// The CPU check runs once; the switch is read on every call so that it takes effect at once.
+bool UseShaNi() {
   static const bool HasShaNi = Sha1CpuHasShaNi();
-  if (HasShaNi && !PortableOnlyFlag.load(std::memory_order_relaxed)) {
+  return HasShaNi && !PortableOnlyFlag.load(std::memory_order_relaxed);
+}
+
+}  // namespace
+
+void Sha1CompressBlocks(uint32_t ChainWords[5], const uint8_t* Data, size_t Blocks) {
+  if (UseShaNi()) {
     Sha1CompressBlocksShaNi(ChainWords, Data, Blocks);
   } else {
     Sha1CompressBlocksPortable(ChainWords, Data, Blocks);
+  }
+}
+
+void Sha1CompressLast(uint32_t ChainWords[5], uint8_t Buffer[64], uint32_t Fill, uint64_t Bits) {
+  if (UseShaNi()) {
+    Sha1CompressLastShaNi(ChainWords, Buffer, Fill, Bits);
+  } else {
+    Sha1CompressLastPortable(ChainWords, Buffer, Fill, Bits);
   }
 }
 
@@ -128,11 +158,15 @@ bool Sha1PortableOnly() {
 }
 
 bool Sha1UsesShaNi() {
-  return detail::Sha1CpuHasShaNi() && !Sha1PortableOnly();
+  return detail::UseShaNi();
 }
 
 void Sha1CompressBlocks(uint32_t ChainWords[5], const uint8_t* Data, size_t Blocks) {
   detail::Sha1CompressBlocks(ChainWords, Data, Blocks);
+}
+
+void Sha1CompressLast(uint32_t ChainWords[5], uint8_t Buffer[64], uint32_t Fill, uint64_t Bits) {
+  detail::Sha1CompressLast(ChainWords, Buffer, Fill, Bits);
 }
 
 void Sha1CompressReference(uint32_t ChainWords[5], const uint8_t Block[64]) {

@@ -31,75 +31,133 @@ bool Sha1CpuHasShaNi() {
 #define NORVANE_SHA1_NEXT(M0, M1, M2, M3) \
   M0 = _mm_sha1msg2_epu32(_mm_xor_si128(_mm_sha1msg1_epu32(M0, M1), M2), M3)
 
-__attribute__((target("sha,ssse3,sse4.1"))) void Sha1CompressBlocksShaNi(uint32_t ChainWords[5],
-                                                                         const uint8_t* Data,
-                                                                         size_t Blocks) {
-  // Big-endian words: reverse the sixteen bytes of each group of four words.
-  const __m128i ByteSwap = _mm_set_epi64x(0x0001020304050607LL, 0x08090a0b0c0d0e0fLL);
-  // A in the top lane, D in the bottom one, as SHA1RNDS4 wants them.
-  __m128i Abcd =
-      _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ChainWords)), 0x1B);
-  __m128i E = _mm_set_epi32(static_cast<int>(ChainWords[4]), 0, 0, 0);
-  for (; Blocks > 0; --Blocks, Data += 64) {
-    const __m128i AbcdSaved = Abcd, ESaved = E;
-    const __m128i* In = reinterpret_cast<const __m128i*>(Data);
-    __m128i M0 = _mm_shuffle_epi8(_mm_loadu_si128(In), ByteSwap);
-    __m128i M1 = _mm_shuffle_epi8(_mm_loadu_si128(In + 1), ByteSwap);
-    __m128i M2 = _mm_shuffle_epi8(_mm_loadu_si128(In + 2), ByteSwap);
-    __m128i M3 = _mm_shuffle_epi8(_mm_loadu_si128(In + 3), ByteSwap);
+#define NORVANE_SHA_TARGET __attribute__((target("sha,ssse3,sse4.1")))
 
-    __m128i Ein = _mm_add_epi32(E, M0);
-    __m128i Eprev = Abcd;
-    Abcd = _mm_sha1rnds4_epu32(Abcd, Ein, 0);
-    NORVANE_SHA1_GROUP(0, M1);
-    NORVANE_SHA1_GROUP(0, M2);
-    NORVANE_SHA1_GROUP(0, M3);
-    NORVANE_SHA1_NEXT(M0, M1, M2, M3);
-    NORVANE_SHA1_GROUP(0, M0);  // steps 16-19
-    NORVANE_SHA1_NEXT(M1, M2, M3, M0);
-    NORVANE_SHA1_GROUP(1, M1);
-    NORVANE_SHA1_NEXT(M2, M3, M0, M1);
-    NORVANE_SHA1_GROUP(1, M2);
-    NORVANE_SHA1_NEXT(M3, M0, M1, M2);
-    NORVANE_SHA1_GROUP(1, M3);
-    NORVANE_SHA1_NEXT(M0, M1, M2, M3);
-    NORVANE_SHA1_GROUP(1, M0);
-    NORVANE_SHA1_NEXT(M1, M2, M3, M0);
-    NORVANE_SHA1_GROUP(1, M1);  // steps 36-39
-    NORVANE_SHA1_NEXT(M2, M3, M0, M1);
-    NORVANE_SHA1_GROUP(2, M2);
-    NORVANE_SHA1_NEXT(M3, M0, M1, M2);
-    NORVANE_SHA1_GROUP(2, M3);
-    NORVANE_SHA1_NEXT(M0, M1, M2, M3);
-    NORVANE_SHA1_GROUP(2, M0);
-    NORVANE_SHA1_NEXT(M1, M2, M3, M0);
-    NORVANE_SHA1_GROUP(2, M1);
-    NORVANE_SHA1_NEXT(M2, M3, M0, M1);
-    NORVANE_SHA1_GROUP(2, M2);  // steps 56-59
-    NORVANE_SHA1_NEXT(M3, M0, M1, M2);
-    NORVANE_SHA1_GROUP(3, M3);
-    NORVANE_SHA1_NEXT(M0, M1, M2, M3);
-    NORVANE_SHA1_GROUP(3, M0);
-    NORVANE_SHA1_NEXT(M1, M2, M3, M0);
-    NORVANE_SHA1_GROUP(3, M1);
-    NORVANE_SHA1_NEXT(M2, M3, M0, M1);
-    NORVANE_SHA1_GROUP(3, M2);
-    NORVANE_SHA1_NEXT(M3, M0, M1, M2);
-    NORVANE_SHA1_GROUP(3, M3);  // steps 76-79
+namespace {
 
-    E = _mm_sha1nexte_epu32(Eprev, ESaved);
-    Abcd = _mm_add_epi32(Abcd, AbcdSaved);
-  }
+// Big-endian words: reverse the sixteen bytes of each group of four words.
+NORVANE_SHA_TARGET inline __m128i ByteSwapMask() {
+  return _mm_set_epi64x(0x0001020304050607LL, 0x08090a0b0c0d0e0fLL);
+}
+
+NORVANE_SHA_TARGET inline __m128i LoadWords(const uint8_t* p) {
+  return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), ByteSwapMask());
+}
+
+// The 80 steps on one block whose sixteen words are M0..M3 (W0 in the top lane of M0).
+// Abcd holds A in its top lane and D in its bottom one; E is in the top lane of E.
+NORVANE_SHA_TARGET inline void CompressBlock(__m128i& Abcd, __m128i& E, __m128i M0, __m128i M1,
+                                             __m128i M2, __m128i M3) {
+  const __m128i AbcdSaved = Abcd, ESaved = E;
+  __m128i Ein = _mm_add_epi32(E, M0);
+  __m128i Eprev = Abcd;
+  Abcd = _mm_sha1rnds4_epu32(Abcd, Ein, 0);
+  NORVANE_SHA1_GROUP(0, M1);
+  NORVANE_SHA1_GROUP(0, M2);
+  NORVANE_SHA1_GROUP(0, M3);
+  NORVANE_SHA1_NEXT(M0, M1, M2, M3);
+  NORVANE_SHA1_GROUP(0, M0);  // steps 16-19
+  NORVANE_SHA1_NEXT(M1, M2, M3, M0);
+  NORVANE_SHA1_GROUP(1, M1);
+  NORVANE_SHA1_NEXT(M2, M3, M0, M1);
+  NORVANE_SHA1_GROUP(1, M2);
+  NORVANE_SHA1_NEXT(M3, M0, M1, M2);
+  NORVANE_SHA1_GROUP(1, M3);
+  NORVANE_SHA1_NEXT(M0, M1, M2, M3);
+  NORVANE_SHA1_GROUP(1, M0);
+  NORVANE_SHA1_NEXT(M1, M2, M3, M0);
+  NORVANE_SHA1_GROUP(1, M1);  // steps 36-39
+  NORVANE_SHA1_NEXT(M2, M3, M0, M1);
+  NORVANE_SHA1_GROUP(2, M2);
+  NORVANE_SHA1_NEXT(M3, M0, M1, M2);
+  NORVANE_SHA1_GROUP(2, M3);
+  NORVANE_SHA1_NEXT(M0, M1, M2, M3);
+  NORVANE_SHA1_GROUP(2, M0);
+  NORVANE_SHA1_NEXT(M1, M2, M3, M0);
+  NORVANE_SHA1_GROUP(2, M1);
+  NORVANE_SHA1_NEXT(M2, M3, M0, M1);
+  NORVANE_SHA1_GROUP(2, M2);  // steps 56-59
+  NORVANE_SHA1_NEXT(M3, M0, M1, M2);
+  NORVANE_SHA1_GROUP(3, M3);
+  NORVANE_SHA1_NEXT(M0, M1, M2, M3);
+  NORVANE_SHA1_GROUP(3, M0);
+  NORVANE_SHA1_NEXT(M1, M2, M3, M0);
+  NORVANE_SHA1_GROUP(3, M1);
+  NORVANE_SHA1_NEXT(M2, M3, M0, M1);
+  NORVANE_SHA1_GROUP(3, M2);
+  NORVANE_SHA1_NEXT(M3, M0, M1, M2);
+  NORVANE_SHA1_GROUP(3, M3);  // steps 76-79
+  E = _mm_sha1nexte_epu32(Eprev, ESaved);
+  Abcd = _mm_add_epi32(Abcd, AbcdSaved);
+}
+
+NORVANE_SHA_TARGET inline void LoadChain(const uint32_t ChainWords[5], __m128i& Abcd, __m128i& E) {
+  Abcd = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ChainWords)), 0x1B);
+  E = _mm_set_epi32(static_cast<int>(ChainWords[4]), 0, 0, 0);
+}
+
+NORVANE_SHA_TARGET inline void StoreChain(uint32_t ChainWords[5], __m128i Abcd, __m128i E) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(ChainWords), _mm_shuffle_epi32(Abcd, 0x1B));
   ChainWords[4] = static_cast<uint32_t>(_mm_extract_epi32(E, 3));
 }
 
+// 0x80 at offset 64 and zeros around it: the sixteen bytes at 64 - Fill + 16k are the
+// padding byte's share of the message's bytes 16k to 16k + 15.
+alignas(16) constexpr uint8_t kPadding[128] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,   0, 0, 0,
+                                               0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,   0, 0, 0,
+                                               0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,   0, 0, 0,
+                                               0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80};
+
+}  // namespace
+
+NORVANE_SHA_TARGET void Sha1CompressBlocksShaNi(uint32_t ChainWords[5], const uint8_t* Data,
+                                                size_t Blocks) {
+  __m128i Abcd, E;
+  LoadChain(ChainWords, Abcd, E);
+  for (; Blocks > 0; --Blocks, Data += 64) {
+    CompressBlock(Abcd, E, LoadWords(Data), LoadWords(Data + 16), LoadWords(Data + 32),
+                  LoadWords(Data + 48));
+  }
+  StoreChain(ChainWords, Abcd, E);
+}
+
+NORVANE_SHA_TARGET void Sha1CompressLastShaNi(uint32_t ChainWords[5], const uint8_t Buffer[64],
+                                              uint32_t Fill, uint64_t Bits) {
+  // The padding byte and the bit count are put in the registers rather than stored into
+  // the buffer: loading a block over bytes just stored one by one would stall.
+  const uint8_t* Pad = kPadding + 64 - Fill;
+  __m128i M[4];
+  for (int k = 0; k < 4; ++k) {
+    M[k] = _mm_shuffle_epi8(
+        _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Buffer + 16 * k)),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(Pad + 16 * k))),
+        ByteSwapMask());
+  }
+  const __m128i Length = _mm_set_epi32(0, 0, static_cast<int>(Bits >> 32), static_cast<int>(Bits));
+  __m128i Abcd, E;
+  LoadChain(ChainWords, Abcd, E);
+  if (Fill >= 56) {
+    // No room for the count: a second block of zeros and the count follows.
+    CompressBlock(Abcd, E, M[0], M[1], M[2], M[3]);
+    const __m128i Zero = _mm_setzero_si128();
+    CompressBlock(Abcd, E, Zero, Zero, Zero, Length);
+  } else {
+    CompressBlock(Abcd, E, M[0], M[1], M[2], _mm_or_si128(M[3], Length));
+  }
+  StoreChain(ChainWords, Abcd, E);
+}
+
+#undef NORVANE_SHA_TARGET
 #undef NORVANE_SHA1_NEXT
 #undef NORVANE_SHA1_GROUP
 
 }  // namespace norvane::detail
 
 #else
+
+#include <cstring>
+
+#include "norvane/host/secure_wipe.h"
 
 namespace norvane::detail {
 
@@ -110,6 +168,14 @@ bool Sha1CpuHasShaNi() {
 // Never called: Sha1CpuHasShaNi is false where the SHA extensions are not compiled in.
 void Sha1CompressBlocksShaNi(uint32_t ChainWords[5], const uint8_t* Data, size_t Blocks) {
   Sha1CompressBlocksPortable(ChainWords, Data, Blocks);
+}
+
+void Sha1CompressLastShaNi(uint32_t ChainWords[5], const uint8_t Buffer[64], uint32_t Fill,
+                           uint64_t Bits) {
+  uint8_t Block[64];
+  std::memcpy(Block, Buffer, sizeof Block);
+  Sha1CompressLastPortable(ChainWords, Block, Fill, Bits);
+  SecureWipe(Block, sizeof Block, 0);
 }
 
 }  // namespace norvane::detail

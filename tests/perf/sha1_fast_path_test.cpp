@@ -3,6 +3,7 @@
 // TDCP_sha1 on both paths against OpenSSL.
 #include <openssl/sha.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -52,6 +53,30 @@ TEST_P(Sha1PathTest, MultiBlockCompressionMatchesTheReference) {
       internal::Sha1CompressBlocks(Actual, Data.data(), Blocks);
       for (int i = 0; i < 5; ++i) ASSERT_EQ(Actual[i], Expected[i]) << Blocks << " blocks";
     }
+  }
+}
+
+TEST_P(Sha1PathTest, LastBlockPaddingMatchesTheReferenceForEveryFill) {
+  std::mt19937 Rng(180);
+  for (uint32_t Fill = 0; Fill < 64; ++Fill) {
+    std::vector<uint8_t> Buffer = RandomBytes(Rng, 64);
+    std::fill(Buffer.begin() + Fill, Buffer.end(), 0);
+    const uint64_t Bits = (uint64_t{Rng()} << 32) | Rng();
+    uint32_t Expected[5], Actual[5];
+    for (int i = 0; i < 5; ++i) Expected[i] = Actual[i] = static_cast<uint32_t>(Rng());
+
+    // The padding written out byte by byte, as FIPS 180-1 describes it.
+    std::vector<uint8_t> Padded = Buffer;
+    Padded[Fill] = 0x80;
+    if (Fill >= 56) {
+      internal::Sha1CompressReference(Expected, Padded.data());
+      std::fill(Padded.begin(), Padded.end(), 0);
+    }
+    for (int i = 0; i < 8; ++i) Padded[56 + i] = static_cast<uint8_t>(Bits >> (56 - 8 * i));
+    internal::Sha1CompressReference(Expected, Padded.data());
+
+    internal::Sha1CompressLast(Actual, Buffer.data(), Fill, Bits);
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(Actual[i], Expected[i]) << "fill " << Fill;
   }
 }
 
