@@ -37,9 +37,40 @@ void BlowfishDecryptCfb8(const uint32_t PArray[18], const uint32_t SubstBoxes[4]
 void BlowfishExpandKeyFast(const uint8_t* Key, int32_t KeyBytes, uint32_t PArray[18],
                            uint32_t SubstBoxes[4][256]);
 
+// True when the CPU has BMI1 and BMI2, for which a second instance of the kernels is built
+// (blowfish_kernels_x86.cpp); false where that instance is not compiled for them.
+bool BlowfishCpuHasBmi();
+
+// The two instances, which the functions above choose between.
+#define NORVANE_BF_DECLARE(NS)                                                                  \
+  namespace NS {                                                                                \
+  void EncryptBlocks(const uint32_t P[18], const uint32_t S[4][256], const uint8_t* In,         \
+                     uint8_t* Out, size_t Blocks);                                              \
+  void DecryptBlocks(const uint32_t P[18], const uint32_t S[4][256], const uint8_t* In,         \
+                     uint8_t* Out, size_t Blocks);                                              \
+  void EncryptCbcBlocks(const uint32_t P[18], const uint32_t S[4][256], const uint8_t* In,      \
+                        uint8_t* Out, size_t Blocks, uint8_t Chain[8]);                         \
+  void DecryptCbcBlocks(const uint32_t P[18], const uint32_t S[4][256], const uint8_t* In,      \
+                        uint8_t* Out, size_t Blocks, uint8_t Chain[8]);                         \
+  void EncryptCfb8(const uint32_t P[18], const uint32_t S[4][256], const uint8_t* In,           \
+                   uint8_t* Out, size_t Size, uint8_t Chain[8]);                                \
+  void DecryptCfb8(const uint32_t P[18], const uint32_t S[4][256], const uint8_t* In,           \
+                   uint8_t* Out, size_t Size, uint8_t Chain[8]);                                \
+  void ExpandKeyFast(const uint8_t* Key, int32_t KeyBytes, uint32_t P[18], uint32_t S[4][256]); \
+  }
+NORVANE_BF_DECLARE(generic)
+NORVANE_BF_DECLARE(bmi)
+#undef NORVANE_BF_DECLARE
+
 }  // namespace norvane::detail
 
 namespace norvane::internal {
+
+// Forces the baseline kernels (true) or lets the CPU check choose (false, the default), for
+// the whole process, so that tests and benchmarks can run both on any machine.
+NORVANE_API void SetBlowfishGenericOnly(bool GenericOnly);
+// True when the kernels currently run on the BMI instance.
+NORVANE_API bool BlowfishUsesBmi();
 
 // For the tests: the key expansion that Init uses and the straightforward one it replaced.
 NORVANE_API void BlowfishExpandKey(const uint8_t* Key, int32_t KeyBytes, uint32_t PArray[18],

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -73,9 +75,18 @@ class TProbe : public TDCP_blowfish {
   }
 };
 
+// Runs a test on the baseline kernels and on the ones the CPU check picks, and restores the
+// CPU's choice afterwards.
+struct TKernels {
+  explicit TKernels(bool GenericOnly) { internal::SetBlowfishGenericOnly(GenericOnly); }
+  ~TKernels() { internal::SetBlowfishGenericOnly(false); }
+};
+
 TEST(BlowfishFastPath, KeyExpansionMatchesTheReferenceAndOpenSsl) {
   std::mt19937 Rng(1993);
-  for (int KeyBytes = 1; KeyBytes <= 56; ++KeyBytes) {
+  for (int Run = 0; Run < 2 * 56; ++Run) {
+    const TKernels Kernels(Run >= 56);
+    const int KeyBytes = 1 + Run % 56;
     const TBytes Key = RandomBytes(Rng, static_cast<size_t>(KeyBytes));
     uint32_t FastP[18], FastS[4][256], RefP[18], RefS[4][256];
     internal::BlowfishExpandKey(Key.data(), KeyBytes, FastP, FastS);
@@ -90,10 +101,11 @@ TEST(BlowfishFastPath, KeyExpansionMatchesTheReferenceAndOpenSsl) {
   }
 }
 
-// The mode tests run out of place and in place, over sizes that cover the 4- and 8-block
-// batches, their remainders and the partial last block.
-class BlowfishModes : public ::testing::TestWithParam<bool> {
+// The mode tests run out of place and in place, on both kernel instances, over sizes that
+// cover the 6-block and 8-block batches, their remainders and the partial last block.
+class BlowfishModes : public ::testing::TestWithParam<std::tuple<bool, bool>> {
  protected:
+  BlowfishModes() : Kernels(std::get<1>(GetParam())) {}
   void SetUp() override {
     const TBytes Key = RandomBytes(Rng, 16);
     Fast.Init(Key.data(), 128, nullptr);
@@ -106,7 +118,7 @@ class BlowfishModes : public ::testing::TestWithParam<bool> {
   template <typename TOp>
   TBytes Run(const TBytes& In, TOp Op) {
     TBytes Out(In.size(), 0xA5);
-    if (GetParam()) {
+    if (std::get<0>(GetParam())) {
       Out = In;
       Op(Out.data(), Out.data());
     } else {
@@ -115,6 +127,7 @@ class BlowfishModes : public ::testing::TestWithParam<bool> {
     return Out;
   }
 
+  TKernels Kernels;
   std::mt19937 Rng{42};
   TProbe Fast, Ref;
 };
@@ -201,8 +214,12 @@ TEST(BlowfishFastPath, EcbBlocksNeedAKey) {
   EXPECT_THROW(Cipher.DecryptECBBlocks(Block, Block, 1), Exception);
 }
 
-INSTANTIATE_TEST_SUITE_P(Placement, BlowfishModes, ::testing::Values(false, true),
-                         [](const auto& Info) { return Info.param ? "InPlace" : "OutOfPlace"; });
+INSTANTIATE_TEST_SUITE_P(Placement, BlowfishModes,
+                         ::testing::Combine(::testing::Bool(), ::testing::Bool()),
+                         [](const auto& Info) {
+                           return std::string(std::get<0>(Info.param) ? "InPlace" : "OutOfPlace") +
+                                  (std::get<1>(Info.param) ? "Generic" : "Chosen");
+                         });
 
 }  // namespace
 }  // namespace norvane
