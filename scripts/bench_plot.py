@@ -66,7 +66,8 @@ def plot_modes(rows, prefix, title, out):
         ys = [rows[r][impl][0] if impl in rows[r] and rows[r][impl][0] else 0 for r in modes]
         ax.bar(xs, ys, width, label=impl)
     ax.set_xticks(range(len(modes)), [m[len(prefix):] for m in modes])
-    ax.set_ylabel("MB/s over 1 MiB")
+    ax.set_yscale("log")  # the 8-bit CFB figures are an order of magnitude below the rest
+    ax.set_ylabel("MB/s over 1 MiB (log scale)")
     ax.set_title(title)
     ax.grid(True, axis="y", alpha=0.3)
     ax.legend(fontsize=8)

@@ -6,9 +6,9 @@
 
 // The baseline instance of the kernels.
 #define NORVANE_BF_NAMESPACE generic
-#define NORVANE_BF_BYTE1(x) (((x) >> 16) & 0xFF)
+#define NORVANE_BF_BYTE(x, Shift) (((x) >> (Shift)) & 0xFF)
 #include "norvane/components/blowfish_kernels_impl.h"
-#undef NORVANE_BF_BYTE1
+#undef NORVANE_BF_BYTE
 #undef NORVANE_BF_NAMESPACE
 
 namespace norvane::detail {

@@ -1,7 +1,8 @@
 // The Blowfish kernels of blowfish_kernels.h, included once per instruction set: by
 // blowfish_kernels.cpp for the baseline CPU and by blowfish_kernels_x86.cpp with BMI1 and
 // BMI2, where the second byte of a word is one BEXTR instead of a shift and a mask. The
-// includer defines NORVANE_BF_NAMESPACE and NORVANE_BF_BYTE1(x), ((x) >> 16) & 0xFF.
+// includer defines NORVANE_BF_NAMESPACE and NORVANE_BF_BYTE(x, Shift), ((x) >> Shift) & 0xFF
+// for Shift 24, 16 and 8.
 // No include guard: meant to be included more than once.
 
 #include <cstddef>
@@ -28,7 +29,9 @@ using TBoxes = const uint32_t (*)[256];
 
 // F(x) = ((S1[a] + S2[b]) ^ S3[c]) + S4[d], a to d the bytes of x from the top down.
 inline uint32_t F(TBoxes S, uint32_t X) {
-  return ((S[0][X >> 24] + S[1][NORVANE_BF_BYTE1(X)]) ^ S[2][(X >> 8) & 0xFF]) + S[3][X & 0xFF];
+  return ((S[0][NORVANE_BF_BYTE(X, 24)] + S[1][NORVANE_BF_BYTE(X, 16)]) ^
+          S[2][NORVANE_BF_BYTE(X, 8)]) +
+         S[3][X & 0xFF];
 }
 
 // N independent blocks through the sixteen rounds, round by round, so that their S-box

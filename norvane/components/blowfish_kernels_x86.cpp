@@ -36,12 +36,12 @@ bool BlowfishCpuHasBmi() {
 #define NORVANE_BF_NAMESPACE bmi
 #if defined(__x86_64__)
 // The 64-bit form, so that the index needs no zero-extension before the load.
-#define NORVANE_BF_BYTE1(x) static_cast<size_t>(_bextr_u64((x), 16, 8))
+#define NORVANE_BF_BYTE(x, Shift) static_cast<size_t>(_bextr_u64((x), (Shift), 8))
 #else
-#define NORVANE_BF_BYTE1(x) _bextr_u32((x), 16, 8)
+#define NORVANE_BF_BYTE(x, Shift) _bextr_u32((x), (Shift), 8)
 #endif
 #include "norvane/components/blowfish_kernels_impl.h"
-#undef NORVANE_BF_BYTE1
+#undef NORVANE_BF_BYTE
 #undef NORVANE_BF_NAMESPACE
 
 #if defined(__clang__)
@@ -62,9 +62,9 @@ bool BlowfishCpuHasBmi() {
 
 // Never called where BlowfishCpuHasBmi is false: the baseline kernels stand in.
 #define NORVANE_BF_NAMESPACE bmi
-#define NORVANE_BF_BYTE1(x) (((x) >> 16) & 0xFF)
+#define NORVANE_BF_BYTE(x, Shift) (((x) >> (Shift)) & 0xFF)
 #include "norvane/components/blowfish_kernels_impl.h"
-#undef NORVANE_BF_BYTE1
+#undef NORVANE_BF_BYTE
 #undef NORVANE_BF_NAMESPACE
 
 #endif
