@@ -8,6 +8,8 @@
 #include <cpuid.h>
 #include <immintrin.h>
 
+#include <utility>
+
 namespace norvane::detail {
 
 bool Sha1CpuHasShaNi() {
@@ -19,84 +21,61 @@ bool Sha1CpuHasShaNi() {
   return Ssse3 && Sse41 && Sha;
 }
 
-// Four steps with round function F on the message group W: E for them comes from the
-// A word of the state two groups back (SHA1NEXTE), or from E itself in the first group.
-#define NORVANE_SHA1_GROUP(F, W)              \
-  do {                                        \
-    Ein = _mm_sha1nexte_epu32(Eprev, W);      \
-    Eprev = Abcd;                             \
-    Abcd = _mm_sha1rnds4_epu32(Abcd, Ein, F); \
-  } while (0)
-// W_i = msg2(msg1(W_{i-4}, W_{i-3}) ^ W_{i-2}, W_{i-1}), written over W_{i-4}.
-#define NORVANE_SHA1_NEXT(M0, M1, M2, M3) \
-  M0 = _mm_sha1msg2_epu32(_mm_xor_si128(_mm_sha1msg1_epu32(M0, M1), M2), M3)
-
 #define NORVANE_SHA_TARGET __attribute__((target("sha,ssse3,sse4.1")))
+// The helpers must be inlined: a call would pass the state through memory.
+#define NORVANE_SHA_INLINE NORVANE_SHA_TARGET inline __attribute__((always_inline))
 
 namespace {
 
 // Big-endian words: reverse the sixteen bytes of each group of four words.
-NORVANE_SHA_TARGET inline __m128i ByteSwapMask() {
+NORVANE_SHA_INLINE __m128i ByteSwapMask() {
   return _mm_set_epi64x(0x0001020304050607LL, 0x08090a0b0c0d0e0fLL);
 }
 
-NORVANE_SHA_TARGET inline __m128i LoadWords(const uint8_t* p) {
+NORVANE_SHA_INLINE __m128i LoadWords(const uint8_t* p) {
   return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), ByteSwapMask());
+}
+
+// Steps 4I to 4I + 3. M[I % 4] holds the schedule group W_I; the other three registers hold
+// later groups in the making, each advanced one stage here (SHA1MSG1, the exclusive-or,
+// SHA1MSG2) a few groups ahead of its use, so that no schedule step waits on the round
+// before it. Eprev is the state before the previous group, whose A gives this group's E.
+template <int I>
+NORVANE_SHA_INLINE void Group(__m128i& Abcd, __m128i& Eprev, __m128i (&M)[4]) {
+  const __m128i Ein = _mm_sha1nexte_epu32(Eprev, M[I % 4]);
+  Eprev = Abcd;
+  if constexpr (I >= 3 && I <= 18) M[(I + 1) % 4] = _mm_sha1msg2_epu32(M[(I + 1) % 4], M[I % 4]);
+  Abcd = _mm_sha1rnds4_epu32(Abcd, Ein, I / 5);
+  if constexpr (I >= 1 && I <= 16) M[(I + 3) % 4] = _mm_sha1msg1_epu32(M[(I + 3) % 4], M[I % 4]);
+  if constexpr (I >= 2 && I <= 17) M[(I + 2) % 4] = _mm_xor_si128(M[(I + 2) % 4], M[I % 4]);
+}
+
+template <int... I>
+NORVANE_SHA_INLINE void Groups(__m128i& Abcd, __m128i& Eprev, __m128i (&M)[4],
+                               std::integer_sequence<int, I...>) {
+  (Group<I + 1>(Abcd, Eprev, M), ...);
 }
 
 // The 80 steps on one block whose sixteen words are M0..M3 (W0 in the top lane of M0).
 // Abcd holds A in its top lane and D in its bottom one; E is in the top lane of E.
-NORVANE_SHA_TARGET inline void CompressBlock(__m128i& Abcd, __m128i& E, __m128i M0, __m128i M1,
-                                             __m128i M2, __m128i M3) {
+NORVANE_SHA_INLINE void CompressBlock(__m128i& Abcd, __m128i& E, __m128i M0, __m128i M1, __m128i M2,
+                                      __m128i M3) {
   const __m128i AbcdSaved = Abcd, ESaved = E;
-  __m128i Ein = _mm_add_epi32(E, M0);
+  __m128i M[4] = {M0, M1, M2, M3};
+  // The first group takes E itself; the rest derive it from the state two groups back.
   __m128i Eprev = Abcd;
-  Abcd = _mm_sha1rnds4_epu32(Abcd, Ein, 0);
-  NORVANE_SHA1_GROUP(0, M1);
-  NORVANE_SHA1_GROUP(0, M2);
-  NORVANE_SHA1_GROUP(0, M3);
-  NORVANE_SHA1_NEXT(M0, M1, M2, M3);
-  NORVANE_SHA1_GROUP(0, M0);  // steps 16-19
-  NORVANE_SHA1_NEXT(M1, M2, M3, M0);
-  NORVANE_SHA1_GROUP(1, M1);
-  NORVANE_SHA1_NEXT(M2, M3, M0, M1);
-  NORVANE_SHA1_GROUP(1, M2);
-  NORVANE_SHA1_NEXT(M3, M0, M1, M2);
-  NORVANE_SHA1_GROUP(1, M3);
-  NORVANE_SHA1_NEXT(M0, M1, M2, M3);
-  NORVANE_SHA1_GROUP(1, M0);
-  NORVANE_SHA1_NEXT(M1, M2, M3, M0);
-  NORVANE_SHA1_GROUP(1, M1);  // steps 36-39
-  NORVANE_SHA1_NEXT(M2, M3, M0, M1);
-  NORVANE_SHA1_GROUP(2, M2);
-  NORVANE_SHA1_NEXT(M3, M0, M1, M2);
-  NORVANE_SHA1_GROUP(2, M3);
-  NORVANE_SHA1_NEXT(M0, M1, M2, M3);
-  NORVANE_SHA1_GROUP(2, M0);
-  NORVANE_SHA1_NEXT(M1, M2, M3, M0);
-  NORVANE_SHA1_GROUP(2, M1);
-  NORVANE_SHA1_NEXT(M2, M3, M0, M1);
-  NORVANE_SHA1_GROUP(2, M2);  // steps 56-59
-  NORVANE_SHA1_NEXT(M3, M0, M1, M2);
-  NORVANE_SHA1_GROUP(3, M3);
-  NORVANE_SHA1_NEXT(M0, M1, M2, M3);
-  NORVANE_SHA1_GROUP(3, M0);
-  NORVANE_SHA1_NEXT(M1, M2, M3, M0);
-  NORVANE_SHA1_GROUP(3, M1);
-  NORVANE_SHA1_NEXT(M2, M3, M0, M1);
-  NORVANE_SHA1_GROUP(3, M2);
-  NORVANE_SHA1_NEXT(M3, M0, M1, M2);
-  NORVANE_SHA1_GROUP(3, M3);  // steps 76-79
+  Abcd = _mm_sha1rnds4_epu32(Abcd, _mm_add_epi32(E, M[0]), 0);
+  Groups(Abcd, Eprev, M, std::make_integer_sequence<int, 19>{});
   E = _mm_sha1nexte_epu32(Eprev, ESaved);
   Abcd = _mm_add_epi32(Abcd, AbcdSaved);
 }
 
-NORVANE_SHA_TARGET inline void LoadChain(const uint32_t ChainWords[5], __m128i& Abcd, __m128i& E) {
+NORVANE_SHA_INLINE void LoadChain(const uint32_t ChainWords[5], __m128i& Abcd, __m128i& E) {
   Abcd = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ChainWords)), 0x1B);
   E = _mm_set_epi32(static_cast<int>(ChainWords[4]), 0, 0, 0);
 }
 
-NORVANE_SHA_TARGET inline void StoreChain(uint32_t ChainWords[5], __m128i Abcd, __m128i E) {
+NORVANE_SHA_INLINE void StoreChain(uint32_t ChainWords[5], __m128i Abcd, __m128i E) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(ChainWords), _mm_shuffle_epi32(Abcd, 0x1B));
   ChainWords[4] = static_cast<uint32_t>(_mm_extract_epi32(E, 3));
 }
@@ -147,9 +126,8 @@ NORVANE_SHA_TARGET void Sha1CompressLastShaNi(uint32_t ChainWords[5], const uint
   StoreChain(ChainWords, Abcd, E);
 }
 
+#undef NORVANE_SHA_INLINE
 #undef NORVANE_SHA_TARGET
-#undef NORVANE_SHA1_NEXT
-#undef NORVANE_SHA1_GROUP
 
 }  // namespace norvane::detail
 
