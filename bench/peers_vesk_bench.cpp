@@ -1,7 +1,7 @@
 // The own cipher in the peer benchmark: each mode over 1 MiB through the front end, beside
 // IDEA (Botan, Crypto++) as the public 64-bit cipher nearest in shape (16-bit words, a
-// multiplication modulo 65537); the key schedule; and the string format, with a repeated
-// key and with a new key on every call.
+// multiplication modulo 65537), and beside the core's straightforward reference paths; the
+// key schedule; and the string format, with a repeated key and with a new key on every call.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -59,19 +59,24 @@ const TMode kModes[] = {{"ecb", norvane::cmECB, ""},
 void AddMode(const TMode& M, bool Enciphering) {
   const std::string Row = std::string("vesk-") + M.Name + (Enciphering ? "-enc" : "-dec");
   const auto Bytes = static_cast<int64_t>(kMiB);
-  Add(Row, "norvane", Bytes, [M, Enciphering](benchmark::State& S) {
-    TBytes Buf = Filled(kMiB);
-    norvane::TZavidizCipher Z;
-    Z.CipherMode = M.Mode;
-    Z.InitVect = norvane::TDataBlock{{0x1234, 0x5678, 0x9ABC, 0xDEF0}};
-    const auto Count = static_cast<int32_t>(Buf.size());
-    for (auto _ : S) {
-      const auto R = Enciphering ? Z.CipherBuffer(Buf.data(), Count, kKey)
-                                 : Z.DecipherBuffer(Buf.data(), Count, kKey);
-      if (R != norvane::crOK) S.SkipWithError("the front end failed");
-      benchmark::ClobberMemory();
-    }
-  });
+  for (bool Reference : {false, true}) {
+    // The reference variant takes the straightforward round-by-round paths of the core.
+    Add(Row, Reference ? "norvane-reference" : "norvane", Bytes,
+        [M, Enciphering, Reference](benchmark::State& S) {
+          TBytes Buf = Filled(kMiB);
+          norvane::TZavidizCipher Z;
+          norvane::internal::UseReferencePaths(Z, Reference);
+          Z.CipherMode = M.Mode;
+          Z.InitVect = norvane::TDataBlock{{0x1234, 0x5678, 0x9ABC, 0xDEF0}};
+          const auto Count = static_cast<int32_t>(Buf.size());
+          for (auto _ : S) {
+            const auto R = Enciphering ? Z.CipherBuffer(Buf.data(), Count, kKey)
+                                       : Z.DecipherBuffer(Buf.data(), Count, kKey);
+            if (R != norvane::crOK) S.SkipWithError("the front end failed");
+            benchmark::ClobberMemory();
+          }
+        });
+  }
 #if NORVANE_BENCH_BOTAN
   Add(Row, "botan", Bytes, [M, Enciphering](benchmark::State& S) {
     TBytes Buf = Filled(kMiB);
@@ -140,15 +145,19 @@ void AddMode(const TMode& M, bool Enciphering) {
 // remembers its last key still computes every schedule.
 void AddSetStringKey(size_t Length) {
   const std::string Row = "vesk-setkey-" + std::to_string(Length);
-  Add(Row, "norvane", 0, [Length](benchmark::State& S) {
-    const std::string Keys[2] = {std::string(Length, 'k'), std::string(Length, 'q')};
-    norvane::TVeskCipher Cipher;
-    size_t Turn = 0;
-    for (auto _ : S) {
-      Cipher.SetStringKey(Keys[Turn ^= 1]);
-      benchmark::ClobberMemory();
-    }
-  });
+  for (bool Reference : {false, true}) {
+    Add(Row, Reference ? "norvane-reference" : "norvane", 0,
+        [Length, Reference](benchmark::State& S) {
+          const std::string Keys[2] = {std::string(Length, 'k'), std::string(Length, 'q')};
+          norvane::TVeskCipher Cipher;
+          norvane::internal::UseReferencePaths(Cipher, Reference);
+          size_t Turn = 0;
+          for (auto _ : S) {
+            Cipher.SetStringKey(Keys[Turn ^= 1]);
+            benchmark::ClobberMemory();
+          }
+        });
+  }
 }
 
 // CipherString and DecipherString in ECB: with the same key on every call (what a caller
