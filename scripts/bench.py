@@ -30,6 +30,9 @@ def run_benchmark(args):
     out = args.json or os.path.join(args.build_dir, "bench", "peers_bench.json")
     cmd = [binary, f"--benchmark_repetitions={args.repetitions}",
            "--benchmark_report_aggregates_only=true",
+           # Repetitions of all rows in random order, so that a spell of load on the shared
+           # machine spreads over every implementation instead of hitting one row.
+           "--benchmark_enable_random_interleaving=true",
            f"--benchmark_min_time={args.min_time}",
            f"--benchmark_out={out}", "--benchmark_out_format=json"]
     if args.filter:
