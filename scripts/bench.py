@@ -21,6 +21,7 @@ import sys
 from collections import OrderedDict
 
 OURS = "norvane"
+PEER_ORDER = ["openssl", "nettle", "botan", "cryptopp"]
 
 
 def run_benchmark(args):
@@ -47,7 +48,8 @@ def load_medians(path):
     with open(path) as f:
         data = json.load(f)
     rows = OrderedDict()
-    for b in data["benchmarks"]:
+    # Registration order (family_index), whatever order the repetitions ran in.
+    for b in sorted(data["benchmarks"], key=lambda b: b.get("family_index", 0)):
         name = b.get("run_name", b["name"])
         if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
             continue
@@ -58,7 +60,10 @@ def load_medians(path):
         ns = b["real_time"] * scale
         mbs = b["bytes_per_second"] / 1e6 if "bytes_per_second" in b else None
         rows.setdefault(row, OrderedDict())[impl] = (mbs, ns)
-    return data.get("context", {}), rows
+    context = dict(data.get("context", {}))
+    context["repetitions"] = max((b.get("repetitions", 1) for b in data["benchmarks"]),
+                                 default=1)
+    return context, rows
 
 
 def cpu_model():
@@ -87,7 +92,8 @@ def speed(entry):
 
 
 def table(rows):
-    peers = []
+    peers = [p for p in PEER_ORDER if any(i.split("-", 1)[0] == p for r in rows.values()
+                                          for i in r)]
     for impls in rows.values():
         for impl in impls:
             base = impl.split("-", 1)[0]
@@ -141,7 +147,7 @@ def main():
     context, rows = load_medians(path)
     print(f"Machine: {cpu_model()}, {context.get('num_cpus', '?')} CPUs, "
           f"{platform.system()} {platform.release()}; run {context.get('date', '?')}; "
-          f"medians of {args.repetitions if not args.from_json else 'the'} repetitions.")
+          f"medians of {context['repetitions']} repetitions.")
     print("Figures are MB/s (10^6 bytes per second) or, for key set-up, microseconds "
           "per call; ratio = norvane's speed / best peer's.\n")
     print(table(rows))

@@ -39,21 +39,24 @@ NORVANE_SHA_INLINE __m128i LoadWords(const uint8_t* p) {
 // Steps 4I to 4I + 3. M[I % 4] holds the schedule group W_I; the other three registers hold
 // later groups in the making, each advanced one stage here (SHA1MSG1, the exclusive-or,
 // SHA1MSG2) a few groups ahead of its use, so that no schedule step waits on the round
-// before it. Eprev is the state before the previous group, whose A gives this group's E.
+// before it. Saved holds the state before the previous group, whose A gives this group's
+// E; Next receives the state before this group. The two swap roles from group to group,
+// which leaves one register copy per group.
 template <int I>
-NORVANE_SHA_INLINE void Group(__m128i& Abcd, __m128i& Eprev, __m128i (&M)[4]) {
-  const __m128i Ein = _mm_sha1nexte_epu32(Eprev, M[I % 4]);
-  Eprev = Abcd;
+NORVANE_SHA_INLINE void Group(__m128i& Abcd, __m128i& Saved, __m128i& Next, __m128i (&M)[4]) {
+  Saved = _mm_sha1nexte_epu32(Saved, M[I % 4]);
+  Next = Abcd;
   if constexpr (I >= 3 && I <= 18) M[(I + 1) % 4] = _mm_sha1msg2_epu32(M[(I + 1) % 4], M[I % 4]);
-  Abcd = _mm_sha1rnds4_epu32(Abcd, Ein, I / 5);
+  Abcd = _mm_sha1rnds4_epu32(Abcd, Saved, I / 5);
   if constexpr (I >= 1 && I <= 16) M[(I + 3) % 4] = _mm_sha1msg1_epu32(M[(I + 3) % 4], M[I % 4]);
   if constexpr (I >= 2 && I <= 17) M[(I + 2) % 4] = _mm_xor_si128(M[(I + 2) % 4], M[I % 4]);
 }
 
 template <int... I>
-NORVANE_SHA_INLINE void Groups(__m128i& Abcd, __m128i& Eprev, __m128i (&M)[4],
+NORVANE_SHA_INLINE void Groups(__m128i& Abcd, __m128i& E0, __m128i& E1, __m128i (&M)[4],
                                std::integer_sequence<int, I...>) {
-  (Group<I + 1>(Abcd, Eprev, M), ...);
+  // Group 1 finds the state before group 0 in E1.
+  ((I % 2 == 0 ? Group<I + 1>(Abcd, E1, E0, M) : Group<I + 1>(Abcd, E0, E1, M)), ...);
 }
 
 // The 80 steps on one block whose sixteen words are M0..M3 (W0 in the top lane of M0).
@@ -63,10 +66,11 @@ NORVANE_SHA_INLINE void CompressBlock(__m128i& Abcd, __m128i& E, __m128i M0, __m
   const __m128i AbcdSaved = Abcd, ESaved = E;
   __m128i M[4] = {M0, M1, M2, M3};
   // The first group takes E itself; the rest derive it from the state two groups back.
-  __m128i Eprev = Abcd;
-  Abcd = _mm_sha1rnds4_epu32(Abcd, _mm_add_epi32(E, M[0]), 0);
-  Groups(Abcd, Eprev, M, std::make_integer_sequence<int, 19>{});
-  E = _mm_sha1nexte_epu32(Eprev, ESaved);
+  __m128i E0 = _mm_add_epi32(E, M[0]), E1 = Abcd;
+  Abcd = _mm_sha1rnds4_epu32(Abcd, E0, 0);
+  Groups(Abcd, E0, E1, M, std::make_integer_sequence<int, 19>{});
+  // Group 19 (odd) left the state before it in E0.
+  E = _mm_sha1nexte_epu32(E0, ESaved);
   Abcd = _mm_add_epi32(Abcd, AbcdSaved);
 }
 
