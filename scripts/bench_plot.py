@@ -51,7 +51,9 @@ def plot_sha1(rows, out):
 
 
 def plot_modes(rows, prefix, title, out):
-    modes = [r for r in rows if r.startswith(prefix) and any(v[0] for v in rows[r].values())]
+    # The modes over 1 MiB only (the string-format rows measure something else).
+    modes = [r for r in rows if r.startswith(prefix) and "string" not in r
+             and any(v[0] for v in rows[r].values())]
     if not modes:
         return
     impls = []
