@@ -2,7 +2,9 @@
 # same run: OpenSSL's libcrypto and Nettle always, Botan 2 and Crypto++ when installed.
 find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(NETTLE REQUIRED IMPORTED_TARGET nettle)
+if(NOT TARGET PkgConfig::NETTLE)
+  pkg_check_modules(NETTLE REQUIRED IMPORTED_TARGET nettle)
+endif()
 pkg_check_modules(BOTAN IMPORTED_TARGET botan-2)
 pkg_check_modules(CRYPTOPP IMPORTED_TARGET libcrypto++)
 
