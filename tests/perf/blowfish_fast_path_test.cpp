@@ -2,7 +2,9 @@
 // against the straightforward reference: the one-block Encrypt and Decrypt driven block by
 // block and byte by byte as the modes are defined, and OpenSSL's key set-up.
 #define OPENSSL_SUPPRESS_DEPRECATED
+#if NORVANE_HAVE_PEERS
 #include <openssl/blowfish.h>
+#endif
 
 #include <cstdint>
 #include <cstring>
@@ -94,10 +96,12 @@ TEST(BlowfishFastPath, KeyExpansionMatchesTheReferenceAndOpenSsl) {
     ASSERT_EQ(std::memcmp(FastP, RefP, sizeof RefP), 0) << KeyBytes;
     ASSERT_EQ(std::memcmp(FastS, RefS, sizeof RefS), 0) << KeyBytes;
 
+#if NORVANE_HAVE_PEERS
     BF_KEY Theirs;
     BF_set_key(&Theirs, KeyBytes, Key.data());
     for (int i = 0; i < 18; ++i) ASSERT_EQ(FastP[i], Theirs.P[i]) << KeyBytes;
     for (int i = 0; i < 1024; ++i) ASSERT_EQ(FastS[i / 256][i % 256], Theirs.S[i]) << KeyBytes;
+#endif
   }
 }
 

@@ -1,7 +1,9 @@
 // The SHA-1 compressions (SHA-NI where the CPU has it, the portable multi-block routine,
 // and the dispatch that the component uses) against the one-block reference routine, and
 // TDCP_sha1 on both paths against OpenSSL.
+#if NORVANE_HAVE_PEERS
 #include <openssl/sha.h>
+#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -87,6 +89,7 @@ TEST_P(Sha1PathTest, ZeroBlocksLeaveTheChainAlone) {
   EXPECT_EQ(Chain[4], 5u);
 }
 
+#if NORVANE_HAVE_PEERS
 TEST_P(Sha1PathTest, ComponentMatchesOpenSslInRandomPieces) {
   std::mt19937 Rng(7);
   TDCP_sha1 Hash;
@@ -110,6 +113,7 @@ TEST_P(Sha1PathTest, ComponentMatchesOpenSslInRandomPieces) {
         << "length " << Length;
   }
 }
+#endif
 
 INSTANTIATE_TEST_SUITE_P(Paths, Sha1PathTest, ::testing::Values(false, true),
                          [](const auto& Info) { return Info.param ? "Portable" : "Dispatched"; });
