@@ -57,6 +57,10 @@ class NORVANE_API TZavidizCipher : public TVeskCipher {
   std::string DecipherText(const std::string& Text, const std::string& Key, bool Filter);
 
  private:
+  // The block loops of the modes over memory and over streams (zavidiz_cipher.cpp); a
+  // member so that it reaches the cipher's multi-block entry points.
+  struct TModeRuns;
+
   // True when InitVect is set; otherwise raises (it never returns false).
   bool CheckInitVect();
   // The printable line for the bytes from Stream's position to its end; Size goes into the
