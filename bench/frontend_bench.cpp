@@ -65,23 +65,60 @@ void BM_DecipherBuffer(benchmark::State& State) {
 }
 BENCHMARK(BM_DecipherBuffer)->Apply(ModeArgs);
 
-// A whole call, key schedule included, in CBC.
+// A whole call, key schedule included. The key is the same every time (the schedule
+// remembers it) or a new one every time (one character counts up, so no key repeats within
+// 2^24 calls); the ratio of the two is what remembering the key saves.
+std::string NextKey(std::string Key, uint32_t i) {
+  Key[0] = static_cast<char>(i);
+  Key[1] = static_cast<char>(i >> 8);
+  Key[2] = static_cast<char>(i >> 16);
+  return Key;
+}
+
+void StringArgs(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"mode", "bytes", "keylen", "newkey"});
+  for (const int64_t Mode : {norvane::cmECB, norvane::cmCBC}) {
+    for (const int64_t Bytes : {16, 1024}) {
+      for (const int64_t KeyLen : {6, 24, 48}) {
+        if (Bytes != 16 && KeyLen != 24) continue;
+        for (const int64_t NewKey : {0, 1}) b->Args({Mode, Bytes, KeyLen, NewKey});
+      }
+    }
+  }
+}
+
+std::string BenchKey(int64_t Length) {
+  return std::string("benchmark key of 48 characters, for all rows..")
+      .substr(0, static_cast<size_t>(Length));
+}
+
 void BM_CipherString(benchmark::State& State) {
   TZavidizCipher z;
-  Setup(z, norvane::cmCBC);
-  const std::string Text(static_cast<size_t>(State.range(0)), 'x');
-  for (auto _ : State) benchmark::DoNotOptimize(z.CipherString(Text, kKey));
+  Setup(z, State.range(0));
+  const std::string Text(static_cast<size_t>(State.range(1)), 'x');
+  const std::string Key = BenchKey(State.range(2));
+  const bool NewKey = State.range(3) != 0;
+  uint32_t i = 0;
+  for (auto _ : State) {
+    benchmark::DoNotOptimize(z.CipherString(Text, NewKey ? NextKey(Key, ++i) : Key));
+  }
 }
-BENCHMARK(BM_CipherString)->ArgName("bytes")->Arg(16)->Arg(1024);
+BENCHMARK(BM_CipherString)->Apply(StringArgs);
 
 void BM_DecipherString(benchmark::State& State) {
   TZavidizCipher z;
-  Setup(z, norvane::cmCBC);
+  Setup(z, State.range(0));
+  const std::string Key = BenchKey(State.range(2));
   const std::string Line =
-      z.CipherString(std::string(static_cast<size_t>(State.range(0)), 'x'), kKey);
-  for (auto _ : State) benchmark::DoNotOptimize(z.DecipherString(Line, kKey, false));
+      z.CipherString(std::string(static_cast<size_t>(State.range(1)), 'x'), Key);
+  const bool NewKey = State.range(3) != 0;
+  uint32_t i = 0;
+  for (auto _ : State) {
+    // A new key deciphers to other bytes, at the same cost.
+    benchmark::DoNotOptimize(z.DecipherString(Line, NewKey ? NextKey(Key, ++i) : Key, false));
+  }
 }
-BENCHMARK(BM_DecipherString)->ArgName("bytes")->Arg(16)->Arg(1024);
+BENCHMARK(BM_DecipherString)->Apply(StringArgs);
 
 // The same 64 MiB in ECB: in memory through CipherBuffer, and in a file under the system's
 // temporary folder through CipherStream over a TFileStream (open, 8-byte steps, flush and

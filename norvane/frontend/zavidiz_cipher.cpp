@@ -90,6 +90,7 @@ struct TZavidizCipher::TModeRuns {
       // P[i] = D(C[i]) ^ C[i - 1], with C[-1] = F: decipher a run into the scratch, then xor
       // from the last block back, while the earlier ciphertext is still in place.
       uint8_t Run[8 * kRunBlocks];
+      const size_t Used = 8 * (Count < kRunBlocks ? Count : kRunBlocks);
       while (Count > 0) {
         const size_t k = Count < kRunBlocks ? Count : kRunBlocks;
         Z.DecipherBlocks(p, Run, k);
@@ -102,11 +103,13 @@ struct TZavidizCipher::TModeRuns {
         p += 8 * k;
         Count -= k;
       }
-      detail::SecureWipe(Run, sizeof Run, 0);
+      // The scratch held plain text or key stream.
+      detail::SecureWipe(Run, Used, 0);
     } else if constexpr (M == cmCFB && !Enciphering) {
       // P[i] = C[i] ^ E(C[i - 1]), with C[-1] = F: encipher the ciphertext shifted by one
       // block, then xor.
       uint8_t Run[8 * kRunBlocks];
+      const size_t Used = 8 * (Count < kRunBlocks ? Count : kRunBlocks);
       while (Count > 0) {
         const size_t k = Count < kRunBlocks ? Count : kRunBlocks;
         StoreDataBlock(F, Run);
@@ -117,7 +120,8 @@ struct TZavidizCipher::TModeRuns {
         p += 8 * k;
         Count -= k;
       }
-      detail::SecureWipe(Run, sizeof Run, 0);
+      // The scratch held plain text or key stream.
+      detail::SecureWipe(Run, Used, 0);
     } else {
       for (size_t i = 0; i < Count; ++i, p += 8) {
         StoreDataBlock(Step<M, Enciphering>(Z, F, LoadDataBlock(p)), p);
@@ -265,6 +269,26 @@ TCipherResult TZavidizCipher::CipherStream(TStream& Stream, const std::string& K
     }
   });
   return crOK;
+}
+
+size_t TZavidizCipher::CipherInMemory(uint8_t* Data, size_t Count, const std::string& Key) {
+  // CipherStream's steps for a stream that holds the bytes in memory (its size checks
+  // pass for Count); the stream's path over its memory is the same run.
+  SetStringKey(Key);
+  size_t Size = Count;
+  DispatchMode(CipherMode, [&]<TCipherMode M>(ModeTag<M>) {
+    if constexpr (M == cmECB) {
+      TDataBlock F{};
+      TModeRuns::Blocks<M, true>(*this, Data, Count / 8, F);
+    } else {
+      CheckInitVect();
+      TDataBlock F = InitVect;
+      TModeRuns::Blocks<M, true>(*this, Data, Count / 8, F);
+      StoreDataBlock(InitVect, Data + Count);
+      Size += 8;
+    }
+  });
+  return Size;
 }
 
 TCipherResult TZavidizCipher::DecipherStream(TStream& Stream, const std::string& Key) {
