@@ -1,9 +1,12 @@
-// Throughput of the modes over buffers, latency of the string format, and the stream path
-// over a buffered file against the buffer path over memory on the same 64 MiB.
+// Throughput of the modes over buffers, latency of the string format with a repeated and a
+// new key, and the stream path over a buffered file against the buffer path over memory on
+// the same 256 MiB, with the peak resident memory of each.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
@@ -120,82 +123,127 @@ void BM_DecipherString(benchmark::State& State) {
 }
 BENCHMARK(BM_DecipherString)->Apply(StringArgs);
 
-// The same 64 MiB in ECB: in memory through CipherBuffer, and in a file under the system's
-// temporary folder through CipherStream over a TFileStream (open, 8-byte steps, flush and
-// close inside the timing). The ratio of the two times is the cost of the stream path.
-constexpr int32_t kBig = 64 * kMiB;
+// The same 256 MiB: in memory through CipherBuffer and DecipherBuffer, and in a file under
+// the system's temporary folder through CipherStream and DecipherStream over a TFileStream
+// (open, the whole run, flush and close inside the timing). The ratio of the two times is
+// the cost of the stream path. Each row reports the peak resident memory of the process
+// while it ran (Linux: the high-water mark is reset before the row and read after it).
+constexpr int64_t kBigMiB = 256;
+constexpr int64_t kBig = kBigMiB * kMiB;
 
-void BM_CipherBuffer64MiB(benchmark::State& State) {
+void FillRandom(uint8_t* p, size_t n, uint64_t Seed) {
+  for (size_t i = 0; i < n; ++i) {
+    Seed ^= Seed << 13;
+    Seed ^= Seed >> 7;
+    Seed ^= Seed << 17;
+    p[i] = static_cast<uint8_t>(Seed >> 24);
+  }
+}
+
+void ResetPeakMemory() {
+#if defined(__linux__)
+  std::ofstream("/proc/self/clear_refs") << "5";
+#endif
+}
+
+// The peak resident memory since ResetPeakMemory, in MiB (0 where it cannot be read).
+double PeakMemoryMiB() {
+#if defined(__linux__)
+  std::ifstream Status("/proc/self/status");
+  std::string Line;
+  while (std::getline(Status, Line)) {
+    if (Line.rfind("VmHWM:", 0) == 0) return std::stod(Line.substr(6)) / 1024.0;
+  }
+#endif
+  return 0;
+}
+
+template <bool Enciphering>
+void BM_Buffer256MiB(benchmark::State& State) {
   TZavidizCipher z;
   Setup(z, State.range(0));
-  std::vector<uint8_t> Data = RandomBytes(kBig);
+  ResetPeakMemory();
+  std::vector<uint8_t> Data(static_cast<size_t>(kBig));
+  FillRandom(Data.data(), Data.size(), 1);
   for (auto _ : State) {
-    benchmark::DoNotOptimize(z.CipherBuffer(Data.data(), kBig, kKey));
+    benchmark::DoNotOptimize(Enciphering
+                                 ? z.CipherBuffer(Data.data(), static_cast<int32_t>(kBig), kKey)
+                                 : z.DecipherBuffer(Data.data(), static_cast<int32_t>(kBig), kKey));
     benchmark::ClobberMemory();
   }
   State.SetBytesProcessed(State.iterations() * kBig);
+  State.counters["peak_rss_MiB"] = PeakMemoryMiB();
 }
-BENCHMARK(BM_CipherBuffer64MiB)
-    ->Arg(norvane::cmECB)
-    ->Arg(norvane::cmCBC)
-    ->ArgName("mode")
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
 
-void BM_CipherStream64MiBFile(benchmark::State& State) {
+template <bool Enciphering>
+void BM_Stream256MiBFile(benchmark::State& State) {
   const auto Path = std::filesystem::temp_directory_path() /
                     ("norvane-bench-" + std::to_string(std::random_device{}()));
+  const bool Chained = State.range(0) != norvane::cmECB;
+  // Deciphering in a chained mode takes the IV from the end: the file holds 8 bytes more.
+  const int64_t FileSize = kBig + (!Enciphering && Chained ? 8 : 0);
   {
-    const std::vector<uint8_t> Data = RandomBytes(kBig);
+    std::vector<uint8_t> Chunk(kMiB);
     norvane::TFileStream f(Path.string(), norvane::fmCreate);
-    f.WriteBuffer(Data.data(), kBig);
+    for (int64_t i = 0; i < FileSize; i += kMiB) {
+      FillRandom(Chunk.data(), Chunk.size(), static_cast<uint64_t>(i) + 1);
+      f.WriteBuffer(Chunk.data(), static_cast<int32_t>(std::min<int64_t>(kMiB, FileSize - i)));
+    }
   }
   TZavidizCipher z;
   Setup(z, State.range(0));
+  ResetPeakMemory();
   for (auto _ : State) {
     norvane::TFileStream f(Path.string(), norvane::fmOpenReadWrite);
-    // A chained mode appends the IV; keep every run on the same 64 MiB.
-    if (f.Size() != kBig) f.SetSize(kBig);
-    benchmark::DoNotOptimize(z.CipherStream(f, kKey));
+    // A chained mode appends the IV or cuts it off; keep every run on the same bytes.
+    if (f.Size() != FileSize) f.SetSize(FileSize);
+    benchmark::DoNotOptimize(Enciphering ? z.CipherStream(f, kKey) : z.DecipherStream(f, kKey));
     f.FlushBuffer();
   }
   State.SetBytesProcessed(State.iterations() * kBig);
+  State.counters["peak_rss_MiB"] = PeakMemoryMiB();
   std::error_code Ignored;
   std::filesystem::remove(Path, Ignored);
 }
-BENCHMARK(BM_CipherStream64MiBFile)
-    ->Arg(norvane::cmECB)
-    ->Arg(norvane::cmCBC)
-    ->ArgName("mode")
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
 
-}  // namespace
+void BigArgs(benchmark::internal::Benchmark* b) {
+  b->ArgName("mode")->Arg(norvane::cmECB)->Arg(norvane::cmCBC);
+  b->Unit(benchmark::kMillisecond)->Iterations(1);
+}
 
-// The stream path's own cost: the 8-byte read, step back, write pattern over the 64 MiB
-// file with no cipher work, on a TFileStream and on a TMemoryStream.
+BENCHMARK_TEMPLATE(BM_Buffer256MiB, true)->Name("BM_CipherBuffer256MiB")->Apply(BigArgs);
+BENCHMARK_TEMPLATE(BM_Stream256MiBFile, true)->Name("BM_CipherStream256MiBFile")->Apply(BigArgs);
+BENCHMARK_TEMPLATE(BM_Buffer256MiB, false)->Name("BM_DecipherBuffer256MiB")->Apply(BigArgs);
+BENCHMARK_TEMPLATE(BM_Stream256MiBFile, false)->Name("BM_DecipherStream256MiBFile")->Apply(BigArgs);
+
+// The ordinary stream path's own cost (what the front end does for a caller's own stream
+// type): the 8-byte read, step back, write pattern with no cipher work, over 64 MiB, on a
+// TFileStream and on a TMemoryStream.
+constexpr int32_t kSteps = 64 * kMiB;
+
 template <class MakeStream>
 void StepOver(benchmark::State& State, MakeStream&& Make) {
   for (auto _ : State) {
     auto s = Make();
     uint8_t b[8];
-    for (int32_t i = 0; i < kBig / 8; ++i) {
+    for (int32_t i = 0; i < kSteps / 8; ++i) {
       s->ReadBuffer(b, 8);
       b[0] ^= 1;
       s->Seek(-8, norvane::soCurrent);
       s->WriteBuffer(b, 8);
     }
   }
-  State.SetBytesProcessed(State.iterations() * kBig);
+  State.SetBytesProcessed(State.iterations() * kSteps);
 }
 
 void BM_StepsOnly64MiBFile(benchmark::State& State) {
   const auto Path = std::filesystem::temp_directory_path() /
                     ("norvane-bench-" + std::to_string(std::random_device{}()));
   {
-    const std::vector<uint8_t> Data = RandomBytes(kBig);
+    std::vector<uint8_t> Data(kSteps);
+    FillRandom(Data.data(), Data.size(), 2);
     norvane::TFileStream f(Path.string(), norvane::fmCreate);
-    f.WriteBuffer(Data.data(), kBig);
+    f.WriteBuffer(Data.data(), kSteps);
   }
   StepOver(State, [&] {
     return std::make_unique<norvane::TFileStream>(Path.string(), norvane::fmOpenReadWrite);
@@ -206,12 +254,15 @@ void BM_StepsOnly64MiBFile(benchmark::State& State) {
 BENCHMARK(BM_StepsOnly64MiBFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_StepsOnly64MiBMemory(benchmark::State& State) {
-  const std::vector<uint8_t> Data = RandomBytes(kBig);
+  std::vector<uint8_t> Data(kSteps);
+  FillRandom(Data.data(), Data.size(), 3);
   norvane::TMemoryStream m;
-  m.WriteBuffer(Data.data(), kBig);
+  m.WriteBuffer(Data.data(), kSteps);
   StepOver(State, [&] {
     m.SetPosition(0);
     return &m;
   });
 }
 BENCHMARK(BM_StepsOnly64MiBMemory)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
