@@ -1,0 +1,24 @@
+// Multi-block runs of the own cipher on vector units, chosen at run time. Internal to the
+// library: TVeskCipher::EncipherBlocks and DecipherBlocks call them for the bulk of a run
+// and finish the rest with the scalar lanes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "norvane/core/vesk_cipher.h"
+
+namespace norvane::detail {
+
+// True when this build has the AVX2 runs and the processor and system can run them.
+bool HaveWideBlocks();
+
+// Enciphers (or deciphers) the first blocks of a run of Count 8-byte blocks from In to Out
+// (Out may be In) with AVX2 gathers, eight blocks per vector, and returns how many it did:
+// a multiple of 8, at most Count. Each block gets the result of the scalar rounds under
+// the same decoded subkeys, which must all be plain factors (the fast rounds' condition).
+// Returns 0 when HaveWideBlocks() is false.
+size_t WideCipherBlocks(const TDecodedRound* Rounds, const uint8_t* In, uint8_t* Out, size_t Count,
+                        bool Enciphering);
+
+}  // namespace norvane::detail
