@@ -13,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "norvane/core/vesk_cipher.h"
 #include "norvane/frontend/zavidiz_cipher.h"
 #include "norvane/host/file_stream.h"
 #include "norvane/host/memory_stream.h"
@@ -36,37 +37,37 @@ void Setup(TZavidizCipher& z, int64_t Mode) {
   z.InitVect = norvane::TDataBlock{{0x1234, 0x5678, 0x9ABC, 0xDEF0}};
 }
 
+// Path 0: the fast paths as the machine chooses them; 1: the reference cipher (round by
+// round, block by block); 2: the fast paths kept to the scalar lanes (no AVX2).
 void ModeArgs(benchmark::internal::Benchmark* b) {
-  b->ArgName("mode");
-  for (const TCipherMode m : {norvane::cmECB, norvane::cmCBC, norvane::cmCFB, norvane::cmOFB})
-    b->Arg(m);
+  b->ArgNames({"mode", "path"});
+  for (const TCipherMode m : {norvane::cmECB, norvane::cmCBC, norvane::cmCFB, norvane::cmOFB}) {
+    for (const int64_t Path : {0, 1, 2}) b->Args({m, Path});
+  }
+}
+
+void SetPath(TZavidizCipher& z, int64_t Path) {
+  norvane::internal::UseReferencePaths(z, Path == 1);
+  norvane::internal::ForceScalarBlocks(z, Path == 2);
 }
 
 constexpr int32_t kMiB = 1 << 20;
 
-void BM_CipherBuffer(benchmark::State& State) {
+template <bool Enciphering>
+void BM_Buffer(benchmark::State& State) {
   TZavidizCipher z;
   Setup(z, State.range(0));
+  SetPath(z, State.range(1));
   std::vector<uint8_t> Data = RandomBytes(kMiB);
   for (auto _ : State) {
-    benchmark::DoNotOptimize(z.CipherBuffer(Data.data(), kMiB, kKey));
+    benchmark::DoNotOptimize(Enciphering ? z.CipherBuffer(Data.data(), kMiB, kKey)
+                                         : z.DecipherBuffer(Data.data(), kMiB, kKey));
     benchmark::ClobberMemory();
   }
   State.SetBytesProcessed(State.iterations() * kMiB);
 }
-BENCHMARK(BM_CipherBuffer)->Apply(ModeArgs);
-
-void BM_DecipherBuffer(benchmark::State& State) {
-  TZavidizCipher z;
-  Setup(z, State.range(0));
-  std::vector<uint8_t> Data = RandomBytes(kMiB);
-  for (auto _ : State) {
-    benchmark::DoNotOptimize(z.DecipherBuffer(Data.data(), kMiB, kKey));
-    benchmark::ClobberMemory();
-  }
-  State.SetBytesProcessed(State.iterations() * kMiB);
-}
-BENCHMARK(BM_DecipherBuffer)->Apply(ModeArgs);
+BENCHMARK_TEMPLATE(BM_Buffer, true)->Name("BM_CipherBuffer")->Apply(ModeArgs);
+BENCHMARK_TEMPLATE(BM_Buffer, false)->Name("BM_DecipherBuffer")->Apply(ModeArgs);
 
 // A whole call, key schedule included. The key is the same every time (the schedule
 // remembers it) or a new one every time (one character counts up, so no key repeats within
