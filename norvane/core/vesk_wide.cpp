@@ -21,8 +21,9 @@ namespace {
 #define NORVANE_AVX2 __attribute__((target("avx2")))
 
 // Vectors of eight blocks kept in flight at once, so that the gathers of one overlap
-// those of the others.
+// those of the others (two, four and eight measured slower here).
 constexpr int kVectors = 6;
+static_assert(8 * kVectors == WideGroupBlocks);
 
 // FMem[i] for the eight indexes (0 to 65535) in i: a gather of the 32 bits at cell i (the
 // cell and the one after it; x86 is little-endian, so the cell is the low half). For the
@@ -138,7 +139,7 @@ NORVANE_AVX2 size_t CipherRun(const TDecodedRound* Rounds, const uint8_t* In, ui
   for (; i + Blocks <= Count; i += Blocks) {
     CipherGroup<kVectors, Enciphering>(Rounds, In + 8 * i, Out + 8 * i);
   }
-  for (; i + 8 <= Count; i += 8) CipherGroup<1, Enciphering>(Rounds, In + 8 * i, Out + 8 * i);
+  // A single vector would wait on its gathers: the scalar lanes do the rest faster.
   return i;
 }
 

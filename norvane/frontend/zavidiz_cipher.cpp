@@ -5,6 +5,7 @@
 #include <type_traits>
 #include <typeinfo>
 
+#include "norvane/core/vesk_wide.h"
 #include "norvane/host/exception.h"
 #include "norvane/host/file_stream.h"
 #include "norvane/host/memory_stream.h"
@@ -38,9 +39,9 @@ bool DispatchMode(TCipherMode Mode, Fn&& F) {
   return false;
 }
 
-// Blocks per run of the modes that keep several blocks in flight: the scratch of one run
-// lives on the stack.
-constexpr size_t kRunBlocks = 128;
+// Blocks per run of CBC and CFB deciphering, whose scratch lives on the stack: four groups
+// of the cipher's vector runs (and a multiple of its eight scalar lanes).
+constexpr size_t kRunBlocks = 4 * detail::WideGroupBlocks;
 
 void XorBytes(uint8_t* Out, const uint8_t* A, const uint8_t* B, size_t Count) {
   for (size_t i = 0; i < Count; ++i) Out[i] = static_cast<uint8_t>(A[i] ^ B[i]);

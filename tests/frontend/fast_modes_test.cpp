@@ -99,10 +99,12 @@ std::string ModeName(TCipherMode m) {
   return m == cmECB ? "ECB" : m == cmCBC ? "CBC" : m == cmCFB ? "CFB" : "OFB";
 }
 
-// Block counts around the lane widths (8, 2, 1) and the runs of 128 blocks.
+// Block counts around the lane widths (8, 2, 1), the vector groups (48) and the runs of
+// 192 blocks of CBC and CFB deciphering.
 TEST(FastModes, BuffersMatchTheModelAndTheReferencePaths) {
   std::mt19937 Rng(72261);
-  std::vector<size_t> Counts = {1, 2, 3, 7, 8, 9, 15, 16, 17, 127, 128, 129, 130, 256, 257, 300};
+  std::vector<size_t> Counts = {1,  2,  3,  7,   8,   9,   15,  16,  17,  47,
+                                48, 49, 96, 191, 192, 193, 194, 384, 385, 400};
   for (int i = 0; i < 6; ++i) Counts.push_back(1 + Rng() % 700);
   for (const TCipherMode Mode : kAllModes) {
     for (const size_t n : Counts) {
