@@ -5,10 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
+# The peers were installed before the release build (.ci/run), so that build's benchmark
+# already has their rows; it is reused here instead of building the library again.
 bash .ci/install-packages.sh libbotan-2-dev libcrypto++-dev
-
-# A build directory of its own, so that the optional peers are looked up afresh.
-cmake -S . -B build/bench-smoke -G Ninja -DCMAKE_BUILD_TYPE=Release -DNORVANE_WERROR=ON \
-  -DNORVANE_BUILD_TESTS=OFF -DNORVANE_BUILD_TOOLS=OFF -DNORVANE_BUILD_EXAMPLES=OFF
-cmake --build build/bench-smoke --target peers_bench
-python3 scripts/bench.py --build-dir build/bench-smoke --repetitions 1 --min-time 0.001
+cmake --build --preset release --target peers_bench
+python3 scripts/bench.py --build-dir build/release --repetitions 1 --min-time 0.001
