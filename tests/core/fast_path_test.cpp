@@ -16,34 +16,8 @@
 #include "norvane/host/exception.h"
 
 #if !defined(_WIN32)
-// When armed, the n-th allocation from now on fails (one allocation only). Windows DLLs do
-// not take the program's operator new, so the failure tests are left out there.
-namespace {
-long gFailAt = -1;
-void* Allocate(std::size_t Size) {
-  if (gFailAt >= 0 && gFailAt-- == 0) throw std::bad_alloc();
-  if (void* p = std::malloc(Size == 0 ? 1 : Size)) return p;
-  throw std::bad_alloc();
-}
-}  // namespace
-void* operator new(std::size_t Size) {
-  return Allocate(Size);
-}
-void* operator new[](std::size_t Size) {
-  return Allocate(Size);
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-  std::free(p);
-}
+// Windows DLLs do not take the program's operator new, so the failure tests are left out there.
+#include "tests/support/failing_new.h"
 #endif
 
 namespace norvane {
@@ -356,13 +330,13 @@ TEST_F(FastSchedule, AFailedComputationIsNotRemembered) {
   for (long n = 0; n < 200 && !SawFalse; ++n) {
     TKeySchedule s(&Boxes);
     s.ComputeSubKeysOf(B);
-    gFailAt = n;
+    fault::FailAllocation(n + 1);
     bool Result = true;
     try {
       Result = s.ComputeSubKeysOf(A);
     } catch (const std::bad_alloc&) {
     }
-    gFailAt = -1;
+    fault::FailAllocation(0);
     if (Result) continue;
     SawFalse = true;
     // The same key again is computed in full, not taken from a half-computed state.
@@ -385,7 +359,7 @@ TEST(FastCipherKey, SetStringKeyAfterAFailureGivesTheWholeKey) {
   for (long n = 0; n < 200; ++n) {
     Fast.SetStringKey(A);
     Fast.SetStringKey(B);
-    gFailAt = n;
+    fault::FailAllocation(n + 1);
     try {
       Fast.SetStringKey(A);
     } catch (const Exception& e) {
@@ -393,7 +367,7 @@ TEST(FastCipherKey, SetStringKeyAfterAFailureGivesTheWholeKey) {
       ++Refused;
     } catch (const std::bad_alloc&) {
     }
-    gFailAt = -1;
+    fault::FailAllocation(0);
     Fast.SetStringKey(A);
     ASSERT_EQ(Fast.Encipher(Plain), Good.Encipher(Plain)) << n;
   }
