@@ -2,6 +2,7 @@
 #pragma once
 
 #include "norvane/export.h"
+#include "norvane/host/component.h"
 #include "norvane/host/convert.h"
 #include "norvane/host/exception.h"
 #include "norvane/host/format.h"
@@ -17,3 +18,9 @@
 #include "norvane/core/static_table.h"
 #include "norvane/core/sub_key.h"
 #include "norvane/core/vesk_cipher.h"
+
+#include "norvane/components/bit_helpers.h"
+#include "norvane/components/dcp_blockcipher.h"
+#include "norvane/components/dcp_blowfish.h"
+#include "norvane/components/dcp_hash.h"
+#include "norvane/components/dcp_sha1.h"

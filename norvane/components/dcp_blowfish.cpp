@@ -1,0 +1,155 @@
+#include "norvane/components/dcp_blowfish.h"
+
+#include <cstring>
+
+#include "norvane/components/bit_helpers.h"
+#include "norvane/components/blowfish_block.h"
+#include "norvane/host/byte_order.h"
+#include "norvane/host/exception.h"
+#include "norvane/host/format.h"
+#include "norvane/host/secure_wipe.h"
+
+namespace norvane {
+
+TDCP_blowfish::TDCP_blowfish(TComponent* AOwner) : TDCP_blockcipher(AOwner) {
+  AlgorithmValue = "Blowfish";
+  BlockSizeValue = 64;
+  MaxKeySizeValue = 448;
+  AlgorithmNumber = 5;
+  Burn();
+}
+
+TDCP_blowfish::~TDCP_blowfish() {
+  if (IsInitialized) Burn();
+}
+
+void TDCP_blowfish::Encrypt(const void* Source, void* Dest) const {
+  const uint8_t* In = static_cast<const uint8_t*>(Source);
+  uint32_t L = detail::Load32BE(In), R = detail::Load32BE(In + 4);
+  detail::BlowfishEncipher(PArray, SubstBoxes, L, R);
+  uint8_t* Out = static_cast<uint8_t*>(Dest);
+  detail::Store32BE(Out, L);
+  detail::Store32BE(Out + 4, R);
+}
+
+void TDCP_blowfish::Decrypt(const void* Source, void* Dest) const {
+  const uint8_t* In = static_cast<const uint8_t*>(Source);
+  uint32_t L = detail::Load32BE(In), R = detail::Load32BE(In + 4);
+  detail::BlowfishDecipher(PArray, SubstBoxes, L, R);
+  uint8_t* Out = static_cast<uint8_t*>(Dest);
+  detail::Store32BE(Out, L);
+  detail::Store32BE(Out + 4, R);
+}
+
+void TDCP_blowfish::Init(const void* Key, int32_t Size, const void* InitVector) {
+  if (IsInitialized) Burn();
+  if (Size > MaxKeySizeValue || Size <= 0 || Size % 8 != 0) {
+    throw Exception(Format("Blowfish: Invalid key size - %d", {Size}));
+  }
+  detail::BlowfishExpandKey(static_cast<const uint8_t*>(Key), Size / 8, PArray, SubstBoxes);
+  if (InitVector == nullptr) {
+    std::memset(StartVector, 0xFF, sizeof StartVector);
+    Encrypt(StartVector, StartVector);
+  } else {
+    std::memcpy(StartVector, InitVector, sizeof StartVector);
+  }
+  std::memcpy(ChainVector, StartVector, sizeof ChainVector);
+  IsInitialized = true;
+}
+
+void TDCP_blowfish::Burn() {
+  detail::SecureWipe(SubstBoxes, sizeof SubstBoxes, 0xFF);
+  detail::SecureWipe(PArray, sizeof PArray, 0xFF);
+  detail::SecureWipe(StartVector, sizeof StartVector, 0xFF);
+  detail::SecureWipe(ChainVector, sizeof ChainVector, 0xFF);
+  IsInitialized = false;
+}
+
+void TDCP_blowfish::Reset() {
+  std::memcpy(ChainVector, StartVector, sizeof ChainVector);
+}
+
+void TDCP_blowfish::CheckInitialized() const {
+  if (!IsInitialized) throw Exception("Blowfish: Not initialized");
+}
+
+void TDCP_blowfish::EncryptECB(const void* Source, void* Dest) {
+  CheckInitialized();
+  Encrypt(Source, Dest);
+}
+
+void TDCP_blowfish::DecryptECB(const void* Source, void* Dest) {
+  CheckInitialized();
+  Decrypt(Source, Dest);
+}
+
+void TDCP_blowfish::EncryptCBC(const void* Source, void* Dest, int32_t Size) {
+  CheckInitialized();
+  if (Size <= 0) return;
+  const uint8_t* In = static_cast<const uint8_t*>(Source);
+  uint8_t* Out = static_cast<uint8_t*>(Dest);
+  uint8_t T[8];
+  const int32_t Blocks = Size / 8;
+  for (int32_t k = 0; k < Blocks; ++k) {
+    XorBlock(In + 8 * k, ChainVector, T, 8);
+    Encrypt(T, T);
+    std::memcpy(Out + 8 * k, T, 8);
+    std::memcpy(ChainVector, T, 8);
+  }
+  const int32_t Rest = Size % 8;
+  if (Rest != 0) {
+    Encrypt(ChainVector, T);
+    XorBlock(In + 8 * Blocks, T, Out + 8 * Blocks, Rest);
+  }
+  detail::SecureWipe(T, sizeof T, 0xFF);
+}
+
+void TDCP_blowfish::DecryptCBC(const void* Source, void* Dest, int32_t Size) {
+  CheckInitialized();
+  if (Size <= 0) return;
+  const uint8_t* In = static_cast<const uint8_t*>(Source);
+  uint8_t* Out = static_cast<uint8_t*>(Dest);
+  uint8_t T[8], C[8];
+  const int32_t Blocks = Size / 8;
+  for (int32_t k = 0; k < Blocks; ++k) {
+    std::memcpy(C, In + 8 * k, 8);  // saved first, so In and Out may be the same buffer
+    Decrypt(C, T);
+    XorBlock(T, ChainVector, Out + 8 * k, 8);
+    std::memcpy(ChainVector, C, 8);
+  }
+  const int32_t Rest = Size % 8;
+  if (Rest != 0) {
+    Encrypt(ChainVector, T);
+    XorBlock(In + 8 * Blocks, T, Out + 8 * Blocks, Rest);
+  }
+  detail::SecureWipe(T, sizeof T, 0xFF);
+}
+
+void TDCP_blowfish::EncryptCFB(const void* Source, void* Dest, int32_t Size) {
+  CheckInitialized();
+  const uint8_t* In = static_cast<const uint8_t*>(Source);
+  uint8_t* Out = static_cast<uint8_t*>(Dest);
+  uint8_t T[8];
+  for (int32_t i = 0; i < Size; ++i) {
+    Encrypt(ChainVector, T);
+    Out[i] = static_cast<uint8_t>(In[i] ^ T[0]);
+    std::memmove(ChainVector, ChainVector + 1, 7);
+    ChainVector[7] = Out[i];
+  }
+}
+
+void TDCP_blowfish::DecryptCFB(const void* Source, void* Dest, int32_t Size) {
+  CheckInitialized();
+  const uint8_t* In = static_cast<const uint8_t*>(Source);
+  uint8_t* Out = static_cast<uint8_t*>(Dest);
+  uint8_t T[8];
+  for (int32_t i = 0; i < Size; ++i) {
+    const uint8_t C = In[i];
+    Encrypt(ChainVector, T);
+    Out[i] = static_cast<uint8_t>(C ^ T[0]);
+    std::memmove(ChainVector, ChainVector + 1, 7);
+    ChainVector[7] = C;
+  }
+}
+
+}  // namespace norvane

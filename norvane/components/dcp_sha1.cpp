@@ -1,0 +1,97 @@
+#include "norvane/components/dcp_sha1.h"
+
+#include <cstring>
+
+#include "norvane/components/sha1_compress.h"
+#include "norvane/host/byte_order.h"
+#include "norvane/host/exception.h"
+#include "norvane/host/secure_wipe.h"
+
+namespace norvane {
+
+namespace {
+
+constexpr uint32_t kInitialChain[5] = {0x67452301u, 0xEFCDAB89u, 0x98BADCFEu, 0x10325476u,
+                                       0xC3D2E1F0u};
+
+[[noreturn]] void NotInitialized() {
+  throw Exception("SHA1: Not initialized");
+}
+
+}  // namespace
+
+TDCP_sha1::TDCP_sha1(TComponent* AOwner) : TDCP_hash(AOwner) {
+  AlgorithmValue = "SHA1";
+  HashSizeValue = 160;
+  AlgorithmNumber = 2;
+  Burn();
+}
+
+TDCP_sha1::~TDCP_sha1() {
+  if (IsInitialized) Burn();
+}
+
+void TDCP_sha1::Init() {
+  Burn();
+  std::memcpy(ChainWords, kInitialChain, sizeof ChainWords);
+  IsInitialized = true;
+}
+
+void TDCP_sha1::Burn() {
+  BitCountHigh = 0;
+  BitCountLow = 0;
+  BlockFill = 0;
+  detail::SecureWipe(BlockBuffer, sizeof BlockBuffer, 0);
+  detail::SecureWipe(ChainWords, sizeof ChainWords, 0);
+  IsInitialized = false;
+}
+
+void TDCP_sha1::UpdateLen(uint32_t Bits) {
+  BitCountLow += Bits;
+  if (BitCountLow < Bits) ++BitCountHigh;
+}
+
+void TDCP_sha1::Compress() {
+  BlockFill = 0;
+  detail::Sha1Compress(ChainWords, BlockBuffer);
+  detail::SecureWipe(BlockBuffer, sizeof BlockBuffer, 0);
+}
+
+void TDCP_sha1::Update(const void* Buffer, int32_t Size) {
+  if (!IsInitialized) NotInitialized();
+  if (Size <= 0) return;
+  // 8 * Size is below 2^34: its low word goes through UpdateLen, its high word straight
+  // into BitCountHigh (the count wraps modulo 2^64).
+  const uint64_t Bits = uint64_t{static_cast<uint32_t>(Size)} * 8u;
+  UpdateLen(static_cast<uint32_t>(Bits));
+  BitCountHigh += static_cast<uint32_t>(Bits >> 32);
+
+  const uint8_t* p = static_cast<const uint8_t*>(Buffer);
+  uint32_t Left = static_cast<uint32_t>(Size);
+  while (Left > 0) {
+    const uint32_t Free = 64 - BlockFill;
+    if (Left < Free) {
+      std::memcpy(BlockBuffer + BlockFill, p, Left);
+      BlockFill += Left;
+      return;
+    }
+    std::memcpy(BlockBuffer + BlockFill, p, Free);
+    p += Free;
+    Left -= Free;
+    Compress();
+  }
+}
+
+void TDCP_sha1::Final(void* Digest) {
+  if (!IsInitialized) NotInitialized();
+  BlockBuffer[BlockFill] = 0x80;
+  if (BlockFill >= 56) Compress();
+  detail::Store32BE(BlockBuffer + 56, BitCountHigh);
+  detail::Store32BE(BlockBuffer + 60, BitCountLow);
+  Compress();
+  uint8_t* Out = static_cast<uint8_t*>(Digest);
+  for (int i = 0; i < 5; ++i) detail::Store32BE(Out + 4 * i, ChainWords[i]);
+  Burn();
+}
+
+}  // namespace norvane

@@ -1,0 +1,44 @@
+// TDCP_sha1: the SHA-1 message digest of FIPS 180-1 (160-bit digest, 64-byte blocks) as a
+// hash component. SHA-1 is a legacy algorithm (practical collisions are known); it is kept
+// for existing data and for keying ciphers from text.
+#pragma once
+
+#include <cstdint>
+
+#include "norvane/components/dcp_hash.h"
+#include "norvane/export.h"
+
+namespace norvane {
+
+class NORVANE_API TDCP_sha1 : public TDCP_hash {
+ public:
+  // Algorithm "SHA1", HashSize 160, AlgorithmNumber 2; not initialised.
+  explicit TDCP_sha1(TComponent* AOwner = nullptr);
+  // Burns an initialised hash first.
+  ~TDCP_sha1() override;
+
+  // Burns, then loads the initial chaining value of FIPS 180-1.
+  void Init() override;
+  // Zeroes the bit count, BlockFill, BlockBuffer and ChainWords; not initialised afterwards.
+  void Burn() override;
+  // Appends Size bytes. Raises "SHA1: Not initialized" before Init. A Size of 0 or less
+  // reads nothing and changes nothing.
+  void Update(const void* Buffer, int32_t Size) override;
+  // Writes the 20-byte digest (H0 first, each word big-endian) and burns. Raises
+  // "SHA1: Not initialized" before Init, leaving Digest untouched.
+  void Final(void* Digest) override;
+
+ protected:
+  // Compresses BlockBuffer into ChainWords, then zeroes BlockBuffer and BlockFill.
+  void Compress();
+  // Adds Bits to the 64-bit bit count, carrying out of BitCountLow into BitCountHigh.
+  void UpdateLen(uint32_t Bits);
+
+  uint32_t BitCountHigh = 0;     // high word of the message length in bits
+  uint32_t BitCountLow = 0;      // low word of the message length in bits
+  uint32_t BlockFill = 0;        // bytes waiting in BlockBuffer, 0 to 63 between calls
+  uint32_t ChainWords[5] = {};   // H0 to H4
+  uint8_t BlockBuffer[64] = {};  // the current, incomplete block; zero from BlockFill on
+};
+
+}  // namespace norvane
