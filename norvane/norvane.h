@@ -5,10 +5,12 @@
 #include "norvane/host/component.h"
 #include "norvane/host/convert.h"
 #include "norvane/host/exception.h"
+#include "norvane/host/file_stream.h"
 #include "norvane/host/format.h"
 #include "norvane/host/memory_stream.h"
 #include "norvane/host/object.h"
 #include "norvane/host/stream.h"
+#include "norvane/host/string_list.h"
 #include "norvane/host/version.h"
 
 #include "norvane/core/data_block.h"
@@ -18,6 +20,10 @@
 #include "norvane/core/static_table.h"
 #include "norvane/core/sub_key.h"
 #include "norvane/core/vesk_cipher.h"
+
+#include "norvane/frontend/cipher_mode.h"
+#include "norvane/frontend/pack.h"
+#include "norvane/frontend/zavidiz_cipher.h"
 
 #include "norvane/components/bit_helpers.h"
 #include "norvane/components/dcp_blockcipher.h"
