@@ -214,7 +214,7 @@ void TFileStream::LoadWindow(int64_t Pos) {
 
 int32_t TFileStream::Read(void* Buffer, int32_t Count) {
   // The common case, a small read inside the buffer, in one step.
-  if (Count > 0 && FPosition >= FBufStart && Count <= FBufStart + FBufLen - FPosition) {
+  if (FCanRead && Count > 0 && FPosition >= FBufStart && Count <= FBufStart + FBufLen - FPosition) {
     std::memcpy(Buffer, FBuffer.get() + (FPosition - FBufStart), static_cast<size_t>(Count));
     FPosition += Count;
     return Count;

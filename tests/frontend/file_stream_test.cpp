@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -89,6 +90,8 @@ TEST(FileStream, AccessModes) {
     EXPECT_EQ(s.Read(b, 4), 0);
     EXPECT_THROW(s.ReadBuffer(b, 4), EReadError);
     s.WriteBuffer(b, 4);
+    s.SetPosition(0);
+    EXPECT_EQ(s.Read(b, 4), 0);  // not even what is still in the buffer
   }
   Bytes Want(16, 5);
   std::fill(Want.begin(), Want.begin() + 4, 9);
@@ -150,7 +153,10 @@ TEST(FileStream, BehavesLikeAMemoryStream) {
             break;
           }
           case 3: {
-            const int64_t To = static_cast<int64_t>(Rng() % static_cast<uint32_t>(m.Size() + 50));
+            // Far jumps, and short steps either way that stay inside the buffer.
+            const int64_t Near = m.Position() + static_cast<int64_t>(Rng() % 200) - 100;
+            const int64_t To = Rng() % 2 ? static_cast<int64_t>(Rng() % (m.Size() + 50))
+                                         : std::max<int64_t>(0, Near);
             ASSERT_EQ(s.Seek(To, soBeginning), m.Seek(To, soBeginning));
             break;
           }
@@ -207,6 +213,17 @@ TEST(FileStream, SmallStepsCostNoSystemCalls) {
   Bytes Want = Data;
   for (int32_t i = 0; i < Size; i += 8) Want[static_cast<size_t>(i)] ^= 1;
   EXPECT_EQ(FileBytes(f.Name()), Want);
+
+  // Appending in small pieces is buffered too.
+  test::TempFile g;
+  {
+    TFileStream t(g.Name(), fmCreate);
+    const int64_t Start = internal::FileStreamSystemCalls(t);
+    for (int32_t i = 0; i < Size; i += 8) t.WriteBuffer(Data.data() + i, 8);
+    t.FlushBuffer();
+    EXPECT_LE(internal::FileStreamSystemCalls(t) - Start, 2 * (Size / TFileStream::BufferSize) + 4);
+  }
+  EXPECT_EQ(FileBytes(g.Name()), Data);
 }
 
 }  // namespace

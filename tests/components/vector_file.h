@@ -1,0 +1,66 @@
+// Reads the known-answer files of tests/data: records of "NAME = value" lines separated by
+// blank lines, '#' starting a comment line. Values are hex unless a field says otherwise.
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace norvane::test {
+
+using TVectorRecord = std::map<std::string, std::string>;
+
+inline std::string Trim(const std::string& s) {
+  const size_t b = s.find_first_not_of(" \t\r");
+  if (b == std::string::npos) return "";
+  return s.substr(b, s.find_last_not_of(" \t\r") - b + 1);
+}
+
+inline std::vector<TVectorRecord> ReadVectorFile(const std::string& FileName) {
+  // Runs while the parameterised suites are set up; a missing file gives no records, which
+  // each suite's record-count test reports.
+  std::ifstream In(std::string(NORVANE_TEST_DATA_DIR) + "/" + FileName);
+  std::vector<TVectorRecord> Records;
+  TVectorRecord Current;
+  std::string Line;
+  while (std::getline(In, Line)) {
+    Line = Trim(Line);
+    if (!Line.empty() && Line[0] == '#') continue;
+    if (Line.empty()) {
+      if (!Current.empty()) Records.push_back(std::move(Current));
+      Current.clear();
+      continue;
+    }
+    const size_t Eq = Line.find('=');
+    if (Eq == std::string::npos) continue;
+    Current[Trim(Line.substr(0, Eq))] = Trim(Line.substr(Eq + 1));
+  }
+  if (!Current.empty()) Records.push_back(std::move(Current));
+  return Records;
+}
+
+inline std::vector<uint8_t> FromHex(const std::string& Hex) {
+  std::vector<uint8_t> Bytes;
+  for (size_t i = 0; i + 1 < Hex.size(); i += 2) {
+    Bytes.push_back(static_cast<uint8_t>(std::stoul(Hex.substr(i, 2), nullptr, 16)));
+  }
+  return Bytes;
+}
+
+inline std::string ToHex(const uint8_t* Data, size_t Size) {
+  static const char Digits[] = "0123456789abcdef";
+  std::string Out;
+  for (size_t i = 0; i < Size; ++i) {
+    Out += Digits[Data[i] >> 4];
+    Out += Digits[Data[i] & 15];
+  }
+  return Out;
+}
+
+inline std::string ToHex(const std::vector<uint8_t>& Bytes) {
+  return ToHex(Bytes.data(), Bytes.size());
+}
+
+}  // namespace norvane::test

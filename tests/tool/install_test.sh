@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Installs the package into a temporary prefix, then builds and runs the example against
+# it: with find_package (linking norvane40, then norvane30) and with pkg-config.
+# Usage: install_test.sh BUILD_DIR EXAMPLES_DIR WORK_DIR CMAKE CXX GENERATOR CXXFLAGS LDFLAGS
+set -euo pipefail
+build=$1 examples=$2 work=$3 cmake=$4 cxx=$5 generator=$6 cxxflags=${7:-} ldflags=${8:-}
+text="Meet me at the usual place at ten."
+digest=$(printf '%s' "$text" | sha1sum | cut -d' ' -f1)
+
+rm -rf "$work"
+mkdir -p "$work"
+prefix=$work/prefix
+"$cmake" --install "$build" --prefix "$prefix" > "$work/install.log"
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# What the prefix must hold.
+libdir=$(dirname "$(find "$prefix" -name 'libnorvane40.so' | head -n 1)")
+[ -n "$libdir" ] && [ "$libdir" != . ] || fail "libnorvane40.so not installed"
+for f in include/norvane/export.h include/norvane/norvane.h \
+  include/norvane/frontend/zavidiz_cipher.h include/norvane/components/dcp_sha1.h \
+  include/norvane/core/vesk_cipher.h include/norvane/host/stream.h bin/norvane; do
+  [ -e "$prefix/$f" ] || fail "$f not installed"
+done
+for lib in norvane40 norvane30; do
+  [ -L "$libdir/lib$lib.so.1" ] || fail "lib$lib.so.1 (the SOVERSION link) not installed"
+  [ -f "$libdir/pkgconfig/$lib.pc" ] || fail "$lib.pc not installed"
+done
+[ -f "$libdir/pkgconfig/norvane.pc" ] || fail "norvane.pc not installed"
+for f in norvaneConfig.cmake norvaneConfigVersion.cmake norvaneTargets.cmake; do
+  [ -f "$libdir/cmake/norvane/$f" ] || fail "$f not installed"
+done
+soname=$(objdump -p "$libdir/libnorvane40.so" | awk '/SONAME/ {print $2}')
+[ "$soname" = libnorvane40.so.1 ] || fail "SONAME is '$soname'"
+
+# The installed tool finds its library without help.
+"$prefix/bin/norvane" --version | grep -q 'library norvane40' || fail "installed tool --version"
+NORVANE_KEY=installed-key "$prefix/bin/norvane" demo > "$work/demo.txt" || fail "installed demo"
+
+check_run() {
+  local program=$1 library=$2 out
+  out=$("$program") || fail "$program failed"
+  grep -qx "sha1: $digest" <<< "$out" || fail "$program: no digest line 'sha1: $digest' in: $out"
+  grep -qx "deciphered: $text" <<< "$out" || fail "$program: no round trip"
+  grep -qx "library: $library 1.0.0" <<< "$out" || fail "$program: not linked to $library"
+}
+
+# find_package, for each of the two libraries.
+for lib in norvane40 norvane30; do
+  "$cmake" -S "$examples" -B "$work/find-$lib" -G "$generator" \
+    -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_COMPILER="$cxx" \
+    -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
+    -DNORVANE_EXAMPLE_LIBRARY="$lib" > "$work/find-$lib.log"
+  "$cmake" --build "$work/find-$lib" >> "$work/find-$lib.log"
+  check_run "$work/find-$lib/norvane_example_cbc_sha1" "$lib"
+done
+
+# pkg-config.
+export PKG_CONFIG_PATH=$libdir/pkgconfig
+[ "$(pkg-config --modversion norvane)" = 1.0.0 ] || fail "pkg-config --modversion norvane"
+# shellcheck disable=SC2046,SC2086
+"$cxx" -std=c++20 $cxxflags "$examples/cbc_sha1.cpp" -o "$work/pc-example" \
+  $(pkg-config --cflags --libs norvane) $ldflags
+LD_LIBRARY_PATH=$libdir check_run "$work/pc-example" norvane40
+# shellcheck disable=SC2046,SC2086
+"$cxx" -std=c++20 $cxxflags "$examples/cbc_sha1.cpp" -o "$work/pc-example30" \
+  $(pkg-config --cflags --libs norvane30) $ldflags
+LD_LIBRARY_PATH=$libdir check_run "$work/pc-example30" norvane30
+
+echo "install test passed"

@@ -1,0 +1,129 @@
+// norvane encrypt: a file in the package's own cipher, as the byte form (default) or as
+// one printable line (--armor). In CBC, CFB and OFB every run draws a new initialisation
+// vector from the system's random source, unless --iv gives one.
+#include <CLI/CLI.hpp>
+#include <climits>
+#include <cstring>
+#include <memory>
+
+#include "byte_form.h"
+#include "commands.h"
+#include "hex.h"
+#include "input.h"
+#include "norvane/core/data_block.h"
+#include "norvane/frontend/zavidiz_cipher.h"
+#include "norvane/host/exception.h"
+#include "os_random.h"
+#include "output.h"
+#include "pass_stream.h"
+#include "progress.h"
+#include "zavidiz_options.h"
+
+namespace norvane::tool {
+namespace {
+
+std::string ChooseIv(const ZavidizOptions& Options, uint8_t Mode) {
+  if (!Options.IvHex.empty()) {
+    if (!IsChained(Mode)) Fail(ExitStatus::Usage, "--iv: ECB mode uses no vector");
+    auto iv = FromHex(Options.IvHex);
+    if (!iv || iv->size() != 8) Fail(ExitStatus::Usage, "--iv: expected 16 hex digits (8 bytes)");
+    if (*iv == std::string(8, '\0')) {
+      Fail(ExitStatus::Usage, "--iv: the vector must not be all zero (that means 'not set')");
+    }
+    return *iv;
+  }
+  std::string iv(8, '\0');
+  if (!IsChained(Mode)) return iv;
+  do {
+    OsRandomBytes(iv.data(), iv.size());
+  } while (iv == std::string(8, '\0'));
+  return iv;
+}
+
+void EncipherByteForm(TZavidizCipher& Cipher, const std::string& Key, Input& In, Output& Out,
+                      bool Quiet) {
+  const int64_t length = In.Size();
+  uint8_t header[kHeaderSize];
+  StoreHeader(header, static_cast<int32_t>(length), Cipher.CipherMode);
+  Out.Write(header, sizeof header);
+  if (length == 0) return;  // the header alone: there is no block to encipher
+
+  Progress progress(length, Quiet);
+  TPassStream stream(
+      kHeaderSize + PaddedSize(length), kHeaderSize,
+      [&In, length](int64_t Offset, uint8_t* Dest, size_t Count) {
+        // The text, then zero bytes up to the end of its last block.
+        int64_t at = Offset - kHeaderSize;
+        size_t fromText = static_cast<size_t>(std::clamp<int64_t>(length - at, 0, Count));
+        if (fromText > 0) In.ReadAt(at, Dest, fromText);
+        std::memset(Dest + fromText, 0, Count - fromText);
+      },
+      [&Out, &progress](int64_t Offset, const uint8_t* Data, size_t Count) {
+        Out.Write(Data, Count);
+        progress.Update(Offset + static_cast<int64_t>(Count) - kHeaderSize);
+      });
+  stream.SetPosition(kHeaderSize);
+  TCipherResult result;
+  try {
+    result = Cipher.CipherStream(stream, Key);
+    stream.Flush();
+  } catch (const Exception& e) {
+    if (stream.Failure()) std::rethrow_exception(stream.Failure());
+    Fail(ExitStatus::Failure, "enciphering failed: " + e.Message());
+  }
+  if (stream.Failure()) std::rethrow_exception(stream.Failure());
+  if (result != crOK) Fail(ExitStatus::Failure, "enciphering failed");
+  progress.Finish();
+}
+
+ExitStatus RunEncrypt(ZavidizOptions& Options) {
+  ResolveInPlace(Options);
+  TCipherMode mode = ModeFromName(Options.Mode);
+  std::string iv = ChooseIv(Options, mode);
+  std::unique_ptr<Input> input = OpenInput(Options.InputPath);
+  if (input->Size() > INT32_MAX) {
+    Fail(ExitStatus::Usage, input->Name() +
+                                ": too large: the format holds texts of at most 2147483647 "
+                                "bytes");
+  }
+  TZavidizCipher cipher;
+  Secret key = ReadAndSetKey(cipher, Options, true);
+  cipher.CipherMode = mode;
+  cipher.InitVect = LoadDataBlock(iv.data());
+
+  OutputOptions outputOptions;
+  outputOptions.Binary = !Options.Armor;
+  outputOptions.InPlace = Options.InPlace;
+  outputOptions.Source = input.get();
+  std::unique_ptr<Output> output = Output::Open(Options.OutputPath, outputOptions);
+  if (Options.Armor) {
+    Secret text(input->ReadAll());
+    std::string line = cipher.CipherString(text.Value(), key.Value());
+    if (!line.empty()) {
+      line += '\n';
+      output->Write(line.data(), line.size());
+    }
+  } else {
+    EncipherByteForm(cipher, key.Value(), *input, *output, Options.Quiet);
+  }
+  output->Commit();
+  return ExitStatus::Ok;
+}
+
+}  // namespace
+
+Command AddEncryptCommand(CLI::App& Parent) {
+  auto options = std::make_shared<ZavidizOptions>();
+  CLI::App* app = Parent.add_subcommand("encrypt", "Encipher a file with the package's own cipher");
+  AddZavidizOptions(*app, *options);
+  app->add_option("--mode", options->Mode, "Mode of operation: ecb, cbc, cfb or ofb (default cbc)")
+      ->check(CLI::IsMember({"ecb", "cbc", "cfb", "ofb"}));
+  app->add_option("--iv", options->IvHex,
+                  "Initialisation vector, 16 hex digits, not all zero (default: a new random "
+                  "one for every run)")
+      ->type_name("HEX");
+  app->add_flag("-a,--armor", options->Armor, "Write one printable line instead of bytes");
+  return {app, [options] { return RunEncrypt(*options); }};
+}
+
+}  // namespace norvane::tool

@@ -1,0 +1,25 @@
+#include "secret.h"
+
+namespace norvane::tool {
+
+void WipeBytes(void* Data, size_t Count) {
+  volatile unsigned char* p = static_cast<volatile unsigned char*>(Data);
+  for (size_t i = 0; i < Count; ++i) p[i] = 0;
+}
+
+Secret& Secret::operator=(Secret&& Other) noexcept {
+  if (this != &Other) {
+    Wipe();
+    FValue = std::move(Other.FValue);
+    Other.Wipe();
+  }
+  return *this;
+}
+
+void Secret::Wipe() {
+  // The whole capacity, so that a value shortened in place leaves nothing behind.
+  WipeBytes(FValue.data(), FValue.capacity());
+  FValue.clear();
+}
+
+}  // namespace norvane::tool

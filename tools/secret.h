@@ -1,0 +1,31 @@
+// Secret: a key or passphrase held in memory and overwritten when it is no longer needed.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace norvane::tool {
+
+// Overwrites Count bytes at Data with zeros through a volatile pointer, so that the compiler
+// keeps the writes although the memory is not read again.
+void WipeBytes(void* Data, size_t Count);
+
+class Secret {
+ public:
+  Secret() = default;
+  explicit Secret(std::string Value) : FValue(std::move(Value)) {}
+  Secret(const Secret&) = delete;
+  Secret& operator=(const Secret&) = delete;
+  Secret(Secret&& Other) noexcept : FValue(std::move(Other.FValue)) { Other.Wipe(); }
+  Secret& operator=(Secret&& Other) noexcept;
+  ~Secret() { Wipe(); }
+
+  const std::string& Value() const { return FValue; }
+  std::string& Mutable() { return FValue; }
+  void Wipe();
+
+ private:
+  std::string FValue;
+};
+
+}  // namespace norvane::tool

@@ -1,0 +1,200 @@
+// sha1 --check: verifies lists of digests in the formats that sha1sum writes ("HASH  NAME",
+// "HASH *NAME", "SHA1 (NAME) = HASH", and "HASH NAME"), with sha1sum's messages.
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+
+#include "sha1_common.h"
+
+namespace norvane::tool {
+namespace {
+
+constexpr size_t kHexDigits = 40;
+
+bool IsBlank(char C) {
+  return C == ' ' || C == '\t';
+}
+
+bool IsHexRun(const std::string& Text, size_t From) {
+  if (Text.size() < From + kHexDigits) return false;
+  for (size_t i = From; i < From + kHexDigits; ++i) {
+    if (!std::isxdigit(static_cast<unsigned char>(Text[i]))) return false;
+  }
+  return true;
+}
+
+struct ListEntry {
+  std::string Digest;
+  std::string Name;
+};
+
+// "NAME) = HASH", the rest of a tagged line after "SHA1 (".
+bool ParseTagged(const std::string& Rest, bool Escaped, ListEntry& Entry) {
+  size_t close = Rest.rfind(')');
+  if (close == std::string::npos || close == 0) return false;
+  std::string name = Rest.substr(0, close);
+  size_t i = close + 1;
+  while (i < Rest.size() && IsBlank(Rest[i])) ++i;
+  if (i >= Rest.size() || Rest[i] != '=') return false;
+  ++i;
+  while (i < Rest.size() && IsBlank(Rest[i])) ++i;
+  if (Rest.size() - i != kHexDigits || !IsHexRun(Rest, i)) return false;
+  if (Escaped) {
+    auto unescaped = UnescapeName(name);
+    if (!unescaped) return false;
+    name = *unescaped;
+  }
+  Entry.Digest = Rest.substr(i);
+  Entry.Name = name;
+  return true;
+}
+
+// One line of a list. Reversed tells whether the list uses "HASH NAME" with one blank: -1
+// undecided, 0 no, 1 yes (decided by the first line that shows it, as sha1sum does).
+bool ParseLine(const std::string& Line, int& Reversed, ListEntry& Entry) {
+  size_t i = 0;
+  while (i < Line.size() && IsBlank(Line[i])) ++i;
+  bool escaped = false;
+  if (i < Line.size() && Line[i] == '\\') {
+    escaped = true;
+    ++i;
+  }
+  if (Line.compare(i, 4, "SHA1") == 0) {
+    i += 4;
+    if (i < Line.size() && Line[i] == ' ') ++i;
+    if (i < Line.size() && Line[i] == '(') return ParseTagged(Line.substr(i + 1), escaped, Entry);
+    return false;
+  }
+  if (!IsHexRun(Line, i)) return false;
+  std::string digest = Line.substr(i, kHexDigits);
+  i += kHexDigits;
+  if (i >= Line.size() || !IsBlank(Line[i])) return false;
+  ++i;
+  if (Line.size() - i == 1 || (i < Line.size() && Line[i] != ' ' && Line[i] != '*')) {
+    if (Reversed == 0) return false;
+    Reversed = 1;
+  } else if (Reversed != 1) {
+    if (i >= Line.size()) return false;
+    Reversed = 0;
+    ++i;  // the blank or "*" that tells text from binary mode
+  }
+  std::string name = Line.substr(i);
+  if (name.empty()) return false;
+  if (escaped) {
+    auto unescaped = UnescapeName(name);
+    if (!unescaped) return false;
+    name = *unescaped;
+  }
+  Entry.Digest = digest;
+  Entry.Name = name;
+  return true;
+}
+
+bool SameDigest(const std::string& A, const std::string& B) {
+  if (A.size() != B.size()) return false;
+  for (size_t i = 0; i < A.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(A[i])) !=
+        std::tolower(static_cast<unsigned char>(B[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Result lines escape a name only when it holds a line feed (a backslash or a carriage
+// return alone is shown as it is), as sha1sum does.
+void PrintResult(const std::string& Name, const char* Result) {
+  if (Name.find('\n') != std::string::npos) {
+    std::cout << '\\' << EscapeName(Name);
+  } else {
+    std::cout << Name;
+  }
+  std::cout << ": " << Result << '\n';
+}
+
+std::string Counted(size_t Count, const char* One, const char* Many) {
+  return "WARNING: " + std::to_string(Count) + " " + (Count == 1 ? One : Many);
+}
+
+}  // namespace
+
+bool CheckSha1Lists(const std::string& ListPath, const Sha1CheckOptions& Options) {
+  bool isStdin = ListPath == "-";
+  std::string listName = isStdin ? "standard input" : ListPath;
+  std::ifstream file;
+  if (!isStdin) {
+    file.open(ListPath, std::ios::binary);
+    if (!file) {
+      Warn(QuoteName(listName) + ": " + std::strerror(errno));
+      return false;
+    }
+  }
+  std::istream& list = isStdin ? std::cin : file;
+
+  size_t lineNumber = 0, improper = 0, unreadable = 0, mismatched = 0;
+  bool anyProper = false, anyMatched = false;
+  int reversed = -1;
+  std::string line;
+  while (std::getline(list, line)) {
+    ++lineNumber;
+    if (!line.empty() && line[0] == '#') continue;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) continue;
+    ListEntry entry;
+    if (!ParseLine(line, reversed, entry)) {
+      ++improper;
+      if (Options.Warn) {
+        Warn(QuoteName(listName) + ": " + std::to_string(lineNumber) +
+             ": improperly formatted SHA1 checksum line");
+      }
+      continue;
+    }
+    anyProper = true;
+    std::string error;
+    errno = 0;
+    auto digest = Sha1OfFile(entry.Name, error);
+    if (!digest) {
+      if (Options.IgnoreMissing && error == std::strerror(ENOENT)) continue;
+      Warn(QuoteName(entry.Name) + ": " + error);
+      ++unreadable;
+      if (!Options.Status) PrintResult(entry.Name, "FAILED open or read");
+      continue;
+    }
+    bool match = SameDigest(*digest, entry.Digest);
+    if (match) {
+      anyMatched = true;
+    } else {
+      ++mismatched;
+    }
+    if (!Options.Status && (!match || !Options.Quiet)) {
+      PrintResult(entry.Name, match ? "OK" : "FAILED");
+    }
+  }
+  if (list.bad()) {
+    Warn(QuoteName(listName) + ": " + std::strerror(errno));
+    return false;
+  }
+
+  if (!anyProper) {
+    Warn(QuoteName(listName) + ": no properly formatted checksum lines found");
+  } else if (!Options.Status) {
+    if (improper != 0) {
+      Warn(Counted(improper, "line is improperly formatted", "lines are improperly formatted"));
+    }
+    if (unreadable != 0) {
+      Warn(Counted(unreadable, "listed file could not be read", "listed files could not be read"));
+    }
+    if (mismatched != 0) {
+      Warn(Counted(mismatched, "computed checksum did NOT match",
+                   "computed checksums did NOT match"));
+    }
+    if (Options.IgnoreMissing && !anyMatched) Warn(QuoteName(listName) + ": no file was verified");
+  }
+  std::cout.flush();
+  return anyProper && anyMatched && mismatched == 0 && unreadable == 0 &&
+         (!Options.Strict || improper == 0);
+}
+
+}  // namespace norvane::tool

@@ -1,0 +1,109 @@
+#include "sha1_common.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+
+#include "hex.h"
+#include "norvane/components/dcp_sha1.h"
+
+namespace norvane::tool {
+
+std::optional<std::string> Sha1OfFile(const std::string& Path, std::string& Error) {
+  bool isStdin = Path == "-";
+  int fd = isStdin ? STDIN_FILENO : open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    Error = std::strerror(errno);
+    return std::nullopt;
+  }
+  TDCP_sha1 hash;
+  hash.Init();
+  static char buffer[256 * 1024];
+  for (;;) {
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      Error = std::strerror(errno);
+      if (!isStdin) close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    hash.Update(buffer, static_cast<int32_t>(n));
+  }
+  if (!isStdin) close(fd);
+  unsigned char digest[20];
+  hash.Final(digest);
+  return ToHex(std::string_view(reinterpret_cast<const char*>(digest), sizeof digest));
+}
+
+bool NeedsEscape(const std::string& Name) {
+  return Name.find_first_of("\\\n\r") != std::string::npos;
+}
+
+std::string EscapeName(const std::string& Name) {
+  std::string text;
+  for (char c : Name) {
+    if (c == '\\') {
+      text += "\\\\";
+    } else if (c == '\n') {
+      text += "\\n";
+    } else if (c == '\r') {
+      text += "\\r";
+    } else {
+      text += c;
+    }
+  }
+  return text;
+}
+
+std::optional<std::string> UnescapeName(const std::string& Name) {
+  std::string text;
+  for (size_t i = 0; i < Name.size(); ++i) {
+    if (Name[i] != '\\') {
+      text += Name[i];
+      continue;
+    }
+    if (++i == Name.size()) return std::nullopt;
+    switch (Name[i]) {
+      case '\\':
+        text += '\\';
+        break;
+      case 'n':
+        text += '\n';
+        break;
+      case 'r':
+        text += '\r';
+        break;
+      default:
+        return std::nullopt;
+    }
+  }
+  return text;
+}
+
+std::string QuoteName(const std::string& Name) {
+  static const char kPlain[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_./+-,:@%^=";
+  if (!Name.empty() && Name.find_first_not_of(kPlain) == std::string::npos) return Name;
+  if (Name.find('\'') == std::string::npos) return "'" + Name + "'";
+  if (Name.find_first_of("\"$`\\") == std::string::npos) return "\"" + Name + "\"";
+  std::string text = "'";
+  for (char c : Name) {
+    if (c == '\'') {
+      text += "'\\''";
+    } else {
+      text += c;
+    }
+  }
+  return text + "'";
+}
+
+void Warn(const std::string& Message) {
+  std::cout.flush();
+  std::cerr << "norvane: " << Message << '\n';
+}
+
+}  // namespace norvane::tool

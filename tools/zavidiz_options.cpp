@@ -1,0 +1,37 @@
+#include "zavidiz_options.h"
+
+#include <CLI/CLI.hpp>
+
+#include "exit_status.h"
+#include "norvane/frontend/zavidiz_cipher.h"
+#include "norvane/host/exception.h"
+
+namespace norvane::tool {
+
+void AddZavidizOptions(CLI::App& Command, ZavidizOptions& Options) {
+  Command.add_option("FILE", Options.InputPath, "Input file (standard input when none or -)");
+  Command.add_option("-o,--output", Options.OutputPath, "Output file (standard output when -)")
+      ->type_name("FILE");
+  Command.add_flag("--in-place", Options.InPlace, "Replace the input file (atomically)");
+  Command.add_flag("-q,--quiet", Options.Quiet, "No progress bar");
+  AddKeyOptions(Command, Options.Key);
+}
+
+void ResolveInPlace(ZavidizOptions& Options) {
+  if (!Options.InPlace) return;
+  if (Options.OutputPath != "-") Fail(ExitStatus::Usage, "--in-place and -o exclude each other");
+  if (Options.InputPath == "-") Fail(ExitStatus::Usage, "--in-place needs an input file");
+  Options.OutputPath = Options.InputPath;
+}
+
+Secret ReadAndSetKey(TZavidizCipher& Cipher, ZavidizOptions& Options, bool Confirm) {
+  Secret key = ReadKey(Options.Key, "key", Confirm);
+  try {
+    Cipher.SetStringKey(key.Value());
+  } catch (const Exception& e) {
+    Fail(ExitStatus::Usage, "unusable key: " + e.Message());
+  }
+  return key;
+}
+
+}  // namespace norvane::tool

@@ -1,0 +1,40 @@
+// What encrypt and decrypt share: their options, the key check and the in-place rule.
+#pragma once
+
+#include <string>
+
+#include "key_input.h"
+#include "secret.h"
+
+namespace CLI {
+class App;
+}
+
+namespace norvane {
+class TZavidizCipher;
+}
+
+namespace norvane::tool {
+
+struct ZavidizOptions {
+  std::string InputPath = "-";
+  std::string OutputPath = "-";
+  std::string Mode = "cbc";
+  std::string IvHex;
+  bool Armor = false;
+  bool InPlace = false;
+  bool Quiet = false;
+  KeyOptions Key;
+};
+
+// FILE, -o, --in-place, --quiet and the key options.
+void AddZavidizOptions(CLI::App& Command, ZavidizOptions& Options);
+
+// With --in-place the output is the input file; checks that the two fit together.
+void ResolveInPlace(ZavidizOptions& Options);
+
+// Reads the key and sets it on Cipher, so that an unusable key is reported (as a usage
+// error, with the library's message) before any output is created.
+Secret ReadAndSetKey(TZavidizCipher& Cipher, ZavidizOptions& Options, bool Confirm);
+
+}  // namespace norvane::tool
