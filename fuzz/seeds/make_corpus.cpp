@@ -49,11 +49,11 @@ std::string KeyField(const std::string& Key = kKey) {
   return Byte(static_cast<int>(Key.size())) + Key;
 }
 
-std::string Line(uint8_t Mode, const std::string& Text) {
+std::string Line(uint8_t Mode, const std::string& Text, const std::string& Key = kKey) {
   TZavidizCipher Z;
   Z.CipherMode = static_cast<TCipherMode>(Mode);
   Z.InitVect = LoadDataBlock(kIv);
-  return Z.CipherString(Text, kKey);
+  return Z.CipherString(Text, Key);
 }
 
 // A line for any byte form, encoded as CipherString would encode it.
@@ -183,6 +183,54 @@ void HashAndCipherSeeds() {
   Put("blowfish_modes", "bad-size", Byte(0x40 | 3) + "abc" + Byte(0) + std::string(8, 'v'));
 }
 
+// The byte form that the tool's encrypt writes: CipherString's bytes before they are
+// printed.
+std::string ByteForm(uint8_t Mode, const std::string& Text, const std::string& Key = kKey) {
+  TMemoryStream S;
+  uint8_t Header[12] = {1, 0, 0, 0, 0, 0, 0, 0, Mode, 0, 0, 0};
+  Header[4] = static_cast<uint8_t>(Text.size());
+  S.WriteBuffer(Header, 12);
+  S.WriteBuffer(Text.data(), static_cast<int32_t>(Text.size()));
+  const std::string Fill((8 - Text.size() % 8) % 8, '\0');
+  S.WriteBuffer(Fill.data(), static_cast<int32_t>(Fill.size()));
+  S.SetPosition(12);
+  TZavidizCipher Z;
+  Z.CipherMode = static_cast<TCipherMode>(Mode);
+  Z.InitVect = LoadDataBlock(kIv);
+  Z.CipherStream(S, Key);
+  return std::string(static_cast<const char*>(S.Memory()), static_cast<size_t>(S.Size()));
+}
+
+void ToolSeeds() {
+  for (uint8_t m = 0; m < 4; ++m) {
+    for (size_t t = 0; t < kTexts.size(); t += 3) {
+      const std::string Name = std::string(kModeNames[m]) + "-" + std::to_string(t);
+      Put("tool_decrypt", "bytes-" + Name, ByteForm(m, kTexts[t]));
+      Put("tool_decrypt", "line-" + Name, Line(m, kTexts[t]) + "\n");
+    }
+  }
+  const std::string Good = ByteForm(cmCBC, "hello");
+  Put("tool_decrypt", "empty-text", ByteForm(cmECB, ""));
+  Put("tool_decrypt", "empty-line", "\n");
+  Put("tool_decrypt", "truncated", Good.substr(0, Good.size() - 3));
+  Put("tool_decrypt", "header-only", Good.substr(0, 12));
+  Put("tool_decrypt", "wrong-key", ByteForm(cmCBC, "hello", "other key"));
+  Put("tool_decrypt", "line-wrong-key", Line(cmECB, "hello", "other key") + "\n");
+  Put("tool_decrypt", "garbage", "not something encrypt wrote\n");
+}
+
+// Operation lists for the file stream: a write across the buffer's edge, a seek back and
+// the cipher's steps over it, a cut, a reopen and a read.
+void StreamSeeds() {
+  auto Amount = [](int Kind, int Low) { return Byte(Kind) + Byte(Low & 0xFF) + Byte(Low >> 8); };
+  Put("file_stream_ops", "across-edge",
+      Byte(1) + Amount(1, 40) + Byte(2) + Amount(1, 10) + Byte(6) + Byte(6) + Byte(6) + Byte(5) +
+          Amount(1, 20) + Byte(8) + Byte(0) + Amount(3, 0));
+  Put("file_stream_ops", "holes",
+      Byte(2) + Amount(2, 9000) + Byte(1) + Amount(0, 7) + Byte(4 | 0x80) + Amount(0, 30) +
+          Byte(0) + Amount(2, 100) + Byte(7) + Byte(3 | 0x80) + Amount(0, 3) + Byte(6));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -195,5 +243,7 @@ int main(int argc, char** argv) {
   BufferSeeds();
   ComponentSeeds();
   HashAndCipherSeeds();
+  ToolSeeds();
+  StreamSeeds();
   return 0;
 }
