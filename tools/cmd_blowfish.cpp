@@ -152,7 +152,8 @@ Command AddBlowfishCommand(CLI::App& Parent) {
   app->add_option("ACTION", options->Action, "encrypt or decrypt")
       ->required()
       ->check(CLI::IsMember({"encrypt", "decrypt"}));
-  app->add_option("FILE", options->InputPath, "Input file (standard input when none or -)");
+  app->add_option("FILE", options->InputPath, "Input file (standard input when none or -)")
+      ->type_name("FILE");
   app->add_option("-o,--output", options->OutputPath, "Output file (standard output when - )")
       ->type_name("FILE");
   app->add_option("--mode", options->Mode, "Mode of operation (default cbc)")

@@ -90,7 +90,8 @@ Command AddSha1Command(CLI::App& Parent) {
       "sha1", "Print or check SHA-1 digests, in the format and with the messages of sha1sum");
   app->add_option("FILE", options->Files,
                   "Files to hash, or with --check lists to verify (standard input when none "
-                  "or -)");
+                  "or -)")
+      ->type_name("FILE");
   app->add_flag("-c,--check", options->Check, "Read digests from the FILEs and check them");
   app->add_flag("-b,--binary", options->Binary, "Mark the files as read in binary mode (*)");
   app->add_flag("-t,--text", options->Text, "Mark the files as read in text mode (default)");

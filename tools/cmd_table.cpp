@@ -36,7 +36,9 @@ ExitStatus RunTable(const TableOptions& Options) {
       Fail(ExitStatus::Usage, "--save needs a file name (the table file is binary)");
     }
     std::unique_ptr<Output> output = Output::Open(Options.SaveFile, OutputOptions{});
-    if (!table.SaveToFile(output->TempPath())) {
+    // A device or FIFO target (IsFile false) is written directly.
+    const std::string& name = output->IsFile() ? output->TempPath() : Options.SaveFile;
+    if (!table.SaveToFile(name)) {
       Fail(ExitStatus::IoError, Options.SaveFile + ": cannot write the table file");
     }
     output->Commit();

@@ -35,6 +35,10 @@ int main(int argc, char** argv) {
       "them with SHA-1, and write the cipher's static table.",
       "norvane");
   app.set_version_flag("--version", VersionText(), "Print the version and the linked library");
+  app.footer(
+      "Keys come from --key-file FILE, --key TEXT, the environment variable NORVANE_KEY, or a "
+      "prompt.\nExit status: 0 success; 1 sha1 mismatch or unreadable file (as sha1sum); 2 usage "
+      "error;\n3 wrong key or corrupt input; 4 I/O failure. The manual: docs/norvane.md.");
   app.require_subcommand(1);
   app.fallthrough(false);
 

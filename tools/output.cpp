@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 
 #include "exit_status.h"
@@ -90,16 +91,39 @@ std::unique_ptr<Output> Output::Open(const std::string& Path, const OutputOption
       inode == target.st_ino) {
     Fail(ExitStatus::Usage, Path + ": output is the input file (use --in-place to replace it)");
   }
-  std::string temp = FolderOf(Path) + "/." + BaseOf(Path) + ".norvane-XXXXXX";
+  if (exists && !S_ISREG(target.st_mode)) {
+    // A device, a FIFO or a socket (such as /dev/null) is written as it is: it cannot be
+    // replaced by a file, and must not be.
+    if (Options.InPlace) Fail(ExitStatus::Usage, Path + ": --in-place needs a regular file");
+    int fd = open(Path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) FailIo(Path, errno);
+    if (Options.Binary && isatty(fd)) {
+      close(fd);
+      Fail(ExitStatus::Usage, "refusing to write binary output to a terminal");
+    }
+    auto output = std::unique_ptr<Output>(new Output(Path, fd, "", ""));
+    output->FOwnsFd = true;
+    return output;
+  }
+  // Through a symbolic link, the file it points to is replaced, and the link stays.
+  std::string targetPath = Path;
+  if (exists) {
+    if (char* real = realpath(Path.c_str(), nullptr)) {
+      targetPath = real;
+      std::free(real);
+    }
+  }
+  std::string temp = FolderOf(targetPath) + "/." + BaseOf(targetPath) + ".norvane-XXXXXX";
   int fd = mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) FailIo(Path, errno);
   SetPendingTemp(temp);
   // An existing target keeps its permissions; a new file gets the usual ones.
   fchmod(fd, exists ? (target.st_mode & 07777) : NewFileMode());
-  return std::unique_ptr<Output>(new Output(Path, fd, temp, Path));
+  return std::unique_ptr<Output>(new Output(Path, fd, temp, targetPath));
 }
 
 Output::~Output() {
+  if (FOwnsFd) close(FFd);
   if (FTempPath.empty()) return;
   if (!FCommitted) {
     close(FFd);
@@ -139,6 +163,11 @@ void Output::Flush() {
 
 void Output::Commit() {
   Flush();
+  if (FOwnsFd) {
+    int fd = FFd;
+    FOwnsFd = false;
+    if (close(fd) != 0) FailIo(FName, errno);
+  }
   if (FTempPath.empty()) return;
   if (fsync(FFd) != 0) FailIo(FName, errno);
   if (close(FFd) != 0) {

@@ -48,6 +48,7 @@ class Output {
   std::string FTargetPath;
   std::vector<char> FBuffer;
   bool FCommitted = false;
+  bool FOwnsFd = false;  // a device or FIFO opened by name, closed by this object
 };
 
 }  // namespace norvane::tool

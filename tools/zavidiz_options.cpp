@@ -9,7 +9,8 @@
 namespace norvane::tool {
 
 void AddZavidizOptions(CLI::App& Command, ZavidizOptions& Options) {
-  Command.add_option("FILE", Options.InputPath, "Input file (standard input when none or -)");
+  Command.add_option("FILE", Options.InputPath, "Input file (standard input when none or -)")
+      ->type_name("FILE");
   Command.add_option("-o,--output", Options.OutputPath, "Output file (standard output when -)")
       ->type_name("FILE");
   Command.add_flag("--in-place", Options.InPlace, "Replace the input file (atomically)");

@@ -105,9 +105,17 @@ class NettleBlowfish {
 
 // OpenSSL's Blowfish through EVP, which needs the legacy provider in OpenSSL 3.
 bool OpenSslBlowfishAvailable() {
-  static const bool Loaded = OSSL_PROVIDER_load(nullptr, "legacy") != nullptr &&
-                             OSSL_PROVIDER_load(nullptr, "default") != nullptr;
-  return Loaded;
+  // Loaded once and unloaded at exit, so that the leak checker sees nothing left behind.
+  struct Providers {
+    OSSL_PROVIDER* Legacy = OSSL_PROVIDER_load(nullptr, "legacy");
+    OSSL_PROVIDER* Default = OSSL_PROVIDER_load(nullptr, "default");
+    ~Providers() {
+      if (Default != nullptr) OSSL_PROVIDER_unload(Default);
+      if (Legacy != nullptr) OSSL_PROVIDER_unload(Legacy);
+    }
+  };
+  static const Providers Loaded;
+  return Loaded.Legacy != nullptr && Loaded.Default != nullptr;
 }
 
 Bytes OpenSslBlowfish(const char* Name, bool Encrypt, const Bytes& Key, const Bytes& Iv,

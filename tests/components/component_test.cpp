@@ -56,6 +56,20 @@ TEST(ComponentOwnerTest, ComponentDestroyedFirstLeavesItsOwner) {
   EXPECT_EQ(Log, (std::vector<std::string>{"a", "owner", "b"}));
 }
 
+TEST(ComponentOwnerTest, OwnerFreesHashAndCipherComponents) {
+  // The leak checker of the sanitizer build sees anything the owner fails to free.
+  TDCP_blowfish Owner;
+  auto* Hash = new TDCP_sha1(&Owner);
+  Hash->Init();
+  Hash->UpdateStr("pending message");
+  auto* Cipher = new TDCP_blowfish(Hash);
+  Cipher->InitStr("key");
+  Owner.InitStr("key");  // its temporary hash comes and goes beside Hash
+  EXPECT_EQ(Owner.ComponentCount(), 1);
+  EXPECT_EQ(Owner.Components(0), Hash);
+  EXPECT_EQ(Hash->ComponentCount(), 1);
+}
+
 TEST(ComponentOwnerTest, InsertAndRemoveMoveOwnership) {
   std::vector<std::string> Log;
   TTracked First(nullptr, "first", Log);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -66,6 +67,11 @@ TEST(TStaticTable, LoadAndSetCellChangeNothing) {
   EXPECT_EQ(t.GetCell(1, 2), Before);
 }
 
+// Different for every run, so that parallel runs of the tests do not share a file.
+std::string UniqueSuffix() {
+  return std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+}
+
 std::vector<uint8_t> ReadFile(const std::string& Name) {
   std::ifstream f(Name, std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
@@ -73,7 +79,9 @@ std::vector<uint8_t> ReadFile(const std::string& Name) {
 
 class TableFile : public ::testing::Test {
  protected:
-  std::string Name = (std::filesystem::path(::testing::TempDir()) / "norvane_table.bin").string();
+  std::string Name =
+      (std::filesystem::path(::testing::TempDir()) / ("norvane_table_" + UniqueSuffix() + ".bin"))
+          .string();
   void TearDown() override { std::remove(Name.c_str()); }
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -59,7 +60,12 @@ TEST(TMemoryStream, SetSizeZeroFillsAndClampsThePosition) {
 }
 
 TEST(TMemoryStream, FileRoundTripAndErrors) {
-  const std::string Name = (std::filesystem::path(testing::TempDir()) / "norvane_ms.bin").string();
+  // Different for every run, so that parallel runs of the tests do not share a file.
+  const std::string Name =
+      (std::filesystem::path(testing::TempDir()) /
+       ("norvane_ms_" +
+        std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + ".bin"))
+          .string();
   TMemoryStream s;
   s.WriteBuffer("a\0b", 3);
   s.SaveToFile(Name);

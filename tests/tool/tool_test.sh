@@ -83,6 +83,18 @@ cmp -s piped piped.out || fail "binary pipe did not restore the bytes"
   fail "armor pipe failed"
 cmp -s piped piped.out || fail "armor pipe did not restore the bytes"
 
+# Standard input redirected from a file is read where it lies, from its current offset.
+"$norvane" encrypt "${K[@]}" < plain100003 > redirected.bin || fail "encrypt < file"
+"$norvane" decrypt "${K[@]}" < redirected.bin > redirected.out || fail "decrypt < file"
+cmp -s plain100003 redirected.out || fail "redirected standard input did not round-trip"
+{ head -c 5 > /dev/null; "$norvane" sha1; } < plain4096 > offset.sum
+[ "$(cut -d' ' -f1 offset.sum)" = "$(tail -c +6 plain4096 | sha1sum | cut -d' ' -f1)" ] ||
+  fail "sha1 of standard input did not start at its offset"
+{ head -c 5 > /dev/null; "$norvane" encrypt "${K[@]}"; } < plain4096 > offset.bin
+tail -c +6 plain4096 > offset.plain
+run 0 "$norvane" decrypt "${K[@]}" offset.bin -o offset.out
+cmp -s offset.plain offset.out || fail "encrypt of standard input did not start at its offset"
+
 # A printable line broken over several lines (as mail does) still deciphers.
 run 0 "$norvane" encrypt -a "${K[@]}" plain100003 -o wide
 fold -w 76 wide > folded
@@ -115,6 +127,23 @@ cmp -s plain4096 inplace && fail "--in-place left the input unchanged"
 run 0 "$norvane" decrypt --in-place "${K[@]}" inplace
 cmp -s plain4096 inplace || fail "--in-place round trip"
 no_leftovers "--in-place"
+
+# A symbolic link as target: the file it points to is replaced, the link stays.
+echo old > linked
+ln -s linked link
+run 0 "$norvane" encrypt "${K[@]}" plain64 -o link
+[ -L link ] || fail "-o through a symbolic link replaced the link"
+run 0 "$norvane" decrypt "${K[@]}" linked -o link.out
+cmp -s plain64 link.out || fail "-o through a symbolic link did not write the file"
+# A FIFO (like a device) is written as it is, not replaced by a file.
+mkfifo fifo
+cat fifo > fifo.out &
+run 0 "$norvane" encrypt "${K[@]}" plain4096 -o fifo
+wait
+[ -p fifo ] || fail "-o to a FIFO replaced it"
+run 0 "$norvane" decrypt "${K[@]}" fifo.out -o fifo.dec
+cmp -s plain4096 fifo.dec || fail "-o to a FIFO"
+no_leftovers "-o to a link or a FIFO"
 
 # --- Blowfish ----------------------------------------------------------------------------
 bfkey=00112233445566778899aabbccddeeff
@@ -304,6 +333,19 @@ if command -v script > /dev/null; then
   run 0 "$norvane" decrypt --key-file key.txt large.bin -o large.out
   grep -q '%' err.txt && fail "progress bar drawn when standard error is not a terminal"
   cmp -s large large.out || fail "6 MiB round trip"
+
+  # Binary output is not written to a terminal.
+  script -qec "'$norvane' encrypt --key-file key.txt plain64" /dev/null > tty.txt
+  [ $? -eq 2 ] || fail "binary output to a terminal: status"
+  grep -q 'refusing to write binary output to a terminal' tty.txt || fail "binary to a terminal"
+
+  # The prompt: asked twice for encrypt, typed without echo.
+  { sleep 1.5; printf 'typed-key-1\n'; sleep 1; printf 'typed-key-1\n'; sleep 1; } |
+    script -qec "'$norvane' encrypt plain64 -o prompted.bin" /dev/null > tty.txt
+  grep -q 'Repeat key: ' tty.txt || fail "encrypt did not ask for the key twice"
+  grep -q 'typed-key-1' tty.txt && fail "the typed key was echoed"
+  NORVANE_KEY=typed-key-1 run 0 "$norvane" decrypt prompted.bin -o prompted.out
+  cmp -s plain64 prompted.out || fail "the prompted key did not decipher"
 fi
 
 if [ "$failures" -ne 0 ]; then
