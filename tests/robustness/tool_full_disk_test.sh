@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# The tool writing its output to a disk that fills up, made real with a file-size limit
+# (ulimit -f): encrypt and decrypt must fail with the status for files (4) and leave neither
+# the target nor a temporary file behind, and an existing target must stay as it was.
+# Usage: tool_full_disk_test.sh NORVANE WORK_DIR
+set -uo pipefail
+norvane=$1
+work=$2
+rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
+export NORVANE_KEY="full disk key"
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+head -c 400000 /dev/urandom > plain
+"$norvane" encrypt --quiet plain -o enc || fail "encrypt without a limit"
+echo "keep me" > keep
+
+# check NAME TARGET COMMAND...: under a 100 KiB limit with SIGXFSZ ignored (the write then
+# fails with EFBIG) and with the default action (the signal ends the program).
+check() {
+  local name=$1 target=$2
+  shift 2
+  local before
+  before=$(cat "$target" 2>/dev/null || echo "(none)")
+  (trap '' XFSZ; ulimit -f 100; exec "$norvane" "$@" -o "$target") 2> err.txt
+  local status=$?
+  [ $status -eq 4 ] || fail "$name: status $status, expected 4 ($(cat err.txt))"
+  grep -q "File too large" err.txt || fail "$name: message '$(cat err.txt)'"
+  [ "$(cat "$target" 2>/dev/null || echo "(none)")" = "$before" ] || fail "$name: target changed"
+  leftovers=$(find . -name '.*norvane-*' | wc -l)
+  [ "$leftovers" -eq 0 ] || { fail "$name: temporary file left behind"; find . -name '.*norvane-*' -delete; }
+}
+
+check "decrypt, new target" out decrypt --quiet enc
+check "decrypt, existing target" keep decrypt --quiet enc
+check "encrypt, new target" out encrypt --quiet plain
+check "encrypt --armor, new target" out encrypt --quiet --armor plain
+
+if [ $failures -ne 0 ]; then
+  echo "$failures failed" >&2
+  exit 1
+fi
+echo "tool full-disk checks passed"
