@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# The tool writing its output to a disk that fills up, made real with a file-size limit
-# (ulimit -f): encrypt and decrypt must fail with the status for files (4) and leave neither
-# the target nor a temporary file behind, and an existing target must stay as it was.
-# Usage: tool_full_disk_test.sh NORVANE WORK_DIR
+# The tool and files that are not plain files it can read or write: a folder as input, a
+# FIFO as output (written through, not replaced), and a disk that fills up, made real with
+# a file-size limit (ulimit -f): encrypt and decrypt must then fail with the status for
+# files (4) and leave neither the target nor a temporary file behind, and an existing
+# target must stay as it was.
+# Usage: tool_files_test.sh NORVANE WORK_DIR
 set -uo pipefail
 norvane=$1
 work=$2
@@ -39,8 +41,29 @@ check "decrypt, existing target" keep decrypt --quiet enc
 check "encrypt, new target" out encrypt --quiet plain
 check "encrypt --armor, new target" out encrypt --quiet --armor plain
 
+# A folder as input.
+mkdir -p folder
+"$norvane" decrypt --quiet folder -o out 2> err.txt
+status=$?
+[ $status -eq 4 ] || fail "folder input: status $status"
+grep -q "folder: Is a directory" err.txt || fail "folder input: message '$(cat err.txt)'"
+[ -e out ] && fail "folder input: output left behind"
+
+# A FIFO as output is written through and stays a FIFO.
+mkfifo pipe
+cat pipe > from-pipe &
+reader=$!
+"$norvane" decrypt --quiet enc -o pipe || fail "decrypt into a FIFO"
+if [ -p pipe ]; then
+  wait $reader
+  cmp -s from-pipe plain || fail "the FIFO did not carry the plain text"
+else
+  fail "the FIFO was replaced by a file"
+  kill $reader 2>/dev/null
+fi
+
 if [ $failures -ne 0 ]; then
   echo "$failures failed" >&2
   exit 1
 fi
-echo "tool full-disk checks passed"
+echo "tool file checks passed"
