@@ -17,8 +17,9 @@ namespace norvane::fuzz {
 // crash and saves the input.
 [[noreturn]] void Fail(const char* File, int Line, const char* What);
 
-// While one is alive, a single allocation of more than 1 MiB fails with std::bad_alloc (see
-// allocation_cap.cpp). Each target holds one for the whole of its body.
+// While one is alive, a single allocation of more than 1 MiB fails with std::bad_alloc, and
+// the destructor reports such a request as a crash (see allocation_cap.cpp). Each target
+// holds one for the whole of its body.
 class TAllocationCap {
  public:
   TAllocationCap();
