@@ -10,6 +10,14 @@
 
 namespace norvane {
 
+class TKeySchedule;
+
+namespace internal {
+// Makes Schedule take the reference path (On: no remembered key, the rounds through the
+// sides' memory streams) or the fast path again (Off).
+NORVANE_API void UseReferencePaths(TKeySchedule& Schedule, bool On);
+}  // namespace internal
+
 class NORVANE_API TKeySchedule : public TObject {
  public:
   TSBoxes* SBoxes;  // not owned; may be null
@@ -18,14 +26,32 @@ class NORVANE_API TKeySchedule : public TObject {
   int32_t SubKeys[17] = {};
 
   explicit TKeySchedule(TSBoxes* Boxes);
+  ~TKeySchedule() override;
+  TKeySchedule(const TKeySchedule&) = default;
+  TKeySchedule& operator=(const TKeySchedule&) = default;
 
   // Computes all sixteen subkeys. Raises "Key must have at least 6 characters.", "Key must
   // be shorter than 48 characters." or "Must specify S-BOXES." (checked in this order,
   // nothing changed); returns false when a later failure cut the computation short (the
-  // subkeys stored by then keep their new values), true otherwise.
+  // subkeys stored by then keep their new values), true otherwise. The last key computed
+  // in full is remembered with its subkeys: the same key again takes them from there.
   bool ComputeSubKeysOf(const std::string& Key);
   // Merges the two half-subkeys of one round into one 24-bit subkey.
   int32_t Combine(uint16_t Left, uint16_t Right) const;
+
+ private:
+  friend void internal::UseReferencePaths(TKeySchedule& Schedule, bool On);
+
+  bool Remembers(const std::string& Key) const;
+  void Remember(const std::string& Key);
+  void Forget();
+
+  // The last key computed in full and its subkeys; wiped when forgotten or destroyed.
+  uint8_t FLastKey[48] = {};
+  size_t FLastKeySize = 0;
+  int32_t FLastSubKeys[16] = {};
+  bool FHaveLastKey = false;
+  bool FReference = false;  // take the reference path (internal::UseReferencePaths)
 };
 
 }  // namespace norvane

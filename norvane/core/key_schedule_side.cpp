@@ -1,7 +1,9 @@
 #include "norvane/core/key_schedule_side.h"
 
-#include <vector>
+#include <cstring>
 
+#include "norvane/core/side_round.h"
+#include "norvane/host/byte_order.h"
 #include "norvane/host/exception.h"
 
 namespace norvane {
@@ -25,6 +27,19 @@ uint16_t ReadWord(TMemoryStream& Stream) {
 }
 
 }  // namespace
+
+namespace detail {
+void LoadSideState(TKeyScheduleSide& Side, TSideState& State) {
+  const int64_t Length = Side.KeyStream->Size();
+  State.Count = static_cast<int>(Length / 2);
+  const uint8_t* p = static_cast<const uint8_t*>(Side.KeyStream->Memory());
+  for (int c = 0; c < State.Count; ++c) State.Words[c] = Load16LE(p + 2 * c);
+  std::memcpy(State.Seeds, Side.Seeds, sizeof State.Seeds);
+  std::memcpy(State.Selectors, Side.Selectors, sizeof State.Selectors);
+  std::memcpy(State.Registers, Side.Registers, sizeof State.Registers);
+  State.Left = Side.Side == sdLeft;
+}
+}  // namespace detail
 
 TKeyScheduleSide::TKeyScheduleSide(TSBoxes* Boxes, TLeftRight Side)
     : SBoxes(Boxes), KeyStream(std::make_unique<TMemoryStream>()), Side(Side) {}
@@ -73,85 +88,19 @@ uint16_t TKeyScheduleSide::DoRoundToGetSubKey(uint16_t Seed, uint16_t& Half) {
   if (Length % 2 != 0) throw Exception("El stream debe tener longitud par.");
   if (Length > kMaxSideBytes)
     throw Exception("Key side text must not have more than 48 characters.");
-  const int n = static_cast<int>(Length / 2);
-  const TSBoxes& S = *SBoxes;
-  uint8_t* R = Registers;
-  auto Selector = [this](int c) { return (Selectors[c / 8] >> (2 * (c % 8))) & 3; };
-
   KeyStream->SetPosition(0);
-  for (int c = 0; c < n; ++c) {
-    const uint16_t w = ReadWord(*KeyStream);
-    switch (Selector(c)) {
-      case 0: {
-        const uint16_t v = S.ISBox(w, 7);
-        R[1] = Lo(v);
-        R[0] = Hi(v);
-        break;
-      }
-      case 1: {
-        const uint16_t v = S.ISBox(w, 4);
-        R[1] = Lo(v);
-        R[2] = Hi(v);
-        break;
-      }
-      case 2: {
-        const uint16_t v = S.ISBox(w, 5);
-        R[3] = Lo(v);
-        R[1] = Hi(v);
-        break;
-      }
-      default: {
-        const uint16_t v = S.ISBox(w, 0);
-        const uint16_t u = S.ISBox(v, 10);
-        R[3] = Lo(v);
-        R[4] = Lo(u);
-        R[0] = Hi(u);
-        break;
-      }
-    }
-  }
+  // The rotation starts from the last word's low bit; an empty stream has no last word to
+  // read, which fails like any read past the end.
+  if (Length == 0) throw EReadError("Stream read error");
 
-  ROR(*KeyStream);
-
-  for (int c = 0; c < n; ++c) {
-    const uint16_t w = ReadWord(*KeyStream);
-    switch (Selector(c)) {
-      case 0: {
-        const uint16_t v = S.ISBox(w, 7);
-        R[3] = Lo(v);
-        R[4] = Hi(v);
-        break;
-      }
-      case 1: {
-        const uint16_t v = S.ISBox(w, 5);
-        R[3] = Lo(v);
-        R[4] = Hi(v);
-        break;
-      }
-      case 2: {
-        const uint16_t v = S.ISBox(w, 4);
-        R[3] = Lo(v);
-        R[0] = Hi(v);
-        break;
-      }
-      default: {
-        const uint16_t v = S.ISBox(w, 7);
-        const uint16_t u = S.ISBox(v, 1);
-        R[0] = Hi(v);
-        R[4] = Lo(u);
-        R[1] = Hi(u);
-        break;
-      }
-    }
-  }
-
-  const uint16_t A = static_cast<uint16_t>(R[0] | (R[1] << 8));
-  const uint16_t B = static_cast<uint16_t>(R[2] | (R[3] << 8));
-  const uint16_t K = Seeds[3] ^ Seeds[2];
-  for (int i = 0; i < 3; ++i) ROR(*KeyStream);
-  Half = static_cast<uint16_t>(R[3] | (R[4] << 8));
-  const uint16_t Next = static_cast<uint16_t>(static_cast<uint16_t>(A + B) ^ K);
-  XorStreamWith(*KeyStream, Next);
+  // The round on the words held in an array, then written back: the same bytes, seeds,
+  // selectors and registers as the round through the stream, position 0 at the end.
+  detail::TSideState State;
+  detail::LoadSideState(*this, State);
+  const uint16_t Next = detail::RunSideRound(State, Half);
+  uint8_t* p = static_cast<uint8_t*>(KeyStream->Memory());
+  for (int c = 0; c < State.Count; ++c) detail::Store16LE(p + 2 * c, State.Words[c]);
+  std::memcpy(Registers, State.Registers, sizeof Registers);
   return Next;
 }
 

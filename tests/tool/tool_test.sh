@@ -145,6 +145,14 @@ run 0 "$norvane" decrypt "${K[@]}" fifo.out -o fifo.dec
 cmp -s plain4096 fifo.dec || fail "-o to a FIFO"
 no_leftovers "-o to a link or a FIFO"
 
+# Interrupted by a signal half way: no output, no temporary file.
+head -c $((64 * 1024 * 1024)) /dev/zero > interrupted
+timeout -s INT 0.5 "$norvane" encrypt -q "${K[@]}" interrupted -o interrupted.bin
+[ $? -eq 124 ] || fail "encrypting 64 MiB ended within half a second; the signal test needs it busy"
+[ -e interrupted.bin ] && fail "an interrupted encrypt left its output"
+no_leftovers "an interrupted encrypt"
+rm -f interrupted
+
 # --- Blowfish ----------------------------------------------------------------------------
 bfkey=00112233445566778899aabbccddeeff
 for mode in ecb cbc cfb8; do
