@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The tool and files that are not plain files it can read or write: a folder as input, a
 # FIFO as output (written through, not replaced), and a disk that fills up, made real with
-# a file-size limit (ulimit -f): encrypt and decrypt must then fail with the status for
-# files (4) and leave neither the target nor a temporary file behind, and an existing
-# target must stay as it was.
+# a file-size limit (ulimit -f): encrypt and decrypt must then fail (with the status for
+# files, 4, when SIGXFSZ is ignored; through the signal otherwise) and leave neither the
+# target nor a temporary file behind, and an existing target must stay as it was.
 # Usage: tool_files_test.sh NORVANE WORK_DIR
 set -uo pipefail
 norvane=$1
@@ -35,6 +35,20 @@ check() {
   leftovers=$(find . -name '.*norvane-*' | wc -l)
   [ "$leftovers" -eq 0 ] || { fail "$name: temporary file left behind"; find . -name '.*norvane-*' -delete; }
 }
+
+# With SIGXFSZ at its default action the signal ends the tool; its temporary file (which
+# holds part of the plain text) must go with it.
+for args in "decrypt --quiet enc" "encrypt --quiet plain"; do
+  # shellcheck disable=SC2086
+  (ulimit -f 100; exec "$norvane" $args -o out) 2> err.txt
+  status=$?
+  [ $status -ne 0 ] || fail "$args past the size limit: status 0"
+  [ -e out ] && fail "$args past the size limit: output left behind" && rm -f out
+  if [ -n "$(find . -name '.*norvane-*')" ]; then
+    fail "$args past the size limit: temporary file left behind"
+    find . -name '.*norvane-*' -delete
+  fi
+done
 
 check "decrypt, new target" out decrypt --quiet enc
 check "decrypt, existing target" keep decrypt --quiet enc
