@@ -59,13 +59,15 @@ void BM_DoRoundE(benchmark::State& State) {
 }
 BENCHMARK(BM_DoRoundE)->Name("Vesk/DoRoundE")->ArgName("reference")->Arg(0)->Arg(1);
 
-// 1 MiB of independent blocks in place: the fast path keeps several in flight, the
-// reference enciphers them one by one.
+// 1 MiB of independent blocks in place. Path 0: the fast path as the machine chooses it
+// (AVX2 gathers where the processor has them, eight blocks per vector); 1: the reference,
+// block by block; 2: the fast path kept to the scalar lanes (eight blocks side by side).
 template <bool Enciphering>
 void BM_Run(benchmark::State& State) {
-  const bool Reference = State.range(0) != 0;
+  const int64_t Path = State.range(0);
   Cipher c;
-  norvane::internal::UseReferencePaths(c, Reference);
+  norvane::internal::UseReferencePaths(c, Path == 1);
+  norvane::internal::ForceScalarBlocks(c, Path == 2);
   c.SetStringKey(kKey);
   std::vector<uint8_t> Data(1 << 20);
   for (size_t i = 0; i < Data.size(); ++i) Data[i] = static_cast<uint8_t>(i * 131 + 7);
@@ -79,18 +81,22 @@ void BM_Run(benchmark::State& State) {
   }
   State.SetItemsProcessed(State.iterations() * static_cast<int64_t>(Data.size() / 8));
   State.SetBytesProcessed(State.iterations() * static_cast<int64_t>(Data.size()));
-  State.SetLabel(Reference ? "reference" : "fast");
+  State.SetLabel(Path == 1   ? "reference"
+                 : Path == 2 ? "scalar lanes"
+                             : (norvane::internal::HaveWideBlocks() ? "AVX2" : "scalar lanes"));
 }
 BENCHMARK_TEMPLATE(BM_Run, true)
     ->Name("Vesk/EncipherBlocks_1MiB")
-    ->ArgName("reference")
+    ->ArgName("path")
     ->Arg(0)
-    ->Arg(1);
+    ->Arg(1)
+    ->Arg(2);
 BENCHMARK_TEMPLATE(BM_Run, false)
     ->Name("Vesk/DecipherBlocks_1MiB")
-    ->ArgName("reference")
+    ->ArgName("path")
     ->Arg(0)
-    ->Arg(1);
+    ->Arg(1)
+    ->Arg(2);
 
 // SetStringKey of a key of range(0) characters. Mode 0: the fast schedule on a new key each
 // time (two keys taken in turn, so nothing is remembered); 1: the reference schedule;

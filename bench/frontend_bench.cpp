@@ -1,15 +1,19 @@
-// Throughput of the modes over buffers, latency of the string format, and the stream path
-// over a buffered file against the buffer path over memory on the same 64 MiB.
+// Throughput of the modes over buffers, latency of the string format with a repeated and a
+// new key, and the stream path over a buffered file against the buffer path over memory on
+// the same 256 MiB, with the peak resident memory of each.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "norvane/core/vesk_cipher.h"
 #include "norvane/frontend/zavidiz_cipher.h"
 #include "norvane/host/file_stream.h"
 #include "norvane/host/memory_stream.h"
@@ -33,132 +37,214 @@ void Setup(TZavidizCipher& z, int64_t Mode) {
   z.InitVect = norvane::TDataBlock{{0x1234, 0x5678, 0x9ABC, 0xDEF0}};
 }
 
+// Path 0: the fast paths as the machine chooses them; 1: the reference cipher (round by
+// round, block by block); 2: the fast paths kept to the scalar lanes (no AVX2).
 void ModeArgs(benchmark::internal::Benchmark* b) {
-  b->ArgName("mode");
-  for (const TCipherMode m : {norvane::cmECB, norvane::cmCBC, norvane::cmCFB, norvane::cmOFB})
-    b->Arg(m);
+  b->ArgNames({"mode", "path"});
+  for (const TCipherMode m : {norvane::cmECB, norvane::cmCBC, norvane::cmCFB, norvane::cmOFB}) {
+    for (const int64_t Path : {0, 1, 2}) b->Args({m, Path});
+  }
+}
+
+void SetPath(TZavidizCipher& z, int64_t Path) {
+  norvane::internal::UseReferencePaths(z, Path == 1);
+  norvane::internal::ForceScalarBlocks(z, Path == 2);
 }
 
 constexpr int32_t kMiB = 1 << 20;
 
-void BM_CipherBuffer(benchmark::State& State) {
+template <bool Enciphering>
+void BM_Buffer(benchmark::State& State) {
   TZavidizCipher z;
   Setup(z, State.range(0));
+  SetPath(z, State.range(1));
   std::vector<uint8_t> Data = RandomBytes(kMiB);
   for (auto _ : State) {
-    benchmark::DoNotOptimize(z.CipherBuffer(Data.data(), kMiB, kKey));
+    benchmark::DoNotOptimize(Enciphering ? z.CipherBuffer(Data.data(), kMiB, kKey)
+                                         : z.DecipherBuffer(Data.data(), kMiB, kKey));
     benchmark::ClobberMemory();
   }
   State.SetBytesProcessed(State.iterations() * kMiB);
 }
-BENCHMARK(BM_CipherBuffer)->Apply(ModeArgs);
+BENCHMARK_TEMPLATE(BM_Buffer, true)->Name("BM_CipherBuffer")->Apply(ModeArgs);
+BENCHMARK_TEMPLATE(BM_Buffer, false)->Name("BM_DecipherBuffer")->Apply(ModeArgs);
 
-void BM_DecipherBuffer(benchmark::State& State) {
-  TZavidizCipher z;
-  Setup(z, State.range(0));
-  std::vector<uint8_t> Data = RandomBytes(kMiB);
-  for (auto _ : State) {
-    benchmark::DoNotOptimize(z.DecipherBuffer(Data.data(), kMiB, kKey));
-    benchmark::ClobberMemory();
-  }
-  State.SetBytesProcessed(State.iterations() * kMiB);
+// A whole call, key schedule included. The key is the same every time (the schedule
+// remembers it) or a new one every time (one character counts up, so no key repeats within
+// 2^24 calls); the ratio of the two is what remembering the key saves.
+std::string NextKey(std::string Key, uint32_t i) {
+  Key[0] = static_cast<char>(i);
+  Key[1] = static_cast<char>(i >> 8);
+  Key[2] = static_cast<char>(i >> 16);
+  return Key;
 }
-BENCHMARK(BM_DecipherBuffer)->Apply(ModeArgs);
 
-// A whole call, key schedule included, in CBC.
+void StringArgs(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"mode", "bytes", "keylen", "newkey"});
+  for (const int64_t Mode : {norvane::cmECB, norvane::cmCBC}) {
+    for (const int64_t Bytes : {16, 1024}) {
+      for (const int64_t KeyLen : {6, 24, 48}) {
+        if (Bytes != 16 && KeyLen != 24) continue;
+        for (const int64_t NewKey : {0, 1}) b->Args({Mode, Bytes, KeyLen, NewKey});
+      }
+    }
+  }
+}
+
+std::string BenchKey(int64_t Length) {
+  return std::string("benchmark key of 48 characters, for all rows..")
+      .substr(0, static_cast<size_t>(Length));
+}
+
 void BM_CipherString(benchmark::State& State) {
   TZavidizCipher z;
-  Setup(z, norvane::cmCBC);
-  const std::string Text(static_cast<size_t>(State.range(0)), 'x');
-  for (auto _ : State) benchmark::DoNotOptimize(z.CipherString(Text, kKey));
+  Setup(z, State.range(0));
+  const std::string Text(static_cast<size_t>(State.range(1)), 'x');
+  const std::string Key = BenchKey(State.range(2));
+  const bool NewKey = State.range(3) != 0;
+  uint32_t i = 0;
+  for (auto _ : State) {
+    benchmark::DoNotOptimize(z.CipherString(Text, NewKey ? NextKey(Key, ++i) : Key));
+  }
 }
-BENCHMARK(BM_CipherString)->ArgName("bytes")->Arg(16)->Arg(1024);
+BENCHMARK(BM_CipherString)->Apply(StringArgs);
 
 void BM_DecipherString(benchmark::State& State) {
   TZavidizCipher z;
-  Setup(z, norvane::cmCBC);
+  Setup(z, State.range(0));
+  const std::string Key = BenchKey(State.range(2));
   const std::string Line =
-      z.CipherString(std::string(static_cast<size_t>(State.range(0)), 'x'), kKey);
-  for (auto _ : State) benchmark::DoNotOptimize(z.DecipherString(Line, kKey, false));
+      z.CipherString(std::string(static_cast<size_t>(State.range(1)), 'x'), Key);
+  const bool NewKey = State.range(3) != 0;
+  uint32_t i = 0;
+  for (auto _ : State) {
+    // A new key deciphers to other bytes, at the same cost.
+    benchmark::DoNotOptimize(z.DecipherString(Line, NewKey ? NextKey(Key, ++i) : Key, false));
+  }
 }
-BENCHMARK(BM_DecipherString)->ArgName("bytes")->Arg(16)->Arg(1024);
+BENCHMARK(BM_DecipherString)->Apply(StringArgs);
 
-// The same 64 MiB in ECB: in memory through CipherBuffer, and in a file under the system's
-// temporary folder through CipherStream over a TFileStream (open, 8-byte steps, flush and
-// close inside the timing). The ratio of the two times is the cost of the stream path.
-constexpr int32_t kBig = 64 * kMiB;
+// The same 256 MiB: in memory through CipherBuffer and DecipherBuffer, and in a file under
+// the system's temporary folder through CipherStream and DecipherStream over a TFileStream
+// (open, the whole run, flush and close inside the timing). The ratio of the two times is
+// the cost of the stream path. Each row reports the peak resident memory of the process
+// while it ran (Linux: the high-water mark is reset before the row and read after it).
+constexpr int64_t kBigMiB = 256;
+constexpr int64_t kBig = kBigMiB * kMiB;
 
-void BM_CipherBuffer64MiB(benchmark::State& State) {
+void FillRandom(uint8_t* p, size_t n, uint64_t Seed) {
+  for (size_t i = 0; i < n; ++i) {
+    Seed ^= Seed << 13;
+    Seed ^= Seed >> 7;
+    Seed ^= Seed << 17;
+    p[i] = static_cast<uint8_t>(Seed >> 24);
+  }
+}
+
+void ResetPeakMemory() {
+#if defined(__linux__)
+  std::ofstream("/proc/self/clear_refs") << "5";
+#endif
+}
+
+// The peak resident memory since ResetPeakMemory, in MiB (0 where it cannot be read).
+double PeakMemoryMiB() {
+#if defined(__linux__)
+  std::ifstream Status("/proc/self/status");
+  std::string Line;
+  while (std::getline(Status, Line)) {
+    if (Line.rfind("VmHWM:", 0) == 0) return std::stod(Line.substr(6)) / 1024.0;
+  }
+#endif
+  return 0;
+}
+
+template <bool Enciphering>
+void BM_Buffer256MiB(benchmark::State& State) {
   TZavidizCipher z;
   Setup(z, State.range(0));
-  std::vector<uint8_t> Data = RandomBytes(kBig);
+  ResetPeakMemory();
+  std::vector<uint8_t> Data(static_cast<size_t>(kBig));
+  FillRandom(Data.data(), Data.size(), 1);
   for (auto _ : State) {
-    benchmark::DoNotOptimize(z.CipherBuffer(Data.data(), kBig, kKey));
+    benchmark::DoNotOptimize(Enciphering
+                                 ? z.CipherBuffer(Data.data(), static_cast<int32_t>(kBig), kKey)
+                                 : z.DecipherBuffer(Data.data(), static_cast<int32_t>(kBig), kKey));
     benchmark::ClobberMemory();
   }
   State.SetBytesProcessed(State.iterations() * kBig);
+  State.counters["peak_rss_MiB"] = PeakMemoryMiB();
 }
-BENCHMARK(BM_CipherBuffer64MiB)
-    ->Arg(norvane::cmECB)
-    ->Arg(norvane::cmCBC)
-    ->ArgName("mode")
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
 
-void BM_CipherStream64MiBFile(benchmark::State& State) {
+template <bool Enciphering>
+void BM_Stream256MiBFile(benchmark::State& State) {
   const auto Path = std::filesystem::temp_directory_path() /
                     ("norvane-bench-" + std::to_string(std::random_device{}()));
+  const bool Chained = State.range(0) != norvane::cmECB;
+  // Deciphering in a chained mode takes the IV from the end: the file holds 8 bytes more.
+  const int64_t FileSize = kBig + (!Enciphering && Chained ? 8 : 0);
   {
-    const std::vector<uint8_t> Data = RandomBytes(kBig);
+    std::vector<uint8_t> Chunk(kMiB);
     norvane::TFileStream f(Path.string(), norvane::fmCreate);
-    f.WriteBuffer(Data.data(), kBig);
+    for (int64_t i = 0; i < FileSize; i += kMiB) {
+      FillRandom(Chunk.data(), Chunk.size(), static_cast<uint64_t>(i) + 1);
+      f.WriteBuffer(Chunk.data(), static_cast<int32_t>(std::min<int64_t>(kMiB, FileSize - i)));
+    }
   }
   TZavidizCipher z;
   Setup(z, State.range(0));
+  ResetPeakMemory();
   for (auto _ : State) {
     norvane::TFileStream f(Path.string(), norvane::fmOpenReadWrite);
-    // A chained mode appends the IV; keep every run on the same 64 MiB.
-    if (f.Size() != kBig) f.SetSize(kBig);
-    benchmark::DoNotOptimize(z.CipherStream(f, kKey));
+    // A chained mode appends the IV or cuts it off; keep every run on the same bytes.
+    if (f.Size() != FileSize) f.SetSize(FileSize);
+    benchmark::DoNotOptimize(Enciphering ? z.CipherStream(f, kKey) : z.DecipherStream(f, kKey));
     f.FlushBuffer();
   }
   State.SetBytesProcessed(State.iterations() * kBig);
+  State.counters["peak_rss_MiB"] = PeakMemoryMiB();
   std::error_code Ignored;
   std::filesystem::remove(Path, Ignored);
 }
-BENCHMARK(BM_CipherStream64MiBFile)
-    ->Arg(norvane::cmECB)
-    ->Arg(norvane::cmCBC)
-    ->ArgName("mode")
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
 
-}  // namespace
+void BigArgs(benchmark::internal::Benchmark* b) {
+  b->ArgName("mode")->Arg(norvane::cmECB)->Arg(norvane::cmCBC);
+  b->Unit(benchmark::kMillisecond)->Iterations(1);
+}
 
-// The stream path's own cost: the 8-byte read, step back, write pattern over the 64 MiB
-// file with no cipher work, on a TFileStream and on a TMemoryStream.
+BENCHMARK_TEMPLATE(BM_Buffer256MiB, true)->Name("BM_CipherBuffer256MiB")->Apply(BigArgs);
+BENCHMARK_TEMPLATE(BM_Stream256MiBFile, true)->Name("BM_CipherStream256MiBFile")->Apply(BigArgs);
+BENCHMARK_TEMPLATE(BM_Buffer256MiB, false)->Name("BM_DecipherBuffer256MiB")->Apply(BigArgs);
+BENCHMARK_TEMPLATE(BM_Stream256MiBFile, false)->Name("BM_DecipherStream256MiBFile")->Apply(BigArgs);
+
+// The ordinary stream path's own cost (what the front end does for a caller's own stream
+// type): the 8-byte read, step back, write pattern with no cipher work, over 64 MiB, on a
+// TFileStream and on a TMemoryStream.
+constexpr int32_t kSteps = 64 * kMiB;
+
 template <class MakeStream>
 void StepOver(benchmark::State& State, MakeStream&& Make) {
   for (auto _ : State) {
     auto s = Make();
     uint8_t b[8];
-    for (int32_t i = 0; i < kBig / 8; ++i) {
+    for (int32_t i = 0; i < kSteps / 8; ++i) {
       s->ReadBuffer(b, 8);
       b[0] ^= 1;
       s->Seek(-8, norvane::soCurrent);
       s->WriteBuffer(b, 8);
     }
   }
-  State.SetBytesProcessed(State.iterations() * kBig);
+  State.SetBytesProcessed(State.iterations() * kSteps);
 }
 
 void BM_StepsOnly64MiBFile(benchmark::State& State) {
   const auto Path = std::filesystem::temp_directory_path() /
                     ("norvane-bench-" + std::to_string(std::random_device{}()));
   {
-    const std::vector<uint8_t> Data = RandomBytes(kBig);
+    std::vector<uint8_t> Data(kSteps);
+    FillRandom(Data.data(), Data.size(), 2);
     norvane::TFileStream f(Path.string(), norvane::fmCreate);
-    f.WriteBuffer(Data.data(), kBig);
+    f.WriteBuffer(Data.data(), kSteps);
   }
   StepOver(State, [&] {
     return std::make_unique<norvane::TFileStream>(Path.string(), norvane::fmOpenReadWrite);
@@ -169,12 +255,15 @@ void BM_StepsOnly64MiBFile(benchmark::State& State) {
 BENCHMARK(BM_StepsOnly64MiBFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_StepsOnly64MiBMemory(benchmark::State& State) {
-  const std::vector<uint8_t> Data = RandomBytes(kBig);
+  std::vector<uint8_t> Data(kSteps);
+  FillRandom(Data.data(), Data.size(), 3);
   norvane::TMemoryStream m;
-  m.WriteBuffer(Data.data(), kBig);
+  m.WriteBuffer(Data.data(), kSteps);
   StepOver(State, [&] {
     m.SetPosition(0);
     return &m;
   });
 }
 BENCHMARK(BM_StepsOnly64MiBMemory)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace

@@ -4,6 +4,7 @@
 
 #include "norvane/components/bit_helpers.h"
 #include "norvane/components/blowfish_block.h"
+#include "norvane/components/blowfish_kernels.h"
 #include "norvane/host/byte_order.h"
 #include "norvane/host/exception.h"
 #include "norvane/host/format.h"
@@ -46,7 +47,7 @@ void TDCP_blowfish::Init(const void* Key, int32_t Size, const void* InitVector) 
   if (Size > MaxKeySizeValue || Size <= 0 || Size % 8 != 0) {
     throw Exception(Format("Blowfish: Invalid key size - %d", {Size}));
   }
-  detail::BlowfishExpandKey(static_cast<const uint8_t*>(Key), Size / 8, PArray, SubstBoxes);
+  detail::BlowfishExpandKeyFast(static_cast<const uint8_t*>(Key), Size / 8, PArray, SubstBoxes);
   if (InitVector == nullptr) {
     std::memset(StartVector, 0xFF, sizeof StartVector);
     Encrypt(StartVector, StartVector);
@@ -83,6 +84,20 @@ void TDCP_blowfish::DecryptECB(const void* Source, void* Dest) {
   Decrypt(Source, Dest);
 }
 
+void TDCP_blowfish::EncryptECBBlocks(const void* Source, void* Dest, int32_t Blocks) {
+  CheckInitialized();
+  if (Blocks <= 0) return;
+  detail::BlowfishEncryptBlocks(PArray, SubstBoxes, static_cast<const uint8_t*>(Source),
+                                static_cast<uint8_t*>(Dest), static_cast<size_t>(Blocks));
+}
+
+void TDCP_blowfish::DecryptECBBlocks(const void* Source, void* Dest, int32_t Blocks) {
+  CheckInitialized();
+  if (Blocks <= 0) return;
+  detail::BlowfishDecryptBlocks(PArray, SubstBoxes, static_cast<const uint8_t*>(Source),
+                                static_cast<uint8_t*>(Dest), static_cast<size_t>(Blocks));
+}
+
 void TDCP_blowfish::EncryptCBC(const void* Source, void* Dest, int32_t Size) {
   CheckInitialized();
   if (Size <= 0) return;
@@ -90,12 +105,8 @@ void TDCP_blowfish::EncryptCBC(const void* Source, void* Dest, int32_t Size) {
   uint8_t* Out = static_cast<uint8_t*>(Dest);
   uint8_t T[8];
   const int32_t Blocks = Size / 8;
-  for (int32_t k = 0; k < Blocks; ++k) {
-    XorBlock(In + 8 * k, ChainVector, T, 8);
-    Encrypt(T, T);
-    std::memcpy(Out + 8 * k, T, 8);
-    std::memcpy(ChainVector, T, 8);
-  }
+  detail::BlowfishEncryptCbcBlocks(PArray, SubstBoxes, In, Out, static_cast<size_t>(Blocks),
+                                   ChainVector);
   const int32_t Rest = Size % 8;
   if (Rest != 0) {
     Encrypt(ChainVector, T);
@@ -109,14 +120,11 @@ void TDCP_blowfish::DecryptCBC(const void* Source, void* Dest, int32_t Size) {
   if (Size <= 0) return;
   const uint8_t* In = static_cast<const uint8_t*>(Source);
   uint8_t* Out = static_cast<uint8_t*>(Dest);
-  uint8_t T[8], C[8];
+  uint8_t T[8];
   const int32_t Blocks = Size / 8;
-  for (int32_t k = 0; k < Blocks; ++k) {
-    std::memcpy(C, In + 8 * k, 8);  // saved first, so In and Out may be the same buffer
-    Decrypt(C, T);
-    XorBlock(T, ChainVector, Out + 8 * k, 8);
-    std::memcpy(ChainVector, C, 8);
-  }
+  // Reads each ciphertext block before writing its plaintext, so In and Out may be the same.
+  detail::BlowfishDecryptCbcBlocks(PArray, SubstBoxes, In, Out, static_cast<size_t>(Blocks),
+                                   ChainVector);
   const int32_t Rest = Size % 8;
   if (Rest != 0) {
     Encrypt(ChainVector, T);
@@ -127,29 +135,17 @@ void TDCP_blowfish::DecryptCBC(const void* Source, void* Dest, int32_t Size) {
 
 void TDCP_blowfish::EncryptCFB(const void* Source, void* Dest, int32_t Size) {
   CheckInitialized();
-  const uint8_t* In = static_cast<const uint8_t*>(Source);
-  uint8_t* Out = static_cast<uint8_t*>(Dest);
-  uint8_t T[8];
-  for (int32_t i = 0; i < Size; ++i) {
-    Encrypt(ChainVector, T);
-    Out[i] = static_cast<uint8_t>(In[i] ^ T[0]);
-    std::memmove(ChainVector, ChainVector + 1, 7);
-    ChainVector[7] = Out[i];
-  }
+  if (Size <= 0) return;
+  detail::BlowfishEncryptCfb8(PArray, SubstBoxes, static_cast<const uint8_t*>(Source),
+                              static_cast<uint8_t*>(Dest), static_cast<size_t>(Size), ChainVector);
 }
 
 void TDCP_blowfish::DecryptCFB(const void* Source, void* Dest, int32_t Size) {
   CheckInitialized();
-  const uint8_t* In = static_cast<const uint8_t*>(Source);
-  uint8_t* Out = static_cast<uint8_t*>(Dest);
-  uint8_t T[8];
-  for (int32_t i = 0; i < Size; ++i) {
-    const uint8_t C = In[i];
-    Encrypt(ChainVector, T);
-    Out[i] = static_cast<uint8_t>(C ^ T[0]);
-    std::memmove(ChainVector, ChainVector + 1, 7);
-    ChainVector[7] = C;
-  }
+  if (Size <= 0) return;
+  // The keystream bytes depend only on ciphertext, so their block encryptions run in batches.
+  detail::BlowfishDecryptCfb8(PArray, SubstBoxes, static_cast<const uint8_t*>(Source),
+                              static_cast<uint8_t*>(Dest), static_cast<size_t>(Size), ChainVector);
 }
 
 }  // namespace norvane

@@ -33,6 +33,10 @@ class NORVANE_API TDCP_blowfish : public TDCP_blockcipher {
   // nothing and leaves ChainVector as it is.
   void EncryptECB(const void* Source, void* Dest) override;
   void DecryptECB(const void* Source, void* Dest) override;
+  // ECB over Blocks consecutive blocks, each exactly as EncryptECB (DecryptECB) would do it,
+  // with several blocks in flight at once; a Blocks of 0 or less writes nothing.
+  void EncryptECBBlocks(const void* Source, void* Dest, int32_t Blocks);
+  void DecryptECBBlocks(const void* Source, void* Dest, int32_t Blocks);
   // Whole blocks are chained through ChainVector; a last partial block of r bytes is the
   // exclusive-or with the first r bytes of the encryption of ChainVector, in both
   // directions, and does not advance ChainVector.

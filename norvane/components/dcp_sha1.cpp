@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "norvane/components/sha1_compress.h"
+#include "norvane/components/sha1_blocks.h"
 #include "norvane/host/byte_order.h"
 #include "norvane/host/exception.h"
 #include "norvane/host/secure_wipe.h"
@@ -53,7 +53,7 @@ void TDCP_sha1::UpdateLen(uint32_t Bits) {
 
 void TDCP_sha1::Compress() {
   BlockFill = 0;
-  detail::Sha1Compress(ChainWords, BlockBuffer);
+  detail::Sha1CompressBlocks(ChainWords, BlockBuffer, 1);
   detail::SecureWipe(BlockBuffer, sizeof BlockBuffer, 0);
 }
 
@@ -69,6 +69,15 @@ void TDCP_sha1::Update(const void* Buffer, int32_t Size) {
   const uint8_t* p = static_cast<const uint8_t*>(Buffer);
   uint32_t Left = static_cast<uint32_t>(Size);
   while (Left > 0) {
+    if (BlockFill == 0 && Left >= 64) {
+      // Whole blocks are compressed straight from the caller's bytes, which leaves the same
+      // state as copying each through BlockBuffer (empty and zero afterwards).
+      const uint32_t Whole = Left / 64;
+      detail::Sha1CompressBlocks(ChainWords, p, Whole);
+      p += 64 * size_t{Whole};
+      Left -= 64 * Whole;
+      continue;
+    }
     const uint32_t Free = 64 - BlockFill;
     if (Left < Free) {
       std::memcpy(BlockBuffer + BlockFill, p, Left);
@@ -84,11 +93,11 @@ void TDCP_sha1::Update(const void* Buffer, int32_t Size) {
 
 void TDCP_sha1::Final(void* Digest) {
   if (!IsInitialized) NotInitialized();
-  BlockBuffer[BlockFill] = 0x80;
-  if (BlockFill >= 56) Compress();
-  detail::Store32BE(BlockBuffer + 56, BitCountHigh);
-  detail::Store32BE(BlockBuffer + 60, BitCountLow);
-  Compress();
+  // 0x80, zeros and the bit count (BitCountHigh, then BitCountLow, big-endian) after the
+  // BlockFill waiting bytes, in one block or, from 56 bytes on, two; the Burn below wipes
+  // BlockBuffer and BlockFill.
+  detail::Sha1CompressLast(ChainWords, BlockBuffer, BlockFill,
+                           (uint64_t{BitCountHigh} << 32) | BitCountLow);
   uint8_t* Out = static_cast<uint8_t*>(Digest);
   for (int i = 0; i < 5; ++i) detail::Store32BE(Out + 4 * i, ChainWords[i]);
   Burn();

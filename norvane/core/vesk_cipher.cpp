@@ -4,6 +4,7 @@
 
 #include "norvane/core/fast_sboxes.h"
 #include "norvane/core/reference.h"
+#include "norvane/core/vesk_wide.h"
 #include "norvane/host/exception.h"
 #include "norvane/host/secure_wipe.h"
 
@@ -125,6 +126,14 @@ namespace internal {
 void UseReferencePaths(TVeskCipher& Cipher, bool On) {
   Cipher.FReference = On;
   UseReferencePaths(*Cipher.KeySchedule, On);
+}
+
+void ForceScalarBlocks(TVeskCipher& Cipher, bool On) {
+  Cipher.FScalarBlocks = On;
+}
+
+bool HaveWideBlocks() {
+  return detail::HaveWideBlocks();
 }
 }  // namespace internal
 
@@ -249,7 +258,9 @@ void TVeskCipher::EncipherBlocks(const uint8_t* In, uint8_t* Out, size_t Count) 
     }
     return;
   }
-  CipherRun<true>(FRounds, In, Out, Count);
+  // The bulk on the vector units where there are any, the rest in the scalar lanes.
+  const size_t Wide = FScalarBlocks ? 0 : detail::WideCipherBlocks(FRounds, In, Out, Count, true);
+  CipherRun<true>(FRounds, In + 8 * Wide, Out + 8 * Wide, Count - Wide);
   LoadLastRoundKey(true);
 }
 
@@ -261,7 +272,9 @@ void TVeskCipher::DecipherBlocks(const uint8_t* In, uint8_t* Out, size_t Count) 
     }
     return;
   }
-  CipherRun<false>(FRounds, In, Out, Count);
+  // The bulk on the vector units where there are any, the rest in the scalar lanes.
+  const size_t Wide = FScalarBlocks ? 0 : detail::WideCipherBlocks(FRounds, In, Out, Count, false);
+  CipherRun<false>(FRounds, In + 8 * Wide, Out + 8 * Wide, Count - Wide);
   LoadLastRoundKey(false);
 }
 

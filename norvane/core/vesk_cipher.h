@@ -34,6 +34,13 @@ namespace internal {
 // fast paths again (Off). Both give the same results; the switch is for tests and
 // benchmarks.
 NORVANE_API void UseReferencePaths(TVeskCipher& Cipher, bool On);
+// Makes Cipher's multi-block runs keep to the scalar lanes (On) even where the processor
+// has the vector runs, or choose again by the processor (Off, the default). Both give the
+// same results; the switch is for tests and benchmarks.
+NORVANE_API void ForceScalarBlocks(TVeskCipher& Cipher, bool On);
+// True when the multi-block runs use AVX2 on this machine (unless forced to the scalar
+// lanes).
+NORVANE_API bool HaveWideBlocks();
 }  // namespace internal
 
 class NORVANE_API TVeskCipher : public TObject {
@@ -77,6 +84,7 @@ class NORVANE_API TVeskCipher : public TObject {
 
  private:
   friend void internal::UseReferencePaths(TVeskCipher& Cipher, bool On);
+  friend void internal::ForceScalarBlocks(TVeskCipher& Cipher, bool On);
 
   // Decodes KeySchedule->SubKeys unless FRaw shows they are the ones decoded last (a caller
   // may write SubKeys between calls). False when the fast rounds cannot stand for them.
@@ -84,10 +92,11 @@ class NORVANE_API TVeskCipher : public TObject {
   void LoadLastRoundKey(bool Enciphering);
 
   detail::TDecodedRound FRounds[16] = {};
-  int32_t FRaw[16] = {};     // the raw subkeys that FRounds were decoded from
-  bool FHaveRounds = false;  // FRounds and FRaw are filled
-  bool FFastRounds = false;  // the fast rounds give the reference results for FRaw
-  bool FReference = false;   // take the reference paths (internal::UseReferencePaths)
+  int32_t FRaw[16] = {};       // the raw subkeys that FRounds were decoded from
+  bool FHaveRounds = false;    // FRounds and FRaw are filled
+  bool FFastRounds = false;    // the fast rounds give the reference results for FRaw
+  bool FReference = false;     // take the reference paths (internal::UseReferencePaths)
+  bool FScalarBlocks = false;  // no vector runs (internal::ForceScalarBlocks)
 };
 
 }  // namespace norvane

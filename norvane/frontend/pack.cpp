@@ -3,11 +3,8 @@
 namespace norvane {
 
 void WriteThePack(std::string& Text, RPackE Pack) {
-  const char Chars[4] = {
-      static_cast<char>(PackFirstChar + (Pack.Byte1 & 63)),
-      static_cast<char>(PackFirstChar + (((Pack.Byte2 & 15) << 2) + (Pack.Byte1 >> 6))),
-      static_cast<char>(PackFirstChar + (((Pack.Byte3 & 3) << 4) + (Pack.Byte2 >> 4))),
-      static_cast<char>(PackFirstChar + (Pack.Byte3 >> 2))};
+  char Chars[4];
+  detail::PackChars(Pack, Chars);
   Text.append(Chars, 4);
 }
 

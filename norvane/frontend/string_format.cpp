@@ -1,6 +1,9 @@
 // The printable string format of TZavidizCipher: CipherString, DecipherString,
 // DecipherText and the two codecs under them. docs/string-format.md describes the format.
+#include <charconv>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 
 #include "norvane/frontend/pack.h"
@@ -10,6 +13,7 @@
 #include "norvane/host/exception.h"
 #include "norvane/host/format.h"
 #include "norvane/host/memory_stream.h"
+#include "norvane/host/secure_wipe.h"
 #include "norvane/host/string_list.h"
 
 namespace norvane {
@@ -23,6 +27,8 @@ constexpr int64_t kHeaderSize = 12;
 constexpr size_t kMaxTextLength = 0x7FFFFF00;
 
 const char kHeaderError[] = "Decoding string error: header error.";
+// The line's text header before the size: the prefix and the two fields 1.
+const char kLinePrefix[] = "EHeader: 0,1,1,";
 
 }  // namespace
 
@@ -32,51 +38,64 @@ std::string TZavidizCipher::CipherString(const std::string& Text, const std::str
     throw Exception(Format("CipherString: a text of %d bytes is too long for the string format.",
                            {static_cast<long long>(Text.size())}));
   }
-  const int32_t Length = static_cast<int32_t>(Text.size());
-  TMemoryStream Stream;
-  uint8_t Header[kHeaderSize] = {};
-  detail::Store32LE(Header, kFormatVersion);
-  detail::Store32LE(Header + 4, static_cast<uint32_t>(Length));
-  Header[8] = CipherMode;
-  Stream.WriteBuffer(Header, sizeof Header);
-  Stream.WriteBuffer(Text.data(), Length);
-  if (Length % 8 != 0) {
-    const uint8_t Zeros[8] = {};
-    Stream.WriteBuffer(Zeros, 8 - Length % 8);
+  // The byte form is built and enciphered in place in one piece of memory (on the stack for
+  // short texts): the header, the text, the zeros that fill its last block, and room for
+  // the IV. CipherInMemory does to it exactly what CipherStream does to a memory stream
+  // holding it from offset 12.
+  const size_t Length = Text.size();
+  const size_t DataSize = (Length + 7) / 8 * 8;
+  const size_t Capacity = kHeaderSize + DataSize + 8;
+  uint8_t Small[512];
+  std::unique_ptr<uint8_t[]> Large;
+  if (Capacity > sizeof Small) Large = std::make_unique<uint8_t[]>(Capacity);
+  uint8_t* Form = Large ? Large.get() : Small;
+  detail::Store32LE(Form, kFormatVersion);
+  detail::Store32LE(Form + 4, static_cast<uint32_t>(Length));
+  Form[8] = CipherMode;
+  Form[9] = Form[10] = Form[11] = 0;
+  std::memcpy(Form + kHeaderSize, Text.data(), Length);
+  std::memset(Form + kHeaderSize + Length, 0, DataSize - Length);
+  // Where the text stays in clear (a failure, an unknown mode), the memory is wiped before
+  // it is given back; enciphered, it holds only what the line shows.
+  size_t Size = 0;
+  try {
+    Size = kHeaderSize + CipherInMemory(Form + kHeaderSize, DataSize, Key);
+  } catch (...) {
+    detail::SecureWipe(Form, Capacity, 0);
+    throw;
   }
-  Stream.SetPosition(kHeaderSize);
-  CipherStream(Stream, Key);
-  // A value outside the four modes makes CipherStream leave the text as it is; a line that
-  // carried the text in clear must not be handed out as enciphered.
+  // A value outside the four modes leaves the text as it is; a line that carried the text
+  // in clear must not be handed out as enciphered.
   if (CipherMode > cmCBC) {
+    detail::SecureWipe(Form, Capacity, 0);
     throw Exception(Format("CipherString: unknown cipher mode %d; the text was not enciphered.",
                            {static_cast<int>(CipherMode)}));
   }
-  Stream.SetPosition(0);
-  return Bin2Str(Stream, static_cast<int32_t>(Stream.Size()));
+  return Bin2Str(Form, Size, static_cast<int32_t>(Size));
 }
 
-std::string TZavidizCipher::Bin2Str(TStream& Stream, int32_t Size) {
-  std::string Result = "EHeader: 0,1,1," + IntToStr(Size) + ".";
-  int64_t Left = Stream.Size() - Stream.Position();
-  if (Left <= 0) return Result;
-  Result.reserve(Result.size() + static_cast<size_t>((Left + 2) / 3 * 4));
-  // Whole groups of 3 bytes, read a chunk at a time; the last group is filled with zeros.
-  uint8_t Chunk[3 * 1024];
-  while (Left > 0) {
-    const int32_t n = Left < static_cast<int64_t>(sizeof Chunk)
-                          ? static_cast<int32_t>(Left)
-                          : static_cast<int32_t>(sizeof Chunk);
-    Stream.ReadBuffer(Chunk, n);
-    int32_t i = 0;
-    for (; i + 3 <= n; i += 3) WriteThePack(Result, RPackE{Chunk[i], Chunk[i + 1], Chunk[i + 2]});
-    if (i < n) {
-      const uint8_t Second = i + 1 < n ? Chunk[i + 1] : 0;
-      WriteThePack(Result, RPackE{Chunk[i], Second, 0});
-    }
-    Left -= n;
+std::string TZavidizCipher::Bin2Str(const uint8_t* Bytes, size_t Count, int32_t Size) {
+  // The header, then 4 characters for every group of 3 bytes; the last group is filled
+  // with zeros. The line is sized once and written in place.
+  char Number[16];
+  const auto Digits = std::to_chars(Number, Number + sizeof Number, Size).ptr;
+  const size_t HeaderLength = sizeof kLinePrefix - 1 + static_cast<size_t>(Digits - Number) + 1;
+  std::string Line(HeaderLength + (Count + 2) / 3 * 4, '\0');
+  char* Out = Line.data();
+  std::memcpy(Out, kLinePrefix, sizeof kLinePrefix - 1);
+  Out += sizeof kLinePrefix - 1;
+  std::memcpy(Out, Number, static_cast<size_t>(Digits - Number));
+  Out += Digits - Number;
+  *Out++ = '.';
+  size_t i = 0;
+  for (; i + 3 <= Count; i += 3, Out += 4) {
+    detail::PackChars(RPackE{Bytes[i], Bytes[i + 1], Bytes[i + 2]}, Out);
   }
-  return Result;
+  if (i < Count) {
+    const uint8_t Second = i + 1 < Count ? Bytes[i + 1] : 0;
+    detail::PackChars(RPackE{Bytes[i], Second, 0}, Out);
+  }
+  return Line;
 }
 
 void TZavidizCipher::Str2Bin(const std::string& Text, TStream& Stream) {

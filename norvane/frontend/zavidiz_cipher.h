@@ -57,11 +57,19 @@ class NORVANE_API TZavidizCipher : public TVeskCipher {
   std::string DecipherText(const std::string& Text, const std::string& Key, bool Filter);
 
  private:
+  // The block loops of the modes over memory and over streams (zavidiz_cipher.cpp); a
+  // member so that it reaches the cipher's multi-block entry points.
+  struct TModeRuns;
+
   // True when InitVect is set; otherwise raises (it never returns false).
   bool CheckInitVect();
-  // The printable line for the bytes from Stream's position to its end; Size goes into the
-  // line's header as it is.
-  std::string Bin2Str(TStream& Stream, int32_t Size);
+  // What CipherStream does to a memory stream holding Count bytes (a whole number of
+  // blocks, at least one) from Data on, without the stream: the key, the mode's blocks and
+  // in a chained mode the IV, written behind them (Data must have room for 8 more bytes).
+  // Returns the number of bytes that the data has then.
+  size_t CipherInMemory(uint8_t* Data, size_t Count, const std::string& Key);
+  // The printable line for Count bytes; Size goes into the line's header as it is.
+  std::string Bin2Str(const uint8_t* Bytes, size_t Count, int32_t Size);
   // Decodes a printable line into Stream, written from its position.
   void Str2Bin(const std::string& Text, TStream& Stream);
   // The common part of DecipherString and DecipherText: decodes and deciphers Text into

@@ -199,6 +199,35 @@ void TFileStream::WriteAt(int64_t Offset, const uint8_t* Data, int32_t Count) {
   }
 }
 
+namespace detail {
+TBufferedBytes BufferedAtPosition(TFileStream& Stream) {
+  // The condition under which Read and Write both take their first step (the buffer lies
+  // at real file offsets, so Write's overflow check cannot fail there).
+  TFileStream& s = Stream;
+  if (!s.FCanRead || !s.FCanWrite || s.FPosition < s.FBufStart) return {nullptr, 0};
+  const int64_t Count = s.FBufStart + s.FBufLen - s.FPosition;
+  if (Count <= 0) return {nullptr, 0};
+  return {s.FBuffer.get() + (s.FPosition - s.FBufStart), Count};
+}
+
+void RewrittenInPlace(TFileStream& Stream, int32_t Count) {
+  // What Write's first step leaves for the same bytes; the dirty range of several writes
+  // of consecutive bytes is the one of a single write of them all.
+  Stream.MarkDirty(static_cast<int32_t>(Stream.FPosition - Stream.FBufStart), Count);
+  Stream.FPosition += Count;
+}
+}  // namespace detail
+
+void TFileStream::MarkDirty(int32_t At, int32_t Count) {
+  if (FDirtyEnd <= FDirtyBegin) {
+    FDirtyBegin = At;
+    FDirtyEnd = At + Count;
+  } else {
+    FDirtyBegin = std::min(FDirtyBegin, At);
+    FDirtyEnd = std::max(FDirtyEnd, At + Count);
+  }
+}
+
 void TFileStream::FlushBuffer() {
   if (FDirtyEnd <= FDirtyBegin) return;
   WriteAt(FBufStart + FDirtyBegin, FBuffer.get() + FDirtyBegin, FDirtyEnd - FDirtyBegin);
@@ -253,13 +282,7 @@ int32_t TFileStream::Write(const void* Buffer, int32_t Count) {
   if (FPosition >= FBufStart && Count <= FBufStart + FBufLen - FPosition) {
     const auto At = static_cast<int32_t>(FPosition - FBufStart);
     std::memcpy(FBuffer.get() + At, Buffer, static_cast<size_t>(Count));
-    if (FDirtyEnd <= FDirtyBegin) {
-      FDirtyBegin = At;
-      FDirtyEnd = At + Count;
-    } else {
-      FDirtyBegin = std::min(FDirtyBegin, At);
-      FDirtyEnd = std::max(FDirtyEnd, At + Count);
-    }
+    MarkDirty(At, Count);
     FPosition += Count;
     return Count;
   }
@@ -272,13 +295,7 @@ int32_t TFileStream::Write(const void* Buffer, int32_t Count) {
       const auto At = static_cast<int32_t>(Offset);
       const int32_t n = std::min(Count - Done, BufferSize - At);
       std::memcpy(FBuffer.get() + At, In + Done, static_cast<size_t>(n));
-      if (FDirtyEnd <= FDirtyBegin) {
-        FDirtyBegin = At;
-        FDirtyEnd = At + n;
-      } else {
-        FDirtyBegin = std::min(FDirtyBegin, At);
-        FDirtyEnd = std::max(FDirtyEnd, At + n);
-      }
+      MarkDirty(At, n);
       FBufLen = std::max(FBufLen, At + n);
       FPosition += n;
       Done += n;

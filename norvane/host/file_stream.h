@@ -19,6 +19,23 @@ inline constexpr uint16_t fmOpenReadWrite = 0x0002;
 
 class TFileStream;
 
+namespace detail {
+// The bytes at a file stream's position that Read and Write would both serve from the
+// stream's buffer in their first step, without a system call: Count bytes at Data (Count 0
+// when there are none, or when the stream cannot both read and write). For the library's
+// own in-place loops, which rewrite these bytes where they lie instead of reading them,
+// stepping back and writing them.
+struct TBufferedBytes {
+  uint8_t* Data;
+  int64_t Count;
+};
+TBufferedBytes BufferedAtPosition(TFileStream& Stream);
+// After the caller has rewritten the first Count bytes of BufferedAtPosition in place: marks
+// them as written and moves the position past them, leaving the stream exactly as reading
+// them, stepping back and writing them (in any steps) would.
+void RewrittenInPlace(TFileStream& Stream, int32_t Count);
+}  // namespace detail
+
 namespace internal {
 // The number of system calls (read, write, seek, resize) a file stream has made, for the
 // tests that check that small steps are served from the buffer.
@@ -63,12 +80,16 @@ class NORVANE_API TFileStream : public TStream {
 
  private:
   friend int64_t internal::FileStreamSystemCalls(const TFileStream& Stream);
+  friend detail::TBufferedBytes detail::BufferedAtPosition(TFileStream& Stream);
+  friend void detail::RewrittenInPlace(TFileStream& Stream, int32_t Count);
 
   bool InWindow(int64_t Pos) const { return Pos >= FBufStart && Pos < FBufStart + FBufLen; }
   void LoadWindow(int64_t Pos);
   int32_t ReadAt(int64_t Offset, uint8_t* Data, int32_t Count);
   void WriteAt(int64_t Offset, const uint8_t* Data, int32_t Count);
   void SeekHandle(int64_t Offset);
+  // Adds FBuffer[At, At + Count) to the bytes that still have to be written.
+  void MarkDirty(int32_t At, int32_t Count);
   [[noreturn]] void Fail(const char* What, int Error);
 
   std::string FFileName;

@@ -5,6 +5,7 @@
 #include <random>
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 #include "norvane/frontend/zavidiz_cipher.h"
 #include "norvane/host/exception.h"
@@ -53,19 +54,29 @@ std::string Message(const std::function<void()>& Call) {
 }
 
 TEST(StringFormat, LineMatchesTheByteFormDefinition) {
-  const std::string Text = "Attack at dawn, bring the long ladder";
+  // Short texts and texts around the size up to which the byte form is built on the stack
+  // (a byte form of 512 bytes with the IV's room), and far beyond.
+  std::mt19937 Rng(37);
+  std::vector<std::string> Texts = {"Attack at dawn, bring the long ladder"};
+  for (const size_t n : {1, 8, 484, 485, 492, 493, 500, 3001}) {
+    std::string t(n, ' ');
+    for (auto& c : t) c = static_cast<char>(Rng());
+    Texts.push_back(t);
+  }
   for (const TCipherMode Mode : {cmECB, cmCBC, cmCFB, cmOFB}) {
-    SCOPED_TRACE(int{Mode});
-    TZavidizCipher z;
-    z.CipherMode = Mode;
-    z.InitVect = TDataBlock{{0x1111, 0x2222, 0x3333, 0x4444}};
-    const Bytes Plain = ByteForm(1, Text, Mode);
-    const Bytes Data =
-        test::ReferenceEncipher(kKey, Mode, z.InitVect, Bytes(Plain.begin() + 12, Plain.end()));
-    Bytes Form(12 + Data.size());
-    std::copy(Plain.begin(), Plain.begin() + 12, Form.begin());
-    std::copy(Data.begin(), Data.end(), Form.begin() + 12);
-    EXPECT_EQ(z.CipherString(Text, kKey), EncodeLine(Form, static_cast<long long>(Form.size())));
+    for (const std::string& Text : Texts) {
+      SCOPED_TRACE(std::to_string(int{Mode}) + ", " + std::to_string(Text.size()) + " bytes");
+      TZavidizCipher z;
+      z.CipherMode = Mode;
+      z.InitVect = TDataBlock{{0x1111, 0x2222, 0x3333, 0x4444}};
+      const Bytes Plain = ByteForm(1, Text, Mode);
+      const Bytes Data =
+          test::ReferenceEncipher(kKey, Mode, z.InitVect, Bytes(Plain.begin() + 12, Plain.end()));
+      Bytes Form(12 + Data.size());
+      std::copy(Plain.begin(), Plain.begin() + 12, Form.begin());
+      std::copy(Data.begin(), Data.end(), Form.begin() + 12);
+      EXPECT_EQ(z.CipherString(Text, kKey), EncodeLine(Form, static_cast<long long>(Form.size())));
+    }
   }
 }
 

@@ -1,0 +1,202 @@
+// The own cipher in the peer benchmark: each mode over 1 MiB through the front end, beside
+// IDEA (Botan, Crypto++) as the public 64-bit cipher nearest in shape (16-bit words, a
+// multiplication modulo 65537), and beside the core's straightforward reference paths; the
+// key schedule; and the string format, with a repeated key and with a new key on every call.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#if NORVANE_BENCH_BOTAN
+#include <botan/block_cipher.h>
+#include <botan/cipher_mode.h>
+#include <botan/stream_cipher.h>
+#endif
+#if NORVANE_BENCH_CRYPTOPP
+#include <crypto++/idea.h>
+#include <crypto++/modes.h>
+#endif
+
+#include "norvane/core/vesk_cipher.h"
+#include "norvane/frontend/zavidiz_cipher.h"
+
+namespace {
+
+using TBytes = std::vector<uint8_t>;
+constexpr size_t kMiB = 1 << 20;
+const std::string kKey = "benchmark key, 24 chars.";
+const uint8_t kIdeaKey[16] = {0x00, 0x01, 0x00, 0x02, 0x00, 0x03, 0x00, 0x04,
+                              0x00, 0x05, 0x00, 0x06, 0x00, 0x07, 0x00, 0x08};
+const uint8_t kIv[8] = {0xFE, 0xDC, 0xBA, 0x98, 0x76, 0x54, 0x32, 0x10};
+
+TBytes Filled(size_t Count) {
+  TBytes Bytes(Count);
+  for (size_t i = 0; i < Count; ++i) Bytes[i] = static_cast<uint8_t>(i * 131 + 7);
+  return Bytes;
+}
+
+void Add(const std::string& Row, const std::string& Impl, int64_t Bytes,
+         std::function<void(benchmark::State&)> Body) {
+  benchmark::RegisterBenchmark((Row + ":" + Impl).c_str(), [Body, Bytes](benchmark::State& S) {
+    Body(S);
+    if (Bytes > 0) S.SetBytesProcessed(int64_t(S.iterations()) * Bytes);
+  });
+}
+
+struct TMode {
+  const char* Name;
+  norvane::TCipherMode Mode;
+  const char* Botan;  // Botan's name of the IDEA mode, "" for the bare block cipher
+};
+const TMode kModes[] = {{"ecb", norvane::cmECB, ""},
+                        {"cbc", norvane::cmCBC, "IDEA/CBC/NoPadding"},
+                        {"cfb", norvane::cmCFB, "IDEA/CFB"},
+                        {"ofb", norvane::cmOFB, "OFB(IDEA)"}};
+
+void AddMode(const TMode& M, bool Enciphering) {
+  const std::string Row = std::string("vesk-") + M.Name + (Enciphering ? "-enc" : "-dec");
+  const auto Bytes = static_cast<int64_t>(kMiB);
+  for (bool Reference : {false, true}) {
+    // The reference variant takes the straightforward round-by-round paths of the core.
+    Add(Row, Reference ? "norvane-reference" : "norvane", Bytes,
+        [M, Enciphering, Reference](benchmark::State& S) {
+          TBytes Buf = Filled(kMiB);
+          norvane::TZavidizCipher Z;
+          norvane::internal::UseReferencePaths(Z, Reference);
+          Z.CipherMode = M.Mode;
+          Z.InitVect = norvane::TDataBlock{{0x1234, 0x5678, 0x9ABC, 0xDEF0}};
+          const auto Count = static_cast<int32_t>(Buf.size());
+          for (auto _ : S) {
+            const auto R = Enciphering ? Z.CipherBuffer(Buf.data(), Count, kKey)
+                                       : Z.DecipherBuffer(Buf.data(), Count, kKey);
+            if (R != norvane::crOK) S.SkipWithError("the front end failed");
+            benchmark::ClobberMemory();
+          }
+        });
+  }
+#if NORVANE_BENCH_BOTAN
+  Add(Row, "botan", Bytes, [M, Enciphering](benchmark::State& S) {
+    TBytes Buf = Filled(kMiB);
+    if (M.Mode == norvane::cmECB) {
+      auto Idea = Botan::BlockCipher::create_or_throw("IDEA");
+      Idea->set_key(kIdeaKey, 16);
+      for (auto _ : S) {
+        Enciphering ? Idea->encrypt_n(Buf.data(), Buf.data(), Buf.size() / 8)
+                    : Idea->decrypt_n(Buf.data(), Buf.data(), Buf.size() / 8);
+        benchmark::ClobberMemory();
+      }
+    } else if (M.Mode == norvane::cmOFB) {
+      auto Ofb = Botan::StreamCipher::create_or_throw(M.Botan);
+      Ofb->set_key(kIdeaKey, 16);
+      Ofb->set_iv(kIv, 8);
+      for (auto _ : S) {
+        Ofb->cipher1(Buf.data(), Buf.size());
+        benchmark::ClobberMemory();
+      }
+    } else {
+      auto Mode = Botan::Cipher_Mode::create_or_throw(
+          M.Botan, Enciphering ? Botan::ENCRYPTION : Botan::DECRYPTION);
+      Mode->set_key(kIdeaKey, 16);
+      Mode->start(kIv, 8);
+      for (auto _ : S) {
+        Mode->process(Buf.data(), Buf.size());
+        benchmark::ClobberMemory();
+      }
+    }
+  });
+#endif
+#if NORVANE_BENCH_CRYPTOPP
+  Add(Row, "cryptopp", Bytes, [M, Enciphering](benchmark::State& S) {
+    using CryptoPP::IDEA;
+    TBytes Buf = Filled(kMiB);
+    std::unique_ptr<CryptoPP::StreamTransformation> Mode;
+    switch (M.Mode) {
+      case norvane::cmECB:
+        Mode.reset(Enciphering ? static_cast<CryptoPP::StreamTransformation*>(
+                                     new CryptoPP::ECB_Mode<IDEA>::Encryption(kIdeaKey, 16))
+                               : new CryptoPP::ECB_Mode<IDEA>::Decryption(kIdeaKey, 16));
+        break;
+      case norvane::cmCBC:
+        Mode.reset(Enciphering ? static_cast<CryptoPP::StreamTransformation*>(
+                                     new CryptoPP::CBC_Mode<IDEA>::Encryption(kIdeaKey, 16, kIv))
+                               : new CryptoPP::CBC_Mode<IDEA>::Decryption(kIdeaKey, 16, kIv));
+        break;
+      case norvane::cmCFB:
+        Mode.reset(Enciphering ? static_cast<CryptoPP::StreamTransformation*>(
+                                     new CryptoPP::CFB_Mode<IDEA>::Encryption(kIdeaKey, 16, kIv))
+                               : new CryptoPP::CFB_Mode<IDEA>::Decryption(kIdeaKey, 16, kIv));
+        break;
+      default:
+        Mode.reset(new CryptoPP::OFB_Mode<IDEA>::Encryption(kIdeaKey, 16, kIv));
+        break;
+    }
+    for (auto _ : S) {
+      Mode->ProcessData(Buf.data(), Buf.data(), Buf.size());
+      benchmark::ClobberMemory();
+    }
+  });
+#endif
+}
+
+// The key schedule alone. Two keys of the same length take turns, so that a cipher that
+// remembers its last key still computes every schedule.
+void AddSetStringKey(size_t Length) {
+  const std::string Row = "vesk-setkey-" + std::to_string(Length);
+  for (bool Reference : {false, true}) {
+    Add(Row, Reference ? "norvane-reference" : "norvane", 0,
+        [Length, Reference](benchmark::State& S) {
+          const std::string Keys[2] = {std::string(Length, 'k'), std::string(Length, 'q')};
+          norvane::TVeskCipher Cipher;
+          norvane::internal::UseReferencePaths(Cipher, Reference);
+          size_t Turn = 0;
+          for (auto _ : S) {
+            Cipher.SetStringKey(Keys[Turn ^= 1]);
+            benchmark::ClobberMemory();
+          }
+        });
+  }
+}
+
+// CipherString and DecipherString in ECB: with the same key on every call (what a caller
+// usually does) and, as the variant "newkey", with one of two keys taking turns.
+void AddString(size_t Size) {
+  const std::string Label = Size < 1024 ? std::to_string(Size) + "B" : "1KiB";
+  const std::string Text(Size, 'x');
+  for (bool NewKey : {false, true}) {
+    const std::string Impl = NewKey ? "norvane-newkey" : "norvane";
+    const std::string Keys[2] = {kKey, NewKey ? std::string("another key of 24 chars.") : kKey};
+    Add("vesk-cipherstring-" + Label, Impl, static_cast<int64_t>(Size),
+        [Text, Keys](benchmark::State& S) {
+          norvane::TZavidizCipher Z;
+          size_t Turn = 0;
+          for (auto _ : S) benchmark::DoNotOptimize(Z.CipherString(Text, Keys[Turn ^= 1]));
+        });
+    Add("vesk-decipherstring-" + Label, Impl, static_cast<int64_t>(Size),
+        [Text, Keys](benchmark::State& S) {
+          norvane::TZavidizCipher Z;
+          const std::string Lines[2] = {Z.CipherString(Text, Keys[0]),
+                                        Z.CipherString(Text, Keys[1])};
+          size_t Turn = 0;
+          for (auto _ : S) {
+            Turn ^= 1;
+            benchmark::DoNotOptimize(Z.DecipherString(Lines[Turn], Keys[Turn], false));
+          }
+        });
+  }
+}
+
+const bool kRegistered = [] {
+  for (const TMode& M : kModes) {
+    AddMode(M, true);
+    AddMode(M, false);
+  }
+  for (size_t Length : {6, 24, 48}) AddSetStringKey(Length);
+  AddString(16);
+  AddString(1024);
+  return true;
+}();
+
+}  // namespace

@@ -1,0 +1,176 @@
+#include "norvane/components/sha1_blocks.h"
+
+#include <atomic>
+#include <cstring>
+
+#include "norvane/components/bit_helpers.h"
+#include "norvane/components/sha1_compress.h"
+#include "norvane/host/byte_order.h"
+#include "norvane/host/secure_wipe.h"
+
+namespace norvane::detail {
+
+namespace {
+
+// The process-wide switch of internal::SetSha1PortableOnly; relaxed is enough, since it
+// only picks between two routines that give the same result.
+std::atomic<bool> PortableOnlyFlag{false};
+
+inline uint32_t Rol(uint32_t X, int N) {
+  return (X << N) | (X >> (32 - N));
+}
+
+// Schedule word t (t >= 16) in a ring of sixteen, computed where the step needs it.
+inline uint32_t Expand(uint32_t W[16], int t) {
+  const uint32_t V = Rol(W[(t + 13) & 15] ^ W[(t + 8) & 15] ^ W[(t + 2) & 15] ^ W[t & 15], 1);
+  W[t & 15] = V;
+  return V;
+}
+
+}  // namespace
+
+// One step: E += rol(A,5) + f(B,C,D) + K + W; B = rol(B,30). The five names rotate from
+// step to step instead of the values, so no moves are needed.
+#define NORVANE_SHA1_STEP(F, K, A, B, C, D, E, Wt) \
+  do {                                             \
+    E += Rol(A, 5) + (F) + (K) + (Wt);             \
+    B = Rol(B, 30);                                \
+  } while (0)
+#define NORVANE_SHA1_CH(B, C, D) ((((C) ^ (D)) & (B)) ^ (D))
+#define NORVANE_SHA1_PARITY(B, C, D) ((B) ^ (C) ^ (D))
+#define NORVANE_SHA1_MAJ(B, C, D) (((B) & (C)) | (((B) | (C)) & (D)))
+
+#define NORVANE_SHA1_FIVE(F, K, W0, W1, W2, W3, W4)    \
+  NORVANE_SHA1_STEP(F(b, c, d), K, a, b, c, d, e, W0); \
+  NORVANE_SHA1_STEP(F(a, b, c), K, e, a, b, c, d, W1); \
+  NORVANE_SHA1_STEP(F(e, a, b), K, d, e, a, b, c, W2); \
+  NORVANE_SHA1_STEP(F(d, e, a), K, c, d, e, a, b, W3); \
+  NORVANE_SHA1_STEP(F(c, d, e), K, b, c, d, e, a, W4)
+
+#define NORVANE_SHA1_LOAD5(t)                                                           \
+  NORVANE_SHA1_FIVE(                                                                    \
+      NORVANE_SHA1_CH, 0x5A827999u, W[t] = Load32BE(Data + 4 * (t)),                    \
+      W[t + 1] = Load32BE(Data + 4 * (t + 1)), W[t + 2] = Load32BE(Data + 4 * (t + 2)), \
+      W[t + 3] = Load32BE(Data + 4 * (t + 3)), W[t + 4] = Load32BE(Data + 4 * (t + 4)))
+#define NORVANE_SHA1_EXP5(F, K, t)                                                            \
+  NORVANE_SHA1_FIVE(F, K, Expand(W, t), Expand(W, t + 1), Expand(W, t + 2), Expand(W, t + 3), \
+                    Expand(W, t + 4))
+
+void Sha1CompressBlocksPortable(uint32_t ChainWords[5], const uint8_t* Data, size_t Blocks) {
+  uint32_t W[16];
+  uint32_t H0 = ChainWords[0], H1 = ChainWords[1], H2 = ChainWords[2], H3 = ChainWords[3],
+           H4 = ChainWords[4];
+  for (; Blocks > 0; --Blocks, Data += 64) {
+    uint32_t a = H0, b = H1, c = H2, d = H3, e = H4;
+    NORVANE_SHA1_LOAD5(0);
+    NORVANE_SHA1_LOAD5(5);
+    NORVANE_SHA1_LOAD5(10);
+    // Step 15 loads the last word; step 16 on uses the expanded schedule.
+    NORVANE_SHA1_STEP(NORVANE_SHA1_CH(b, c, d), 0x5A827999u, a, b, c, d, e,
+                      W[15] = Load32BE(Data + 60));
+    NORVANE_SHA1_STEP(NORVANE_SHA1_CH(a, b, c), 0x5A827999u, e, a, b, c, d, Expand(W, 16));
+    NORVANE_SHA1_STEP(NORVANE_SHA1_CH(e, a, b), 0x5A827999u, d, e, a, b, c, Expand(W, 17));
+    NORVANE_SHA1_STEP(NORVANE_SHA1_CH(d, e, a), 0x5A827999u, c, d, e, a, b, Expand(W, 18));
+    NORVANE_SHA1_STEP(NORVANE_SHA1_CH(c, d, e), 0x5A827999u, b, c, d, e, a, Expand(W, 19));
+    NORVANE_SHA1_EXP5(NORVANE_SHA1_PARITY, 0x6ED9EBA1u, 20);
+    NORVANE_SHA1_EXP5(NORVANE_SHA1_PARITY, 0x6ED9EBA1u, 25);
+    NORVANE_SHA1_EXP5(NORVANE_SHA1_PARITY, 0x6ED9EBA1u, 30);
+    NORVANE_SHA1_EXP5(NORVANE_SHA1_PARITY, 0x6ED9EBA1u, 35);
+    NORVANE_SHA1_EXP5(NORVANE_SHA1_MAJ, 0x8F1BBCDCu, 40);
+    NORVANE_SHA1_EXP5(NORVANE_SHA1_MAJ, 0x8F1BBCDCu, 45);
+    NORVANE_SHA1_EXP5(NORVANE_SHA1_MAJ, 0x8F1BBCDCu, 50);
+    NORVANE_SHA1_EXP5(NORVANE_SHA1_MAJ, 0x8F1BBCDCu, 55);
+    NORVANE_SHA1_EXP5(NORVANE_SHA1_PARITY, 0xCA62C1D6u, 60);
+    NORVANE_SHA1_EXP5(NORVANE_SHA1_PARITY, 0xCA62C1D6u, 65);
+    NORVANE_SHA1_EXP5(NORVANE_SHA1_PARITY, 0xCA62C1D6u, 70);
+    NORVANE_SHA1_EXP5(NORVANE_SHA1_PARITY, 0xCA62C1D6u, 75);
+    H0 += a;
+    H1 += b;
+    H2 += c;
+    H3 += d;
+    H4 += e;
+  }
+  ChainWords[0] = H0;
+  ChainWords[1] = H1;
+  ChainWords[2] = H2;
+  ChainWords[3] = H3;
+  ChainWords[4] = H4;
+  SecureWipe(W, sizeof W, 0);
+}
+
+#undef NORVANE_SHA1_EXP5
+#undef NORVANE_SHA1_LOAD5
+#undef NORVANE_SHA1_FIVE
+#undef NORVANE_SHA1_MAJ
+#undef NORVANE_SHA1_PARITY
+#undef NORVANE_SHA1_CH
+#undef NORVANE_SHA1_STEP
+
+void Sha1CompressLastPortable(uint32_t ChainWords[5], uint8_t Buffer[64], uint32_t Fill,
+                              uint64_t Bits) {
+  Buffer[Fill] = 0x80;
+  if (Fill >= 56) {
+    // No room for the count: this block ends with zeros, the next holds the count.
+    Sha1CompressBlocksPortable(ChainWords, Buffer, 1);
+    std::memset(Buffer, 0, 64);
+  }
+  Store32BE(Buffer + 56, static_cast<uint32_t>(Bits >> 32));
+  Store32BE(Buffer + 60, static_cast<uint32_t>(Bits));
+  Sha1CompressBlocksPortable(ChainWords, Buffer, 1);
+}
+
+namespace {
+
+// The CPU check runs once; the switch is read on every call so that it takes effect at once.
+bool UseShaNi() {
+  static const bool HasShaNi = Sha1CpuHasShaNi();
+  return HasShaNi && !PortableOnlyFlag.load(std::memory_order_relaxed);
+}
+
+}  // namespace
+
+void Sha1CompressBlocks(uint32_t ChainWords[5], const uint8_t* Data, size_t Blocks) {
+  if (UseShaNi()) {
+    Sha1CompressBlocksShaNi(ChainWords, Data, Blocks);
+  } else {
+    Sha1CompressBlocksPortable(ChainWords, Data, Blocks);
+  }
+}
+
+void Sha1CompressLast(uint32_t ChainWords[5], uint8_t Buffer[64], uint32_t Fill, uint64_t Bits) {
+  if (UseShaNi()) {
+    Sha1CompressLastShaNi(ChainWords, Buffer, Fill, Bits);
+  } else {
+    Sha1CompressLastPortable(ChainWords, Buffer, Fill, Bits);
+  }
+}
+
+}  // namespace norvane::detail
+
+namespace norvane::internal {
+
+void SetSha1PortableOnly(bool PortableOnly) {
+  detail::PortableOnlyFlag.store(PortableOnly, std::memory_order_relaxed);
+}
+
+bool Sha1PortableOnly() {
+  return detail::PortableOnlyFlag.load(std::memory_order_relaxed);
+}
+
+bool Sha1UsesShaNi() {
+  return detail::UseShaNi();
+}
+
+void Sha1CompressBlocks(uint32_t ChainWords[5], const uint8_t* Data, size_t Blocks) {
+  detail::Sha1CompressBlocks(ChainWords, Data, Blocks);
+}
+
+void Sha1CompressLast(uint32_t ChainWords[5], uint8_t Buffer[64], uint32_t Fill, uint64_t Bits) {
+  detail::Sha1CompressLast(ChainWords, Buffer, Fill, Bits);
+}
+
+void Sha1CompressReference(uint32_t ChainWords[5], const uint8_t Block[64]) {
+  detail::Sha1Compress(ChainWords, Block);
+}
+
+}  // namespace norvane::internal

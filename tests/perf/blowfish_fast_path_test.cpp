@@ -1,0 +1,225 @@
+// The Blowfish fast paths (the key expansion, ECB over many blocks, CBC and 8-bit CFB)
+// against the straightforward reference: the one-block Encrypt and Decrypt driven block by
+// block and byte by byte as the modes are defined, and OpenSSL's key set-up.
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/blowfish.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "norvane/components/blowfish_kernels.h"
+#include "norvane/components/dcp_blowfish.h"
+#include "norvane/host/exception.h"
+
+namespace norvane {
+namespace {
+
+using TBytes = std::vector<uint8_t>;
+
+TBytes RandomBytes(std::mt19937& Rng, size_t Count) {
+  TBytes Bytes(Count);
+  for (uint8_t& b : Bytes) b = static_cast<uint8_t>(Rng());
+  return Bytes;
+}
+
+// A Blowfish whose chaining vector the test can read, with the modes restated over the
+// one-block Encrypt and Decrypt.
+class TProbe : public TDCP_blowfish {
+ public:
+  TBytes Chain() const { return TBytes(ChainVector, ChainVector + 8); }
+
+  void RefEncryptCBC(const uint8_t* In, uint8_t* Out, int32_t Size) {
+    uint8_t T[8];
+    for (int32_t k = 0; k < Size / 8; ++k) {
+      for (int j = 0; j < 8; ++j) T[j] = In[8 * k + j] ^ ChainVector[j];
+      Encrypt(T, T);
+      std::memcpy(Out + 8 * k, T, 8);
+      std::memcpy(ChainVector, T, 8);
+    }
+    RefTail(In, Out, Size);
+  }
+  void RefDecryptCBC(const uint8_t* In, uint8_t* Out, int32_t Size) {
+    uint8_t T[8], C[8];
+    for (int32_t k = 0; k < Size / 8; ++k) {
+      std::memcpy(C, In + 8 * k, 8);
+      Decrypt(C, T);
+      for (int j = 0; j < 8; ++j) Out[8 * k + j] = T[j] ^ ChainVector[j];
+      std::memcpy(ChainVector, C, 8);
+    }
+    RefTail(In, Out, Size);
+  }
+  void RefCFB(const uint8_t* In, uint8_t* Out, int32_t Size, bool Deciphering) {
+    uint8_t T[8];
+    for (int32_t i = 0; i < Size; ++i) {
+      const uint8_t Source = In[i];
+      Encrypt(ChainVector, T);
+      Out[i] = Source ^ T[0];
+      std::memmove(ChainVector, ChainVector + 1, 7);
+      ChainVector[7] = Deciphering ? Source : Out[i];
+    }
+  }
+
+ private:
+  void RefTail(const uint8_t* In, uint8_t* Out, int32_t Size) {
+    const int32_t Rest = Size % 8, At = Size - Rest;
+    if (Rest == 0) return;
+    uint8_t T[8];
+    Encrypt(ChainVector, T);
+    for (int32_t j = 0; j < Rest; ++j) Out[At + j] = In[At + j] ^ T[j];
+  }
+};
+
+// Runs a test on the baseline kernels and on the ones the CPU check picks, and restores the
+// CPU's choice afterwards.
+struct TKernels {
+  explicit TKernels(bool GenericOnly) { internal::SetBlowfishGenericOnly(GenericOnly); }
+  ~TKernels() { internal::SetBlowfishGenericOnly(false); }
+};
+
+TEST(BlowfishFastPath, KeyExpansionMatchesTheReferenceAndOpenSsl) {
+  std::mt19937 Rng(1993);
+  for (int Run = 0; Run < 2 * 56; ++Run) {
+    const TKernels Kernels(Run >= 56);
+    const int KeyBytes = 1 + Run % 56;
+    const TBytes Key = RandomBytes(Rng, static_cast<size_t>(KeyBytes));
+    uint32_t FastP[18], FastS[4][256], RefP[18], RefS[4][256];
+    internal::BlowfishExpandKey(Key.data(), KeyBytes, FastP, FastS);
+    internal::BlowfishExpandKeyReference(Key.data(), KeyBytes, RefP, RefS);
+    ASSERT_EQ(std::memcmp(FastP, RefP, sizeof RefP), 0) << KeyBytes;
+    ASSERT_EQ(std::memcmp(FastS, RefS, sizeof RefS), 0) << KeyBytes;
+
+    BF_KEY Theirs;
+    BF_set_key(&Theirs, KeyBytes, Key.data());
+    for (int i = 0; i < 18; ++i) ASSERT_EQ(FastP[i], Theirs.P[i]) << KeyBytes;
+    for (int i = 0; i < 1024; ++i) ASSERT_EQ(FastS[i / 256][i % 256], Theirs.S[i]) << KeyBytes;
+  }
+}
+
+// The mode tests run out of place and in place, on both kernel instances, over sizes that
+// cover the 6-block and 8-block batches, their remainders and the partial last block.
+class BlowfishModes : public ::testing::TestWithParam<std::tuple<bool, bool>> {
+ protected:
+  BlowfishModes() : Kernels(std::get<1>(GetParam())) {}
+  void SetUp() override {
+    const TBytes Key = RandomBytes(Rng, 16);
+    Fast.Init(Key.data(), 128, nullptr);
+    Ref.Init(Key.data(), 128, nullptr);
+  }
+  static std::vector<int32_t> Sizes() {
+    return {0, -3, 1, 5, 7, 8, 9, 13, 31, 32, 33, 63, 64, 65, 100, 257, 1000};
+  }
+  // Applies Op to a copy of In: in place when the parameter says so.
+  template <typename TOp>
+  TBytes Run(const TBytes& In, TOp Op) {
+    TBytes Out(In.size(), 0xA5);
+    if (std::get<0>(GetParam())) {
+      Out = In;
+      Op(Out.data(), Out.data());
+    } else {
+      Op(In.data(), Out.data());
+    }
+    return Out;
+  }
+
+  TKernels Kernels;
+  std::mt19937 Rng{42};
+  TProbe Fast, Ref;
+};
+
+TEST_P(BlowfishModes, EcbBlocksMatchOneBlockCalls) {
+  for (int32_t Blocks : {0, 1, 3, 4, 5, 9, 130}) {
+    const TBytes In = RandomBytes(Rng, 8 * static_cast<size_t>(Blocks));
+    for (bool Encrypting : {true, false}) {
+      const TBytes Actual = Run(In, [&](const uint8_t* I, uint8_t* O) {
+        Encrypting ? Fast.EncryptECBBlocks(I, O, Blocks) : Fast.DecryptECBBlocks(I, O, Blocks);
+      });
+      TBytes Expected(In.size());
+      for (int32_t k = 0; k < Blocks; ++k) {
+        Encrypting ? Ref.EncryptECB(&In[8 * k], &Expected[8 * k])
+                   : Ref.DecryptECB(&In[8 * k], &Expected[8 * k]);
+      }
+      ASSERT_EQ(Actual, Expected) << Blocks << " blocks";
+    }
+  }
+}
+
+TEST_P(BlowfishModes, ChainedModesMatchTheReferenceAcrossCalls) {
+  enum { kCbcEnc, kCbcDec, kCfbEnc, kCfbDec };
+  for (int Mode : {kCbcEnc, kCbcDec, kCfbEnc, kCfbDec}) {
+    Fast.Reset();
+    Ref.Reset();
+    // Several calls in a row, so that the chaining vector carries over between them.
+    for (int32_t Size : Sizes()) {
+      const TBytes In = RandomBytes(Rng, static_cast<size_t>(std::max(Size, 0)));
+      const TBytes Actual = Run(In, [&](const uint8_t* I, uint8_t* O) {
+        switch (Mode) {
+          case kCbcEnc:
+            Fast.EncryptCBC(I, O, Size);
+            break;
+          case kCbcDec:
+            Fast.DecryptCBC(I, O, Size);
+            break;
+          case kCfbEnc:
+            Fast.EncryptCFB(I, O, Size);
+            break;
+          default:
+            Fast.DecryptCFB(I, O, Size);
+            break;
+        }
+      });
+      TBytes Expected = In;
+      switch (Mode) {
+        case kCbcEnc:
+          Ref.RefEncryptCBC(In.data(), Expected.data(), Size);
+          break;
+        case kCbcDec:
+          Ref.RefDecryptCBC(In.data(), Expected.data(), Size);
+          break;
+        case kCfbEnc:
+          Ref.RefCFB(In.data(), Expected.data(), Size, false);
+          break;
+        default:
+          Ref.RefCFB(In.data(), Expected.data(), Size, true);
+          break;
+      }
+      ASSERT_EQ(Actual, Expected) << "mode " << Mode << ", size " << Size;
+      ASSERT_EQ(Fast.Chain(), Ref.Chain()) << "mode " << Mode << ", size " << Size;
+    }
+  }
+}
+
+TEST_P(BlowfishModes, DecipheringRestoresWhatWasEnciphered) {
+  const TBytes Plain = RandomBytes(Rng, 1029);
+  const auto Size = static_cast<int32_t>(Plain.size());
+  Fast.Reset();
+  const TBytes Cbc = Run(Plain, [&](const uint8_t* I, uint8_t* O) { Fast.EncryptCBC(I, O, Size); });
+  Fast.Reset();
+  EXPECT_EQ(Run(Cbc, [&](const uint8_t* I, uint8_t* O) { Fast.DecryptCBC(I, O, Size); }), Plain);
+  Fast.Reset();
+  const TBytes Cfb = Run(Plain, [&](const uint8_t* I, uint8_t* O) { Fast.EncryptCFB(I, O, Size); });
+  Fast.Reset();
+  EXPECT_EQ(Run(Cfb, [&](const uint8_t* I, uint8_t* O) { Fast.DecryptCFB(I, O, Size); }), Plain);
+}
+
+TEST(BlowfishFastPath, EcbBlocksNeedAKey) {
+  TDCP_blowfish Cipher;
+  uint8_t Block[8] = {};
+  EXPECT_THROW(Cipher.EncryptECBBlocks(Block, Block, 1), Exception);
+  EXPECT_THROW(Cipher.DecryptECBBlocks(Block, Block, 1), Exception);
+}
+
+INSTANTIATE_TEST_SUITE_P(Placement, BlowfishModes,
+                         ::testing::Combine(::testing::Bool(), ::testing::Bool()),
+                         [](const auto& Info) {
+                           return std::string(std::get<0>(Info.param) ? "InPlace" : "OutOfPlace") +
+                                  (std::get<1>(Info.param) ? "Generic" : "Chosen");
+                         });
+
+}  // namespace
+}  // namespace norvane
