@@ -26,19 +26,19 @@ extern "C" void RemoveTempAndReraise(int Signal) {
   std::raise(Signal);
 }
 
+// The signals that end the program early: an interrupt, a termination, a hang-up, and the
+// file-size limit (SIGXFSZ, raised by a write past it).
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
+
 void SetPendingTemp(const std::string& Path) {
-  if (Path.empty()) {
-    gPendingTemp[0] = '\0';
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
-    std::signal(SIGHUP, SIG_DFL);
-    return;
-  }
-  if (Path.size() < sizeof gPendingTemp) {
-    std::memcpy(gPendingTemp, Path.c_str(), Path.size() + 1);
-    std::signal(SIGINT, RemoveTempAndReraise);
-    std::signal(SIGTERM, RemoveTempAndReraise);
-    std::signal(SIGHUP, RemoveTempAndReraise);
+  if (Path.size() >= sizeof gPendingTemp) return;
+  std::memcpy(gPendingTemp, Path.c_str(), Path.size() + 1);
+  for (int s : kEndingSignals) {
+    // A signal that the caller ignores stays ignored (nohup, a shell's trap ''): it cannot
+    // end the program, and past the size limit the write then fails with EFBIG instead.
+    struct sigaction Current;
+    if (sigaction(s, nullptr, &Current) != 0 || Current.sa_handler == SIG_IGN) continue;
+    std::signal(s, Path.empty() ? SIG_DFL : RemoveTempAndReraise);
   }
 }
 

@@ -80,7 +80,10 @@ std::vector<TPendingValue> ParseRecord(TStream& Stream, const TComponent& Compon
   if (GetByte(Stream) != kFormatVersion) Malformed();
   const uint16_t Count = Get16(Stream);
   std::vector<TPendingValue> Values;
-  Values.reserve(Count);
+  // An entry takes at least 7 bytes (name length, a name of one byte, kind, 4 bytes of
+  // value): a count that the stream cannot hold must not size the allocation.
+  const int64_t Left = std::max<int64_t>(0, Stream.Size() - Stream.Position());
+  Values.reserve(static_cast<size_t>(std::min<int64_t>(Count, Left / 7)));
   for (uint16_t i = 0; i < Count; ++i) {
     const uint8_t NameLength = GetByte(Stream);
     if (NameLength == 0) Malformed();

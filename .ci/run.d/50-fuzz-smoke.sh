@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Fuzz smoke test: builds the libFuzzer targets (clang-16 with AddressSanitizer and
+# UndefinedBehaviorSanitizer) and runs each for a short while from its seed corpus, two at a
+# time. Any crash, sanitizer report, leak or broken property fails the step.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+bash .ci/install-packages.sh clang-16 libclang-rt-16-dev
+echo "== fuzz build"
+cmake --workflow --preset fuzz
+echo "== fuzz smoke run"
+fuzz/run.sh -t "${NORVANE_FUZZ_SECONDS:-20}" -p "${NORVANE_FUZZ_PARALLEL:-2}"

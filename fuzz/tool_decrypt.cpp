@@ -1,0 +1,150 @@
+// The tool's decrypt command on an arbitrary file (the whole input is the file; the key is
+// fixed, given through NORVANE_KEY). A refused file ends in the tool's own error with the
+// status for bad input (or a library exception, which main reports), and leaves no output
+// file and no temporary file behind; an accepted one gives exactly the bytes that the
+// library deciphers from it: the byte form by DecipherStream, a printable line by
+// DecipherText with the filter on.
+#include <dirent.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "exit_status.h"
+#include "fuzz/support/fuzz_support.h"
+#include "norvane/frontend/zavidiz_cipher.h"
+#include "norvane/host/byte_order.h"
+#include "norvane/host/memory_stream.h"
+
+using namespace norvane;
+
+namespace {
+
+// The key of the seed files (fuzz/seeds/make_corpus.cpp).
+const char kKey[] = "fuzzingkey";
+std::string gDir;
+
+void WriteFile(const std::string& Path, const uint8_t* Data, size_t Size) {
+  std::ofstream(Path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(Data), static_cast<std::streamsize>(Size));
+}
+
+bool ReadFile(const std::string& Path, std::string& Bytes) {
+  std::ifstream f(Path, std::ios::binary);
+  if (!f) return false;
+  Bytes.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  return true;
+}
+
+// The names in the work folder other than the input.
+std::vector<std::string> Leftovers() {
+  std::vector<std::string> Names;
+  if (DIR* d = opendir(gDir.c_str())) {
+    while (const dirent* e = readdir(d)) {
+      const std::string Name = e->d_name;
+      if (Name != "." && Name != ".." && Name != "in") Names.push_back(Name);
+    }
+    closedir(d);
+  }
+  return Names;
+}
+
+// What the library makes of the file; false when it refuses it.
+bool Reference(const std::string& File, std::string& Plain) {
+  try {
+    if (File.size() >= 4 && File.compare(0, 4, std::string("\1\0\0\0", 4)) == 0) {
+      TMemoryStream S;
+      S.WriteBuffer(File.data(), static_cast<int32_t>(File.size()));
+      if (File.size() < 12) return false;
+      const auto* Bytes = reinterpret_cast<const uint8_t*>(File.data());
+      const auto Length = static_cast<int32_t>(detail::Load32LE(Bytes + 4));
+      if (Length == 0) return File.size() == 12 && (Plain.clear(), true);
+      TZavidizCipher Z;
+      Z.CipherMode = static_cast<TCipherMode>(Bytes[8]);
+      S.SetPosition(12);
+      if (Z.DecipherStream(S, kKey) != crOK || Length < 0 || S.Size() - 12 < Length) return false;
+      Plain.assign(static_cast<const char*>(S.Memory()) + 12, static_cast<size_t>(Length));
+      return true;
+    }
+    if (File.find_first_not_of(" \t\r\n") == std::string::npos) {
+      Plain.clear();
+      return true;
+    }
+    TZavidizCipher Z;
+    Plain = Z.DecipherText(File, kKey, true);
+    return true;
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  setenv("NORVANE_KEY", kKey, 1);
+  const char* Base = std::getenv("TMPDIR");
+  std::string Template = std::string(Base != nullptr ? Base : "/tmp") + "/norvane-fuzz-XXXXXX";
+  if (mkdtemp(Template.data()) == nullptr) {
+    std::perror("mkdtemp");
+    std::abort();
+  }
+  gDir = Template;
+  std::atexit([] {
+    for (const std::string& Name : Leftovers()) std::remove((gDir + "/" + Name).c_str());
+    std::remove((gDir + "/in").c_str());
+    rmdir(gDir.c_str());
+  });
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  const std::string In = gDir + "/in";
+  const std::string Out = gDir + "/out";
+  WriteFile(In, Data, Size);
+  const std::string File(reinterpret_cast<const char*>(Data), Size);
+
+  bool Refused = false;
+  {
+    norvane::fuzz::TAllocationCap Cap;
+    CLI::App App("norvane");
+    App.require_subcommand(1);
+    const tool::Command Decrypt = tool::AddDecryptCommand(App);
+    std::vector<std::string> Args = {"norvane", "decrypt", "--quiet", "-o", Out, In};
+    std::vector<char*> Argv;
+    for (std::string& a : Args) Argv.push_back(a.data());
+    App.parse(static_cast<int>(Argv.size()), Argv.data());
+    try {
+      Decrypt.Run();
+    } catch (const tool::ToolError& e) {
+      FUZZ_CHECK(e.Status() == tool::ExitStatus::BadInput ||
+                 e.Status() == tool::ExitStatus::Failure);
+      Refused = true;
+    } catch (const Exception&) {
+      Refused = true;
+    } catch (const std::bad_alloc&) {
+      Refused = true;
+    }
+  }
+
+  std::string Written;
+  const bool HaveOutput = ReadFile(Out, Written);
+  std::remove(Out.c_str());
+  FUZZ_CHECK(Leftovers().empty() || (Leftovers().size() == 1 && Leftovers()[0] == "out"));
+  if (Refused) {
+    FUZZ_CHECK(!HaveOutput);
+    return 0;
+  }
+  FUZZ_CHECK(HaveOutput);
+  std::string Plain;
+  FUZZ_CHECK(Reference(File, Plain));
+  FUZZ_CHECK(Written == Plain);
+  return 0;
+}
