@@ -316,25 +316,7 @@ int32_t TFileStream::Write(const void* Buffer, int32_t Count) {
 }
 
 int64_t TFileStream::Seek(int64_t Offset, TSeekOrigin Origin) {
-  int64_t Base = 0;
-  switch (Origin) {
-    case soBeginning:
-      Base = 0;
-      break;
-    case soCurrent:
-      Base = FPosition;
-      break;
-    case soEnd:
-      Base = FSize;
-      break;
-    default:
-      throw EStreamError("Invalid stream seek origin");
-  }
-  if (Offset < -Base) throw EStreamError("Seek before the start of the stream");
-  if (Offset > std::numeric_limits<int64_t>::max() - Base) {
-    throw EStreamError("Seek past the largest stream position");
-  }
-  FPosition = Base + Offset;
+  FPosition = SeekTarget(FPosition, FSize, Offset, Origin);
   return FPosition;
 }
 

@@ -42,27 +42,7 @@ int32_t TMemoryStream::Write(const void* Buffer, int32_t Count) {
 }
 
 int64_t TMemoryStream::Seek(int64_t Offset, TSeekOrigin Origin) {
-  int64_t Base = 0;
-  switch (Origin) {
-    case soBeginning:
-      Base = 0;
-      break;
-    case soCurrent:
-      Base = FPosition;
-      break;
-    case soEnd:
-      Base = Size();
-      break;
-    default:
-      throw EStreamError("Invalid stream seek origin");
-  }
-  // Base is at most the size of memory, so the sum cannot overflow for sane offsets; the
-  // checks keep it defined for any offset.
-  if (Offset < -Base) throw EStreamError("Seek before the start of the stream");
-  if (Offset > std::numeric_limits<int64_t>::max() - Base) {
-    throw EStreamError("Seek past the largest stream position");
-  }
-  FPosition = Base + Offset;
+  FPosition = SeekTarget(FPosition, Size(), Offset, Origin);
   return FPosition;
 }
 

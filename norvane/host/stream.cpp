@@ -1,6 +1,7 @@
 #include "norvane/host/stream.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "norvane/host/exception.h"
 
@@ -21,6 +22,30 @@ void TStream::ReadBuffer(void* Buffer, int32_t Count) {
 
 void TStream::WriteBuffer(const void* Buffer, int32_t Count) {
   if (Count > 0 && Write(Buffer, Count) != Count) throw EWriteError("Stream write error");
+}
+
+int64_t TStream::SeekTarget(int64_t Position, int64_t Size, int64_t Offset, TSeekOrigin Origin) {
+  int64_t Base = 0;
+  switch (Origin) {
+    case soBeginning:
+      Base = 0;
+      break;
+    case soCurrent:
+      Base = Position;
+      break;
+    case soEnd:
+      Base = Size;
+      break;
+    default:
+      throw EStreamError("Invalid stream seek origin");
+  }
+  // Base is a position or a size, never negative; the checks keep the sum defined for any
+  // offset.
+  if (Offset < -Base) throw EStreamError("Seek before the start of the stream");
+  if (Offset > std::numeric_limits<int64_t>::max() - Base) {
+    throw EStreamError("Seek past the largest stream position");
+  }
+  return Base + Offset;
 }
 
 int64_t TStream::CopyFrom(TStream& Source, int64_t Count) {

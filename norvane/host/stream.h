@@ -39,6 +39,12 @@ class NORVANE_API TStream : public TObject {
   // Copies Count bytes from Source's position (all of Source from its start when Count is
   // 0) to this stream's position; returns the count copied.
   int64_t CopyFrom(TStream& Source, int64_t Count);
+
+ protected:
+  // The position that Seek(Offset, Origin) moves to from Position in a stream of Size bytes.
+  // Raises EStreamError for an unknown origin, a position before the start, or one past the
+  // largest 64-bit position.
+  static int64_t SeekTarget(int64_t Position, int64_t Size, int64_t Offset, TSeekOrigin Origin);
 };
 
 }  // namespace norvane
