@@ -98,21 +98,25 @@ void TDCP_blowfish::DecryptECBBlocks(const void* Source, void* Dest, int32_t Blo
                                 static_cast<uint8_t*>(Dest), static_cast<size_t>(Blocks));
 }
 
+void TDCP_blowfish::CbcPartialBlock(const uint8_t* In, uint8_t* Out, int32_t Size) const {
+  // The temporary block is filled with 0xFF afterwards, whether or not a tail was there.
+  uint8_t T[8];
+  if (Size != 0) {
+    Encrypt(ChainVector, T);
+    XorBlock(In, T, Out, Size);
+  }
+  detail::SecureWipe(T, sizeof T, 0xFF);
+}
+
 void TDCP_blowfish::EncryptCBC(const void* Source, void* Dest, int32_t Size) {
   CheckInitialized();
   if (Size <= 0) return;
   const uint8_t* In = static_cast<const uint8_t*>(Source);
   uint8_t* Out = static_cast<uint8_t*>(Dest);
-  uint8_t T[8];
   const int32_t Blocks = Size / 8;
   detail::BlowfishEncryptCbcBlocks(PArray, SubstBoxes, In, Out, static_cast<size_t>(Blocks),
                                    ChainVector);
-  const int32_t Rest = Size % 8;
-  if (Rest != 0) {
-    Encrypt(ChainVector, T);
-    XorBlock(In + 8 * Blocks, T, Out + 8 * Blocks, Rest);
-  }
-  detail::SecureWipe(T, sizeof T, 0xFF);
+  CbcPartialBlock(In + 8 * Blocks, Out + 8 * Blocks, Size % 8);
 }
 
 void TDCP_blowfish::DecryptCBC(const void* Source, void* Dest, int32_t Size) {
@@ -120,17 +124,11 @@ void TDCP_blowfish::DecryptCBC(const void* Source, void* Dest, int32_t Size) {
   if (Size <= 0) return;
   const uint8_t* In = static_cast<const uint8_t*>(Source);
   uint8_t* Out = static_cast<uint8_t*>(Dest);
-  uint8_t T[8];
   const int32_t Blocks = Size / 8;
   // Reads each ciphertext block before writing its plaintext, so In and Out may be the same.
   detail::BlowfishDecryptCbcBlocks(PArray, SubstBoxes, In, Out, static_cast<size_t>(Blocks),
                                    ChainVector);
-  const int32_t Rest = Size % 8;
-  if (Rest != 0) {
-    Encrypt(ChainVector, T);
-    XorBlock(In + 8 * Blocks, T, Out + 8 * Blocks, Rest);
-  }
-  detail::SecureWipe(T, sizeof T, 0xFF);
+  CbcPartialBlock(In + 8 * Blocks, Out + 8 * Blocks, Size % 8);
 }
 
 void TDCP_blowfish::EncryptCFB(const void* Source, void* Dest, int32_t Size) {

@@ -53,6 +53,9 @@ class NORVANE_API TDCP_blowfish : public TDCP_blockcipher {
 
  protected:
   void CheckInitialized() const;
+  // The last Size (0 to 7) bytes of a CBC call: In xor the encryption of ChainVector, which
+  // stays as it is; the same both ways.
+  void CbcPartialBlock(const uint8_t* In, uint8_t* Out, int32_t Size) const;
 
   uint8_t StartVector[8] = {};       // the vector set up by Init
   uint8_t ChainVector[8] = {};       // the CBC and CFB feedback register
