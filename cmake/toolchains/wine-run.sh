@@ -55,11 +55,14 @@ mkdir -p "$WINEPREFIX"
 
 # A wine server and the wine services that the first program starts inherit the test's
 # output, and ctest waits for them until they exit, seconds after the program. So the server
-# and the services are started here, detached; they linger a few seconds after the last
-# program and serve the tests that follow.
-if wineserver -p10 </dev/null >/dev/null 2>&1; then
-  "$wine" wineboot </dev/null >/dev/null 2>&1 || true
-fi
+# and the services are started here, detached; they linger a minute after the last program
+# and serve the programs that follow (starting them again costs seconds each time, and test
+# discovery during a build runs one program now and then). `wineserver -k` with the same
+# WINEPREFIX stops them at once.
+# While the server lingers without programs, the services have ended; wineboot starts them
+# again (detached too) before the program would, and returns at once when they run.
+wineserver -p60 </dev/null >/dev/null 2>&1 || true
+"$wine" wineboot </dev/null >/dev/null 2>&1 || true
 
 if [ "$machine" = 014c ] && [ ! -e "$WINEPREFIX/drive_c/windows/syswow64/kernel32.dll" ]; then
   echo "wine-run.sh: this wine cannot run 32-bit programs (wine32 is missing);" \

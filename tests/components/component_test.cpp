@@ -107,7 +107,7 @@ TEST(ComponentPropertiesTest, PublishedInOrderBaseFirst) {
 }
 
 // Reads the discard fields, which nothing in the library reads.
-class TSha1Probe : public TDCP_sha1 {
+class TSha1DiscardProbe : public TDCP_sha1 {
  public:
   using TDCP_sha1::DiscardNumber;
   using TDCP_sha1::DiscardText;
@@ -121,7 +121,7 @@ TEST(ComponentStreamingTest, RoundTripRestoresNameAndTagAndKeepsWhatPropertiesRe
   WriteComponent(Stream, Source);
   const int64_t End = Stream.Position();
 
-  TSha1Probe Target;
+  TSha1DiscardProbe Target;
   Stream.SetPosition(0);
   ReadComponent(Stream, Target);
   EXPECT_EQ(Stream.Position(), End);

@@ -76,8 +76,11 @@ std::vector<Sha1Vector> LoadSha1Vectors() {
   for (const auto& R : test::ReadVectorFile("sha1.txt")) {
     const std::vector<uint8_t> Unit = FromHex(R.at("MSG"));
     const size_t Repeat = R.count("REPEAT") ? std::stoul(R.at("REPEAT")) : 1;
+    // Filled in place: every test program start registers these cases, and the million-byte
+    // message built by repeated appends took a second there in a sanitizer build.
     Sha1Vector V;
-    for (size_t i = 0; i < Repeat; ++i) V.Message.insert(V.Message.end(), Unit.begin(), Unit.end());
+    V.Message.resize(Unit.size() * Repeat);
+    for (size_t i = 0; i < V.Message.size(); ++i) V.Message[i] = Unit[i % Unit.size()];
     V.Digest = R.at("MD");
     Out.push_back(std::move(V));
   }

@@ -15,7 +15,7 @@ namespace norvane {
 namespace {
 
 // Reaches the protected multi-block entry points.
-class Cipher : public TVeskCipher {
+class WideCipher : public TVeskCipher {
  public:
   using TVeskCipher::DecipherBlocks;
   using TVeskCipher::EncipherBlocks;
@@ -52,7 +52,7 @@ TEST(WideBlocks, BothPathsMatchTheReference) {
       for (const bool Scalar : {false, true}) {
         SCOPED_TRACE(std::to_string(Count) + (Enciphering ? " enciphering" : " deciphering") +
                      (Scalar ? ", scalar lanes" : ", as the machine chooses"));
-        Cipher c;
+        WideCipher c;
         internal::ForceScalarBlocks(c, Scalar);
         c.SetStringKey(Key);
         std::vector<uint8_t> Out(In.size() + 8, 0xEE);

@@ -15,17 +15,14 @@ namespace norvane {
 namespace {
 
 using test::Bytes;
+using test::Contents;
+using test::kAllModes;
+using test::ModeName;
 
-constexpr TCipherMode kAllModes[] = {cmECB, cmCBC, cmCFB, cmOFB};
 constexpr TCipherMode kChainedModes[] = {cmCBC, cmCFB, cmOFB};
-const std::string kKey = "correct horse battery";
+const std::string kModesKey = "correct horse battery";
 const char kNoIv[] = "You must set and Initialization Vector in this mode of operation.";
 const char kShortKey[] = "WARNING!: Zavidiz Cypher requires a key of at least six characters.";
-
-Bytes Contents(TMemoryStream& s) {
-  const auto* p = static_cast<const uint8_t*>(s.Memory());
-  return Bytes(p, p + s.Size());
-}
 
 void Fill(TMemoryStream& s, const Bytes& b) {
   s.Clear();
@@ -36,20 +33,6 @@ void Fill(TMemoryStream& s, const Bytes& b) {
 std::vector<uint32_t> SubKeys(const TZavidizCipher& z) {
   return std::vector<uint32_t>(std::begin(z.KeySchedule->SubKeys),
                                std::end(z.KeySchedule->SubKeys));
-}
-
-std::string ModeName(TCipherMode m) {
-  switch (m) {
-    case cmECB:
-      return "ECB";
-    case cmCBC:
-      return "CBC";
-    case cmCFB:
-      return "CFB";
-    case cmOFB:
-      return "OFB";
-  }
-  return "mode " + std::to_string(int{m});
 }
 
 // Every mode, over buffers and streams, against the block-by-block reference and back,
@@ -109,17 +92,17 @@ TEST(CipherModes, BufferAndStreamOutputsInterchange) {
 
     // A buffer enciphered in place, deciphered as a stream: the IV slot is cut off.
     Bytes b = Plain;
-    ASSERT_EQ(z.CipherBuffer(b.data(), static_cast<int32_t>(b.size()), kKey), crOK);
+    ASSERT_EQ(z.CipherBuffer(b.data(), static_cast<int32_t>(b.size()), kModesKey), crOK);
     TMemoryStream s;
     Fill(s, b);
-    ASSERT_EQ(z.DecipherStream(s, kKey), crOK);
+    ASSERT_EQ(z.DecipherStream(s, kModesKey), crOK);
     EXPECT_EQ(Contents(s), Bytes(Plain.begin(), Plain.end() - 8));
 
     // A stream enciphered, deciphered as a buffer: the IV stays at the end.
     Fill(s, Plain);
-    ASSERT_EQ(z.CipherStream(s, kKey), crOK);
+    ASSERT_EQ(z.CipherStream(s, kModesKey), crOK);
     Bytes c = Contents(s);
-    ASSERT_EQ(z.DecipherBuffer(c.data(), static_cast<int32_t>(c.size()), kKey), crOK);
+    ASSERT_EQ(z.DecipherBuffer(c.data(), static_cast<int32_t>(c.size()), kModesKey), crOK);
     Bytes Expected = Plain;
     Expected.resize(Plain.size() + 8);
     StoreDataBlock(z.InitVect, Expected.data() + Plain.size());
@@ -138,15 +121,15 @@ TEST(CipherModes, StreamIsProcessedFromItsPosition) {
     TMemoryStream s;
     Fill(s, Plain);
     s.SetPosition(5);
-    ASSERT_EQ(z.CipherStream(s, kKey), crOK);
+    ASSERT_EQ(z.CipherStream(s, kModesKey), crOK);
     const Bytes c = Contents(s);
     ASSERT_EQ(c.size(), Mode == cmECB ? 29u : 37u);
     EXPECT_EQ(Bytes(c.begin(), c.begin() + 5), Bytes(Plain.begin(), Plain.begin() + 5));
-    EXPECT_EQ(
-        Bytes(c.begin() + 5, c.end()),
-        test::ReferenceEncipher(kKey, Mode, z.InitVect, Bytes(Plain.begin() + 5, Plain.end())));
+    EXPECT_EQ(Bytes(c.begin() + 5, c.end()),
+              test::ReferenceEncipher(kModesKey, Mode, z.InitVect,
+                                      Bytes(Plain.begin() + 5, Plain.end())));
     s.SetPosition(5);
-    ASSERT_EQ(z.DecipherStream(s, kKey), crOK);
+    ASSERT_EQ(z.DecipherStream(s, kModesKey), crOK);
     EXPECT_EQ(Contents(s), Plain);
   }
 }
@@ -165,7 +148,7 @@ TEST(CipherModes, SizeErrorsTouchNothing) {
       SCOPED_TRACE(ModeName(Mode) + " count " + std::to_string(c.Count));
       TZavidizCipher z;
       z.CipherMode = Mode;
-      z.SetStringKey(kKey);
+      z.SetStringKey(kModesKey);
       const auto KeysBefore = SubKeys(z);
       Bytes b(24, 0xA5);
       const Bytes Before = b;
@@ -230,13 +213,13 @@ TEST(CipherModes, UnsetInitVectInChainedModes) {
     TZavidizCipher z;
     z.CipherMode = Mode;
     Bytes b(24, 7);
-    EXPECT_EQ(z.CipherBuffer(b.data(), 24, kKey), crFailure);
+    EXPECT_EQ(z.CipherBuffer(b.data(), 24, kModesKey), crFailure);
     EXPECT_EQ(b, Bytes(24, 7));
 
     TMemoryStream s;
     Fill(s, b);
     try {
-      z.CipherStream(s, kKey);
+      z.CipherStream(s, kModesKey);
       ADD_FAILURE() << "no exception";
     } catch (const Exception& e) {
       EXPECT_EQ(e.Message(), kNoIv);
@@ -244,16 +227,16 @@ TEST(CipherModes, UnsetInitVectInChainedModes) {
     EXPECT_EQ(Contents(s), Bytes(24, 7));
 
     // Deciphering takes the IV from the data and never asks for one.
-    EXPECT_EQ(z.DecipherBuffer(b.data(), 24, kKey), crOK);
+    EXPECT_EQ(z.DecipherBuffer(b.data(), 24, kModesKey), crOK);
     s.SetPosition(0);
-    EXPECT_EQ(z.DecipherStream(s, kKey), crOK);
+    EXPECT_EQ(z.DecipherStream(s, kModesKey), crOK);
     EXPECT_EQ(s.Size(), 16);
 
     // Either half of the IV set is enough.
     z.InitVect = TDataBlock{{0, 0, 0, 0x8000}};
-    EXPECT_EQ(z.CipherBuffer(b.data(), 24, kKey), crOK);
+    EXPECT_EQ(z.CipherBuffer(b.data(), 24, kModesKey), crOK);
     z.InitVect = TDataBlock{{1, 0, 0, 0}};
-    EXPECT_EQ(z.CipherBuffer(b.data(), 24, kKey), crOK);
+    EXPECT_EQ(z.CipherBuffer(b.data(), 24, kModesKey), crOK);
   }
 }
 
@@ -265,7 +248,7 @@ TEST(CipherModes, ChainedLayouts) {
   // One block in a buffer: only the IV is left.
   z.CipherMode = cmCBC;
   Bytes b(8, 0xEE);
-  EXPECT_EQ(z.CipherBuffer(b.data(), 8, kKey), crOK);
+  EXPECT_EQ(z.CipherBuffer(b.data(), 8, kModesKey), crOK);
   EXPECT_EQ(b, IvBytes);
 
   // 24 bytes of stream grow to 32 with the IV behind, and come back with any InitVect.
@@ -274,25 +257,25 @@ TEST(CipherModes, ChainedLayouts) {
   const Bytes Plain = test::RandomBytes(Rng, 24);
   TMemoryStream s;
   Fill(s, Plain);
-  ASSERT_EQ(z.CipherStream(s, kKey), crOK);
+  ASSERT_EQ(z.CipherStream(s, kModesKey), crOK);
   const Bytes c = Contents(s);
   ASSERT_EQ(c.size(), 32u);
   EXPECT_EQ(Bytes(c.end() - 8, c.end()), IvBytes);
   TZavidizCipher Fresh;
   Fresh.CipherMode = cmCFB;
   s.SetPosition(0);
-  ASSERT_EQ(Fresh.DecipherStream(s, kKey), crOK);
+  ASSERT_EQ(Fresh.DecipherStream(s, kModesKey), crOK);
   EXPECT_EQ(Contents(s), Plain);
 
   // A stream of just the IV is only shortened.
   Fill(s, IvBytes);
-  ASSERT_EQ(Fresh.DecipherStream(s, kKey), crOK);
+  ASSERT_EQ(Fresh.DecipherStream(s, kModesKey), crOK);
   EXPECT_EQ(s.Size(), 0);
 
   // The IV is not advanced between calls.
   Bytes x = Plain, y = Plain;
-  ASSERT_EQ(z.CipherBuffer(x.data(), 24, kKey), crOK);
-  ASSERT_EQ(z.CipherBuffer(y.data(), 24, kKey), crOK);
+  ASSERT_EQ(z.CipherBuffer(x.data(), 24, kModesKey), crOK);
+  ASSERT_EQ(z.CipherBuffer(y.data(), 24, kModesKey), crOK);
   EXPECT_EQ(x, y);
 }
 
@@ -305,11 +288,11 @@ TEST(CipherModes, UnknownModeSetsTheKeyAndLeavesTheData) {
     Bytes b(16, 9);
     TMemoryStream s;
     Fill(s, b);
-    EXPECT_EQ(z.CipherBuffer(b.data(), 16, kKey), crOK);
+    EXPECT_EQ(z.CipherBuffer(b.data(), 16, kModesKey), crOK);
     EXPECT_NE(SubKeys(z), Fresh);
-    EXPECT_EQ(z.DecipherBuffer(b.data(), 16, kKey), crOK);
-    EXPECT_EQ(z.CipherStream(s, kKey), crOK);
-    EXPECT_EQ(z.DecipherStream(s, kKey), crOK);
+    EXPECT_EQ(z.DecipherBuffer(b.data(), 16, kModesKey), crOK);
+    EXPECT_EQ(z.CipherStream(s, kModesKey), crOK);
+    EXPECT_EQ(z.DecipherStream(s, kModesKey), crOK);
     EXPECT_EQ(b, Bytes(16, 9));
     EXPECT_EQ(Contents(s), Bytes(16, 9));
     EXPECT_THROW(z.CipherBuffer(b.data(), 16, "abc"), Exception);
@@ -344,7 +327,7 @@ TEST(CipherModes, StreamFailuresEscapeFromCipherStreamOnly) {
       s.WriteBuffer(Bytes(32, 3).data(), 32);
       s.SetPosition(0);
       (FailReads ? s.ReadsLeft : s.WritesLeft) = 16;
-      EXPECT_THROW(z.CipherStream(s, kKey), EStreamError);
+      EXPECT_THROW(z.CipherStream(s, kModesKey), EStreamError);
       // The blocks done before the failure stay done.
       const auto* p = static_cast<const uint8_t*>(s.Memory());
       if (Mode == cmECB) {
@@ -355,7 +338,7 @@ TEST(CipherModes, StreamFailuresEscapeFromCipherStreamOnly) {
       t.WriteBuffer(Bytes(32, 3).data(), 32);
       t.SetPosition(0);
       (FailReads ? t.ReadsLeft : t.WritesLeft) = 8;
-      EXPECT_EQ(z.DecipherStream(t, kKey), crFailure);
+      EXPECT_EQ(z.DecipherStream(t, kModesKey), crFailure);
     }
   }
 }
@@ -374,19 +357,19 @@ TEST(CipherModes, FileStreamRoundTrip) {
       TFileStream s(f.Name(), fmCreate);
       s.WriteBuffer(Plain.data(), static_cast<int32_t>(Plain.size()));
       s.SetPosition(5);
-      ASSERT_EQ(z.CipherStream(s, kKey), crOK);
+      ASSERT_EQ(z.CipherStream(s, kModesKey), crOK);
     }
     TMemoryStream Loaded;
     Loaded.LoadFromFile(f.Name());
     Bytes Expected(Plain.begin(), Plain.begin() + 5);
     const Bytes c =
-        test::ReferenceEncipher(kKey, Mode, z.InitVect, Bytes(Plain.begin() + 5, Plain.end()));
+        test::ReferenceEncipher(kModesKey, Mode, z.InitVect, Bytes(Plain.begin() + 5, Plain.end()));
     Expected.insert(Expected.end(), c.begin(), c.end());
     EXPECT_EQ(Contents(Loaded), Expected);
     {
       TFileStream s(f.Name(), fmOpenReadWrite);
       s.SetPosition(5);
-      ASSERT_EQ(z.DecipherStream(s, kKey), crOK);
+      ASSERT_EQ(z.DecipherStream(s, kModesKey), crOK);
     }
     Loaded.LoadFromFile(f.Name());
     EXPECT_EQ(Contents(Loaded), Plain);

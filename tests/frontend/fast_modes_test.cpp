@@ -22,8 +22,9 @@ namespace norvane {
 namespace {
 
 using test::Bytes;
-
-constexpr TCipherMode kAllModes[] = {cmECB, cmCBC, cmCFB, cmOFB};
+using test::Contents;
+using test::kAllModes;
+using test::ModeName;
 
 // The mode table applied block by block to In (whole blocks, no IV slot), starting from
 // feedback F, with the reference cipher.
@@ -93,10 +94,6 @@ Bytes ExpectedDecipher(const std::string& Key, TCipherMode Mode, const Bytes& Da
   const Bytes Plain =
       Model(Key, Mode, false, LoadDataBlock(Last.data()), Slice(Data, 0, Data.size() - 8));
   return Buffer ? Cat(Plain, Last) : Plain;
-}
-
-std::string ModeName(TCipherMode m) {
-  return m == cmECB ? "ECB" : m == cmCBC ? "CBC" : m == cmCFB ? "CFB" : "OFB";
 }
 
 // Block counts around the lane widths (8, 2, 1), the vector groups (48) and the runs of
@@ -169,11 +166,6 @@ std::string RunOperation(TZavidizCipher& z, TStream& s, bool Enciphering, const 
   } catch (const std::exception& e) {
     return std::string("other: ") + e.what();
   }
-}
-
-Bytes Contents(TMemoryStream& s) {
-  const auto* p = static_cast<const uint8_t*>(s.Memory());
-  return Bytes(p, p + s.Size());
 }
 
 Outcome RunOn(Kind K, Window W, TZavidizCipher& z, bool Enciphering, const std::string& Key,

@@ -16,7 +16,7 @@ namespace {
 
 using test::Bytes;
 
-const std::string kKey = "a key of some length";
+const std::string kStringKey = "a key of some length";
 const char kNoDot[] = "Decoding string error: '.' not found in header.";
 const char kHeaderError[] = "Decoding string error: header error.";
 const char kVersion[] = "Incorrect version header";
@@ -70,12 +70,13 @@ TEST(StringFormat, LineMatchesTheByteFormDefinition) {
       z.CipherMode = Mode;
       z.InitVect = TDataBlock{{0x1111, 0x2222, 0x3333, 0x4444}};
       const Bytes Plain = ByteForm(1, Text, Mode);
-      const Bytes Data =
-          test::ReferenceEncipher(kKey, Mode, z.InitVect, Bytes(Plain.begin() + 12, Plain.end()));
+      const Bytes Data = test::ReferenceEncipher(kStringKey, Mode, z.InitVect,
+                                                 Bytes(Plain.begin() + 12, Plain.end()));
       Bytes Form(12 + Data.size());
       std::copy(Plain.begin(), Plain.begin() + 12, Form.begin());
       std::copy(Data.begin(), Data.end(), Form.begin() + 12);
-      EXPECT_EQ(z.CipherString(Text, kKey), EncodeLine(Form, static_cast<long long>(Form.size())));
+      EXPECT_EQ(z.CipherString(Text, kStringKey),
+                EncodeLine(Form, static_cast<long long>(Form.size())));
     }
   }
 }
@@ -95,7 +96,7 @@ TEST(StringFormat, Lengths) {
     z.CipherMode = c.Mode;
     z.InitVect.Words[2] = 77;
     const std::string Text(c.TextLength, 'q');
-    const std::string Line = z.CipherString(Text, kKey);
+    const std::string Line = z.CipherString(Text, kStringKey);
     EXPECT_EQ(Line.size(), c.LineLength);
     EXPECT_EQ(Line.substr(0, Line.find('.') + 1), "EHeader: 0,1,1," + std::to_string(c.Size) + ".");
     for (size_t i = Line.find('.') + 1; i < Line.size(); ++i) {
@@ -104,10 +105,10 @@ TEST(StringFormat, Lengths) {
     }
     // DecipherString gives the filled blocks and one more zero; DecipherText the text.
     TZavidizCipher d;
-    const std::string Back = d.DecipherString(Line, kKey, false);
+    const std::string Back = d.DecipherString(Line, kStringKey, false);
     const size_t Filled = (c.TextLength + 7) / 8 * 8;
     EXPECT_EQ(Back, Text + std::string(Filled - c.TextLength + 1, '\0'));
-    EXPECT_EQ(d.DecipherText(Line, kKey, false), Text);
+    EXPECT_EQ(d.DecipherText(Line, kStringKey, false), Text);
     EXPECT_EQ(d.CipherMode, c.Mode);
   }
 }
@@ -123,11 +124,11 @@ TEST(StringFormat, CipherStringErrors) {
   EXPECT_EQ(Message([&] { z.CipherString("text", "12345"); }),
             "WARNING!: Zavidiz Cypher requires a key of at least six characters.");
   z.CipherMode = cmOFB;
-  EXPECT_EQ(Message([&] { z.CipherString("text", kKey); }),
+  EXPECT_EQ(Message([&] { z.CipherString("text", kStringKey); }),
             "You must set and Initialization Vector in this mode of operation.");
   // A mode outside the four would leave the text in clear: refused.
   z.CipherMode = static_cast<TCipherMode>(9);
-  EXPECT_EQ(Message([&] { z.CipherString("text", kKey); }),
+  EXPECT_EQ(Message([&] { z.CipherString("text", kStringKey); }),
             "CipherString: unknown cipher mode 9; the text was not enciphered.");
 }
 
@@ -151,11 +152,11 @@ TEST(StringFormat, ModeComesFromTheLine) {
   TZavidizCipher z;
   z.CipherMode = cmCBC;
   z.InitVect = TDataBlock{{1, 2, 3, 4}};
-  const std::string Line = z.CipherString("hello", kKey);
+  const std::string Line = z.CipherString("hello", kStringKey);
   TZavidizCipher d;
   ASSERT_EQ(d.CipherMode, cmECB);
   d.InitVect = TDataBlock{{9, 9, 9, 9}};  // plays no part
-  EXPECT_EQ(d.DecipherString(Line, kKey, false), std::string("hello\0\0\0\0", 9));
+  EXPECT_EQ(d.DecipherString(Line, kStringKey, false), std::string("hello\0\0\0\0", 9));
   EXPECT_EQ(d.CipherMode, cmCBC);
   // The mode is set from the line even when the key then fails.
   TZavidizCipher e;
@@ -165,19 +166,19 @@ TEST(StringFormat, ModeComesFromTheLine) {
 
 TEST(StringFormat, Filter) {
   TZavidizCipher z;
-  const std::string Line = z.CipherString("the filter drops line breaks", kKey);
+  const std::string Line = z.CipherString("the filter drops line breaks", kStringKey);
   const size_t Dot = Line.find('.');
   std::string Broken = Line;
   Broken.insert(Dot + 9, "\r\n");
   Broken.insert(Dot + 3, "  \"");
   Broken.insert(Dot + 1, " ");
-  const std::string Want = z.DecipherString(Line, kKey, false);
-  EXPECT_EQ(z.DecipherString(Broken, kKey, true), Want);
-  EXPECT_EQ(z.DecipherText(Broken, kKey, true), "the filter drops line breaks");
+  const std::string Want = z.DecipherString(Line, kStringKey, false);
+  EXPECT_EQ(z.DecipherString(Broken, kStringKey, true), Want);
+  EXPECT_EQ(z.DecipherText(Broken, kStringKey, true), "the filter drops line breaks");
   // Without the filter the inserted characters are data: the groups shift.
   std::string Result;
   try {
-    Result = z.DecipherString(Broken, kKey, false);
+    Result = z.DecipherString(Broken, kStringKey, false);
   } catch (const Exception& e) {
     Result = e.Message();
   }
@@ -190,31 +191,31 @@ TEST(StringFormat, Filter) {
   EXPECT_EQ(Message([&] { z.DecipherString("EHeader: 0,1,1,20. \r\n ", "k", false); }),
             kHeaderError);
   // Without a "." the filter does not apply.
-  EXPECT_EQ(Message([&] { z.DecipherString("EHeader: 0,1,1,20", kKey, true); }), kNoDot);
+  EXPECT_EQ(Message([&] { z.DecipherString("EHeader: 0,1,1,20", kStringKey, true); }), kNoDot);
 }
 
 TEST(StringFormat, HeaderItems) {
   TZavidizCipher z;
-  const std::string Line = z.CipherString("items", kKey);
+  const std::string Line = z.CipherString("items", kStringKey);
   const std::string Data = Line.substr(Line.find('.'));
-  const std::string Want = z.DecipherString(Line, kKey, false);
+  const std::string Want = z.DecipherString(Line, kStringKey, false);
   // Items 1 and 2 may be any words, later items are not looked at, and blanks around the
   // commas belong to them.
   for (const std::string& Header :
        {std::string("EHeader: 0,1,1,20"), std::string("any thing ,  7 , -3,20"),
         std::string("  a b 0 0 20 extra,items"), std::string("\"quoted, item\",x,1,1,20")}) {
     SCOPED_TRACE(Header);
-    EXPECT_EQ(z.DecipherString(Header + Data, kKey, false), Want);
+    EXPECT_EQ(z.DecipherString(Header + Data, kStringKey, false), Want);
   }
   // Characters after the last whole group are ignored.
-  EXPECT_EQ(z.DecipherString(Line + "abc", kKey, false), Want);
+  EXPECT_EQ(z.DecipherString(Line + "abc", kStringKey, false), Want);
   // A size that cuts the data keeps only that much.
-  EXPECT_EQ(z.DecipherString("EHeader: 0,1,1,12" + Data, kKey, false), std::string(1, '\0'));
+  EXPECT_EQ(z.DecipherString("EHeader: 0,1,1,12" + Data, kStringKey, false), std::string(1, '\0'));
 }
 
 TEST(StringFormat, MalformedLines) {
   TZavidizCipher z;
-  const std::string Line = z.CipherString("payload", kKey);
+  const std::string Line = z.CipherString("payload", kStringKey);
   const std::string Data = Line.substr(Line.find('.'));  // with the "."
   const std::string Groups = Data.substr(1);
   struct Case {
@@ -249,11 +250,11 @@ TEST(StringFormat, MalformedLines) {
       // With the filter, a line with a "." but no data character after it is empty.
       const size_t Dot = c.Text.find('.');
       if (Filter && Dot != std::string::npos && Dot + 1 == c.Text.size()) {
-        EXPECT_EQ(z.DecipherString(c.Text, kKey, Filter), "");
+        EXPECT_EQ(z.DecipherString(c.Text, kStringKey, Filter), "");
         continue;
       }
-      EXPECT_EQ(Message([&] { z.DecipherString(c.Text, kKey, Filter); }), c.Expected);
-      EXPECT_EQ(Message([&] { z.DecipherText(c.Text, kKey, Filter); }), c.Expected);
+      EXPECT_EQ(Message([&] { z.DecipherString(c.Text, kStringKey, Filter); }), c.Expected);
+      EXPECT_EQ(Message([&] { z.DecipherText(c.Text, kStringKey, Filter); }), c.Expected);
     }
   }
 }
@@ -263,7 +264,7 @@ TEST(StringFormat, WrongKeyAndUndecipherableData) {
   z.CipherMode = cmCBC;
   z.InitVect = TDataBlock{{5, 6, 7, 8}};
   const std::string Text = "sixteen bytes!!!";
-  const std::string Line = z.CipherString(Text, kKey);
+  const std::string Line = z.CipherString(Text, kStringKey);
   // A wrong key with a good header raises nothing and gives other bytes (the header is
   // not enciphered, so its stored length still fits).
   const std::string Wrong = z.DecipherString(Line, "another key", false);
@@ -276,24 +277,24 @@ TEST(StringFormat, WrongKeyAndUndecipherableData) {
     SCOPED_TRACE(Stored);
     Bytes Form = ByteForm(1, "eight ch", cmECB);
     for (int k = 0; k < 4; ++k) Form[4 + k] = static_cast<uint8_t>(Stored >> (8 * k));
-    EXPECT_EQ(Message([&] { z.DecipherText(EncodeLine(Form, 20), kKey, false); }),
+    EXPECT_EQ(Message([&] { z.DecipherText(EncodeLine(Form, 20), kStringKey, false); }),
               "Decoding string error: the stored text length does not fit the data.");
-    EXPECT_EQ(z.DecipherString(EncodeLine(Form, 20), kKey, false).size(), 9u);
+    EXPECT_EQ(z.DecipherString(EncodeLine(Form, 20), kStringKey, false).size(), 9u);
   }
 
   // Data after the header that is not whole blocks is returned as it stands.
   const Bytes Form = ByteForm(1, "abc", cmECB);
   const Bytes Short(Form.begin(), Form.begin() + 17);
   const std::string Odd = EncodeLine(Short, 17);
-  EXPECT_EQ(z.DecipherString(Odd, kKey, false), std::string("abc\0\0\0", 6));
-  EXPECT_EQ(Message([&] { z.DecipherText(Odd, kKey, false); }),
+  EXPECT_EQ(z.DecipherString(Odd, kStringKey, false), std::string("abc\0\0\0", 6));
+  EXPECT_EQ(Message([&] { z.DecipherText(Odd, kStringKey, false); }),
             "Decoding string error: the data could not be deciphered.");
   // A header with nothing behind it gives just the extra zero.
   const std::string Bare = EncodeLine(Bytes(Form.begin(), Form.begin() + 12), 12);
-  EXPECT_EQ(z.DecipherString(Bare, kKey, false), std::string(1, '\0'));
+  EXPECT_EQ(z.DecipherString(Bare, kStringKey, false), std::string(1, '\0'));
   // A mode outside the four leaves the data as it is.
   const std::string Clear = EncodeLine(ByteForm(1, "in clear", 200), 20);
-  EXPECT_EQ(z.DecipherText(Clear, kKey, false), "in clear");
+  EXPECT_EQ(z.DecipherText(Clear, kStringKey, false), "in clear");
   EXPECT_EQ(int{z.CipherMode}, 200);
 }
 
@@ -303,7 +304,7 @@ TEST(StringFormat, DamagedLinesOnlyRaiseLibraryExceptions) {
   TZavidizCipher z;
   z.CipherMode = cmCFB;
   z.InitVect = TDataBlock{{3, 1, 4, 1}};
-  const std::string Line = z.CipherString("a text that gets damaged in many ways", kKey);
+  const std::string Line = z.CipherString("a text that gets damaged in many ways", kStringKey);
   const std::string Alphabet = "EHeader: 0,1.;z\r\n\"-+9";
   for (int Trial = 0; Trial < 3000; ++Trial) {
     std::string s = Line;
@@ -326,8 +327,8 @@ TEST(StringFormat, DamagedLinesOnlyRaiseLibraryExceptions) {
     }
     for (const bool Filter : {false, true}) {
       try {
-        z.DecipherString(s, kKey, Filter);
-        z.DecipherText(s, kKey, Filter);
+        z.DecipherString(s, kStringKey, Filter);
+        z.DecipherText(s, kStringKey, Filter);
       } catch (const Exception&) {
       } catch (const std::exception& e) {
         ADD_FAILURE() << typeid(e).name() << ": " << e.what() << " for " << s;

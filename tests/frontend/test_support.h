@@ -11,10 +11,33 @@
 #include "norvane/core/data_block.h"
 #include "norvane/core/vesk_cipher.h"
 #include "norvane/frontend/cipher_mode.h"
+#include "norvane/host/memory_stream.h"
 
 namespace norvane::test {
 
 using Bytes = std::vector<uint8_t>;
+
+inline constexpr TCipherMode kAllModes[] = {cmECB, cmCBC, cmCFB, cmOFB};
+
+inline std::string ModeName(TCipherMode m) {
+  switch (m) {
+    case cmECB:
+      return "ECB";
+    case cmCBC:
+      return "CBC";
+    case cmCFB:
+      return "CFB";
+    case cmOFB:
+      return "OFB";
+  }
+  return "mode " + std::to_string(int{m});
+}
+
+// What a memory stream holds, whatever its position.
+inline Bytes Contents(TMemoryStream& s) {
+  const auto* p = static_cast<const uint8_t*>(s.Memory());
+  return Bytes(p, p + s.Size());
+}
 
 inline Bytes RandomBytes(std::mt19937& Rng, size_t n) {
   Bytes b(n);

@@ -1,7 +1,6 @@
 // The Blowfish fast paths (the key expansion, ECB over many blocks, CBC and 8-bit CFB)
 // against the straightforward reference: the one-block Encrypt and Decrypt driven block by
 // block and byte by byte as the modes are defined, and OpenSSL's key set-up.
-#define OPENSSL_SUPPRESS_DEPRECATED
 #if NORVANE_HAVE_PEERS
 #include <openssl/blowfish.h>
 #endif

@@ -18,7 +18,7 @@
 namespace norvane {
 namespace {
 
-std::vector<uint8_t> RandomBytes(std::mt19937& Rng, size_t Count) {
+std::vector<uint8_t> RandomMessage(std::mt19937& Rng, size_t Count) {
   std::vector<uint8_t> Bytes(Count);
   for (uint8_t& b : Bytes) b = static_cast<uint8_t>(Rng());
   return Bytes;
@@ -48,7 +48,7 @@ TEST_P(Sha1PathTest, MultiBlockCompressionMatchesTheReference) {
   std::mt19937 Rng(20261222);
   for (size_t Blocks : {1, 2, 3, 4, 7, 16, 33}) {
     for (int Trial = 0; Trial < 20; ++Trial) {
-      const std::vector<uint8_t> Data = RandomBytes(Rng, 64 * Blocks);
+      const std::vector<uint8_t> Data = RandomMessage(Rng, 64 * Blocks);
       uint32_t Expected[5], Actual[5];
       for (int i = 0; i < 5; ++i) Expected[i] = Actual[i] = static_cast<uint32_t>(Rng());
       for (size_t b = 0; b < Blocks; ++b) internal::Sha1CompressReference(Expected, &Data[64 * b]);
@@ -61,7 +61,7 @@ TEST_P(Sha1PathTest, MultiBlockCompressionMatchesTheReference) {
 TEST_P(Sha1PathTest, LastBlockPaddingMatchesTheReferenceForEveryFill) {
   std::mt19937 Rng(180);
   for (uint32_t Fill = 0; Fill < 64; ++Fill) {
-    std::vector<uint8_t> Buffer = RandomBytes(Rng, 64);
+    std::vector<uint8_t> Buffer = RandomMessage(Rng, 64);
     std::fill(Buffer.begin() + Fill, Buffer.end(), 0);
     const uint64_t Bits = (uint64_t{Rng()} << 32) | Rng();
     uint32_t Expected[5], Actual[5];
@@ -97,7 +97,7 @@ TEST_P(Sha1PathTest, ComponentMatchesOpenSslInRandomPieces) {
   std::vector<size_t> Lengths = {0, 1, 16, 55, 56, 63, 64, 65, 119, 120, 127, 128, 129, 1000};
   for (int i = 0; i < 30; ++i) Lengths.push_back(Rng() % 5000);
   for (size_t Length : Lengths) {
-    const std::vector<uint8_t> Data = RandomBytes(Rng, Length);
+    const std::vector<uint8_t> Data = RandomMessage(Rng, Length);
     uint8_t Expected[20], Actual[20];
     SHA1(Data.data(), Data.size(), Expected);
     Hash.Init();

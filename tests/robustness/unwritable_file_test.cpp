@@ -24,7 +24,7 @@ namespace {
 
 using test::Bytes;
 
-const std::string kKey = "robustness key";
+const std::string kFileKey = "robustness key";
 
 #ifndef _WIN32
 constexpr rlim_t kLimit = 100 * 1024;
@@ -82,7 +82,7 @@ TEST(UnwritableFile, StreamOperationsOnAFileThatFillsUp) {
       TFileSizeLimit Limit;
       ASSERT_TRUE(Limit.Active());
       TFileStream s(f.Name(), fmOpenReadWrite);
-      EXPECT_THROW(z.CipherStream(s, kKey), EWriteError);
+      EXPECT_THROW(z.CipherStream(s, kFileKey), EWriteError);
     }
     Bytes b = Load(f);
     ASSERT_EQ(b.size(), 200u * 1024);
@@ -93,7 +93,7 @@ TEST(UnwritableFile, StreamOperationsOnAFileThatFillsUp) {
     {
       TFileSizeLimit Limit;
       TFileStream s(f.Name(), fmOpenReadWrite);
-      EXPECT_EQ(z.DecipherStream(s, kKey), crFailure);
+      EXPECT_EQ(z.DecipherStream(s, kFileKey), crFailure);
     }
     b = Load(f);
     EXPECT_EQ(b.size(), Mode == cmECB ? 200u * 1024 : 200u * 1024 - 8);
