@@ -7,7 +7,6 @@
 #include <dirent.h>
 #include <unistd.h>
 
-#include <CLI/CLI.hpp>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "commands.h"
 #include "exit_status.h"
 #include "fuzz/support/fuzz_support.h"
+#include "fuzz/support/tool_command.h"
 #include "norvane/frontend/zavidiz_cipher.h"
 #include "norvane/host/byte_order.h"
 #include "norvane/host/memory_stream.h"
@@ -114,15 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   bool Refused = false;
   {
     norvane::fuzz::TAllocationCap Cap;
-    CLI::App App("norvane");
-    App.require_subcommand(1);
-    const tool::Command Decrypt = tool::AddDecryptCommand(App);
-    std::vector<std::string> Args = {"norvane", "decrypt", "--quiet", "-o", Out, In};
-    std::vector<char*> Argv;
-    for (std::string& a : Args) Argv.push_back(a.data());
-    App.parse(static_cast<int>(Argv.size()), Argv.data());
     try {
-      Decrypt.Run();
+      fuzz::RunDecryptCommand({"norvane", "decrypt", "--quiet", "-o", Out, In});
     } catch (const tool::ToolError& e) {
       FUZZ_CHECK(e.Status() == tool::ExitStatus::BadInput ||
                  e.Status() == tool::ExitStatus::Failure);
