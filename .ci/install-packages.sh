@@ -9,6 +9,13 @@ for p in "${packages[@]}"; do
 done
 if [ ${#missing[@]} -gt 0 ]; then
   echo "installing: ${missing[*]}"
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+  # A fresh machine's first download can fail on a passing network fault: three tries.
+  for try in 1 2 3; do
+    if apt-get update -qq &&
+      DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"; then
+      exit 0
+    fi
+    [ "$try" -lt 3 ] && { echo "install failed (try $try of 3); again in 10 s" >&2; sleep 10; }
+  done
+  exit 1
 fi
