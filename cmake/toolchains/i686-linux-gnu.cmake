@@ -8,14 +8,7 @@ set(NORVANE_CROSS_TRIPLE i686-linux-gnu)
 set(CMAKE_C_COMPILER ${NORVANE_CROSS_TRIPLE}-gcc)
 set(CMAKE_CXX_COMPILER ${NORVANE_CROSS_TRIPLE}-g++)
 
-set(CMAKE_FIND_ROOT_PATH /usr/${NORVANE_CROSS_TRIPLE})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-# pkg-config must not report the build machine's packages: only the target's, if any.
-set(ENV{PKG_CONFIG_LIBDIR}
-  /usr/lib/${NORVANE_CROSS_TRIPLE}/pkgconfig:/usr/${NORVANE_CROSS_TRIPLE}/lib/pkgconfig)
+include(${CMAKE_CURRENT_LIST_DIR}/cross-sysroot.cmake)
 
 set(_norvane_cross_libdir /usr/${NORVANE_CROSS_TRIPLE}/lib)
 set(CMAKE_CROSSCOMPILING_EMULATOR

@@ -6,14 +6,7 @@ set(CMAKE_C_COMPILER ${NORVANE_CROSS_TRIPLE}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${NORVANE_CROSS_TRIPLE}-g++-posix)
 set(CMAKE_RC_COMPILER ${NORVANE_CROSS_TRIPLE}-windres)
 
-set(CMAKE_FIND_ROOT_PATH /usr/${NORVANE_CROSS_TRIPLE})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-# pkg-config must not report the build machine's packages: only the target's, if any.
-set(ENV{PKG_CONFIG_LIBDIR}
-  /usr/lib/${NORVANE_CROSS_TRIPLE}/pkgconfig:/usr/${NORVANE_CROSS_TRIPLE}/lib/pkgconfig)
+include(${CMAKE_CURRENT_LIST_DIR}/cross-sysroot.cmake)
 
 # Every program and DLL of the build goes to one folder, as an installed Windows program
 # would have them, so that the test programs find norvane40.dll beside them.
