@@ -1,0 +1,153 @@
+#include "norvane/host/cpu_features.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#include <cpuid.h>
+#define NORVANE_CPUID_GNU 1
+#elif defined(_MSC_VER) && (defined(_M_X64) || defined(_M_IX86))
+#include <immintrin.h>
+#include <intrin.h>
+#define NORVANE_CPUID_MSVC 1
+#endif
+
+namespace norvane::detail {
+
+namespace {
+
+constexpr TCpuFeature kAllFeatures[] = {cfSSE2, cfSSSE3, cfSSE41, cfAVX2, cfBMI1, cfBMI2, cfSHA};
+
+#if defined(NORVANE_CPUID_GNU) || defined(NORVANE_CPUID_MSVC)
+
+struct TRegs {
+  uint32_t Eax = 0, Ebx = 0, Ecx = 0, Edx = 0;
+};
+
+bool Query(uint32_t Leaf, uint32_t Sub, TRegs& R) {
+#if defined(NORVANE_CPUID_GNU)
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  if (!__get_cpuid_count(Leaf, Sub, &a, &b, &c, &d)) return false;
+  R = {a, b, c, d};
+  return true;
+#else
+  int Max[4];
+  __cpuid(Max, static_cast<int>(Leaf & 0x80000000u));
+  if (static_cast<uint32_t>(Max[0]) < Leaf) return false;
+  int r[4];
+  __cpuidex(r, static_cast<int>(Leaf), static_cast<int>(Sub));
+  R = {static_cast<uint32_t>(r[0]), static_cast<uint32_t>(r[1]), static_cast<uint32_t>(r[2]),
+       static_cast<uint32_t>(r[3])};
+  return true;
+#endif
+}
+
+// The register state the system saves on a task switch (XCR0).
+uint64_t SavedState() {
+#if defined(NORVANE_CPUID_GNU)
+  uint32_t Lo = 0, Hi = 0;
+  __asm__ volatile("xgetbv" : "=a"(Lo), "=d"(Hi) : "c"(0));
+  return (uint64_t{Hi} << 32) | Lo;
+#else
+  return _xgetbv(0);
+#endif
+}
+
+TCpuId Probe() {
+  TCpuId Id;
+  TRegs R;
+  if (!Query(0, 0, R)) return Id;
+  const uint32_t MaxLeaf = R.Eax;
+  std::memcpy(Id.Vendor + 0, &R.Ebx, 4);
+  std::memcpy(Id.Vendor + 4, &R.Edx, 4);
+  std::memcpy(Id.Vendor + 8, &R.Ecx, 4);
+  if (MaxLeaf < 1 || !Query(1, 0, R)) return Id;
+  const uint32_t BaseFamily = (R.Eax >> 8) & 0xF, BaseModel = (R.Eax >> 4) & 0xF;
+  Id.Family = BaseFamily == 0xF ? BaseFamily + ((R.Eax >> 20) & 0xFF) : BaseFamily;
+  Id.Model = (BaseFamily == 0x6 || BaseFamily == 0xF) ? BaseModel + (((R.Eax >> 16) & 0xF) << 4)
+                                                      : BaseModel;
+  if (R.Edx & (1u << 26)) Id.Detected |= cfSSE2;
+  if (R.Ecx & (1u << 9)) Id.Detected |= cfSSSE3;
+  if (R.Ecx & (1u << 19)) Id.Detected |= cfSSE41;
+  const bool OsSaves = (R.Ecx & (1u << 27)) != 0, Avx = (R.Ecx & (1u << 28)) != 0;
+  const bool YmmSaved = OsSaves && Avx && (SavedState() & 0x6) == 0x6;
+  if (MaxLeaf >= 7 && Query(7, 0, R)) {
+    if ((R.Ebx & (1u << 5)) && YmmSaved) Id.Detected |= cfAVX2;
+    if (R.Ebx & (1u << 3)) Id.Detected |= cfBMI1;
+    if (R.Ebx & (1u << 8)) Id.Detected |= cfBMI2;
+    if (R.Ebx & (1u << 29)) Id.Detected |= cfSHA;
+  }
+  return Id;
+}
+
+#else
+
+TCpuId Probe() {
+  return {};
+}
+
+#endif
+
+uint32_t DisabledByEnvironment() {
+  const char* Names = std::getenv("NORVANE_CPU_DISABLE");
+  return Names ? FeaturesFromNames(Names) : 0;
+}
+
+std::atomic<uint32_t>& Usable() {
+  static std::atomic<uint32_t> Features{CpuId().Detected & ~DisabledByEnvironment()};
+  return Features;
+}
+
+}  // namespace
+
+const TCpuId& CpuId() {
+  static const TCpuId Id = Probe();
+  return Id;
+}
+
+uint32_t CpuFeatures() {
+  return Usable().load(std::memory_order_relaxed);
+}
+
+void RestrictCpuFeatures(uint32_t Allowed) {
+  static const uint32_t Initial = Usable().load(std::memory_order_relaxed);
+  Usable().store(Initial & Allowed, std::memory_order_relaxed);
+}
+
+std::string_view FeatureName(TCpuFeature Feature) {
+  switch (Feature) {
+    case cfSSE2:
+      return "sse2";
+    case cfSSSE3:
+      return "ssse3";
+    case cfSSE41:
+      return "sse4.1";
+    case cfAVX2:
+      return "avx2";
+    case cfBMI1:
+      return "bmi1";
+    case cfBMI2:
+      return "bmi2";
+    case cfSHA:
+      return "sha";
+  }
+  return {};
+}
+
+uint32_t FeaturesFromNames(std::string_view Names) {
+  uint32_t Bits = 0;
+  while (!Names.empty()) {
+    const size_t Comma = Names.find(',');
+    const std::string_view Name = Names.substr(0, Comma);
+    if (Name == "all") Bits |= cfAll;
+    for (TCpuFeature F : kAllFeatures) {
+      if (Name == FeatureName(F)) Bits |= F;
+    }
+    if (Comma == std::string_view::npos) break;
+    Names.remove_prefix(Comma + 1);
+  }
+  return Bits;
+}
+
+}  // namespace norvane::detail

@@ -1,0 +1,54 @@
+// The processor features that the library's fast paths use, probed once per process. This is
+// the only place that asks the processor: every algorithm decides its path from CpuFeatures().
+// Internal to the library and its tests.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace norvane::detail {
+
+// One bit per feature. A feature counts only when the processor has it and the system saves
+// the state it needs (AVX2 needs the YMM registers enabled by the system).
+enum TCpuFeature : uint32_t {
+  cfSSE2 = 1u << 0,
+  cfSSSE3 = 1u << 1,
+  cfSSE41 = 1u << 2,
+  cfAVX2 = 1u << 3,
+  cfBMI1 = 1u << 4,
+  cfBMI2 = 1u << 5,
+  cfSHA = 1u << 6,  // the x86 SHA extensions (SHA1RNDS4 and friends)
+};
+constexpr uint32_t cfAll = ~0u;
+
+// What the processor reported, probed once (thread-safe) and never changed afterwards.
+struct TCpuId {
+  uint32_t Detected = 0;  // TCpuFeature bits found on this processor
+  char Vendor[13] = {};   // "GenuineIntel", "AuthenticAMD", ... or empty
+  uint32_t Family = 0;    // display family (base + extended)
+  uint32_t Model = 0;     // display model (base + extended)
+};
+const TCpuId& CpuId();
+
+// The features the fast paths may use now: the detected ones, less those named in the
+// environment variable NORVANE_CPU_DISABLE when the process first asked (a comma-separated
+// list of FeatureName()s, or "all"), less those cleared by RestrictCpuFeatures. One relaxed
+// atomic load; dispatchers read it once per call.
+uint32_t CpuFeatures();
+
+inline bool CpuHas(uint32_t Features) {
+  return (CpuFeatures() & Features) == Features;
+}
+
+// Lets the fast paths use only the features in Allowed (cfAll: every detected one again).
+// Never adds a feature the processor lacks. For tests and benchmarks, which run each path
+// in one process; it changes the choice of every algorithm at its next call.
+void RestrictCpuFeatures(uint32_t Allowed);
+
+// "sse2", "ssse3", "sse4.1", "avx2", "bmi1", "bmi2", "sha"; empty for anything else.
+std::string_view FeatureName(TCpuFeature Feature);
+// The bits named by a comma-separated list of FeatureName()s ("all" names every bit);
+// unknown names are ignored.
+uint32_t FeaturesFromNames(std::string_view Names);
+
+}  // namespace norvane::detail
