@@ -1,0 +1,96 @@
+// The per-thread failure state, the status names and the library's identity.
+#include <cstring>
+#include <string>
+
+#include "norvane/capi/capi_status.h"
+#include "norvane/host/version.h"
+
+namespace {
+
+struct TLastError {
+  int Code = NV_OK;
+  std::string Message;
+  bool MessageLost = false;  // the message could not be stored (out of memory)
+};
+
+TLastError& LastError() {
+  thread_local TLastError Error;
+  return Error;
+}
+
+const char* Message(const TLastError& Error) {
+  return Error.MessageLost ? "Out of memory (the message could not be kept)"
+                           : Error.Message.c_str();
+}
+
+}  // namespace
+
+namespace norvane::capi {
+
+int Fail(int Code, std::string_view Text) noexcept {
+  TLastError& Error = LastError();
+  Error.Code = Code;
+  try {
+    Error.Message.assign(Text.data(), Text.size());
+    Error.MessageLost = false;
+  } catch (...) {
+    Error.Message.clear();
+    Error.MessageLost = true;
+  }
+  return Code;
+}
+
+int CopyOut(const void* Data, size_t Size, void* Out, size_t OutSize, size_t* OutLen) {
+  *OutLen = Size;
+  if (Out == nullptr) return NV_OK;
+  if (OutSize < Size) return Fail(NV_E_BUFFER_TOO_SMALL, "The output buffer is too small");
+  if (Size != 0) std::memcpy(Out, Data, Size);
+  return NV_OK;
+}
+
+}  // namespace norvane::capi
+
+extern "C" {
+
+const char* NV_CALL nv_status_name(int status) {
+  switch (status) {
+    case NV_OK: return "NV_OK";
+    case NV_E_EXCEPTION: return "NV_E_EXCEPTION";
+    case NV_E_CONVERT: return "NV_E_CONVERT";
+    case NV_E_STREAM: return "NV_E_STREAM";
+    case NV_E_READ: return "NV_E_READ";
+    case NV_E_WRITE: return "NV_E_WRITE";
+    case NV_E_FOPEN: return "NV_E_FOPEN";
+    case NV_E_FCREATE: return "NV_E_FCREATE";
+    case NV_E_NO_MEMORY: return "NV_E_NO_MEMORY";
+    case NV_E_INVALID_ARGUMENT: return "NV_E_INVALID_ARGUMENT";
+    case NV_E_BUFFER_TOO_SMALL: return "NV_E_BUFFER_TOO_SMALL";
+    case NV_E_MIN_SIZE: return "NV_E_MIN_SIZE";
+    case NV_E_MOD_SIZE: return "NV_E_MOD_SIZE";
+    case NV_E_CIPHER_FAILURE: return "NV_E_CIPHER_FAILURE";
+    case NV_E_FILE: return "NV_E_FILE";
+    default: return "NV_E_UNKNOWN";
+  }
+}
+
+int NV_CALL nv_last_error_code(void) { return LastError().Code; }
+
+const char* NV_CALL nv_last_error_message(void) { return Message(LastError()); }
+
+int NV_CALL nv_last_error_copy(char* buffer, size_t size, size_t* needed) {
+  const char* Text = Message(LastError());
+  const size_t Need = std::strlen(Text) + 1;
+  if (needed != nullptr) *needed = Need;
+  if (buffer == nullptr) return NV_OK;
+  // The failure of this call must not replace the message it was asked for.
+  if (size < Need) return NV_E_BUFFER_TOO_SMALL;
+  std::memcpy(buffer, Text, Need);
+  return NV_OK;
+}
+
+int NV_CALL nv_api_version(void) { return NV_API_VERSION; }
+int NV_CALL nv_host_version(void) { return norvane::HostVersion(); }
+const char* NV_CALL nv_library_name(void) { return norvane::LibraryName(); }
+const char* NV_CALL nv_package_version(void) { return norvane::PackageVersion(); }
+
+}  // extern "C"

@@ -1,0 +1,290 @@
+/* norvane_c.h: the C interface of the norvane libraries (C99 and C++), for C programs and for
+ * other languages (Python's ctypes, C#, VB, Delphi, ...).
+ *
+ * Rules that hold for every function below unless its comment says otherwise:
+ * - The result is a status: NV_OK (0) on success, a negative NV_E_* code on failure. No C++
+ *   exception ever leaves a function. After a failure, nv_last_error_code() and
+ *   nv_last_error_message() tell what failed, per thread; a success leaves them as they are.
+ * - Handles are opaque; each *_create has a *_destroy, which accepts NULL. One handle serves
+ *   one thread at a time; distinct handles may be used on different threads at once.
+ * - Buffers are the caller's: nothing returned must be freed by the caller. Outputs of a size
+ *   that depends on the data follow one pattern: the caller passes a buffer and its size and
+ *   receives the size written in *out_len; with a NULL buffer only the size is computed (the
+ *   call then still returns NV_OK); a buffer that is too small gives NV_E_BUFFER_TOO_SMALL,
+ *   writes nothing and stores the size needed in *out_len.
+ * - Keys and texts are byte strings with an explicit length (zero bytes allowed); outputs are
+ *   not terminated by a zero byte. File names are zero-terminated, passed to the operating
+ *   system as they are (UTF-8 on Linux).
+ * - Copies that the library makes of keys and texts are overwritten before they are freed.
+ * - Calling convention: __stdcall on 32-bit Windows (exported under undecorated names, so
+ *   C#, VB and Delphi declare them with their defaults), the C default everywhere else. The
+ *   callbacks of nv_stream_callbacks use the same convention (NV_CALL).
+ */
+#ifndef NORVANE_CAPI_NORVANE_C_H
+#define NORVANE_CAPI_NORVANE_C_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "norvane/export.h"
+
+#if defined(_WIN32) && !defined(_WIN64)
+#define NV_CALL __stdcall
+#else
+#define NV_CALL
+#endif
+
+/* On 32-bit Windows the DLL's C names come from its .def file (undecorated), so the building
+ * side does not mark them dllexport, which would add the decorated names as well. */
+#if defined(NORVANE_BUILDING) && defined(_WIN32) && !defined(_WIN64) && !defined(NORVANE_STATIC)
+#define NV_API
+#else
+#define NV_API NORVANE_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- Status codes ------------------------------------------------------------------------ */
+
+#define NV_OK 0
+#define NV_E_EXCEPTION (-1)        /* norvane::Exception (no more specific kind), e.g. a bad key */
+#define NV_E_CONVERT (-2)          /* EConvertError: an integer in a text did not convert */
+#define NV_E_STREAM (-3)           /* EStreamError: a seek or resize failed */
+#define NV_E_READ (-4)             /* EReadError: fewer bytes than needed could be read */
+#define NV_E_WRITE (-5)            /* EWriteError: fewer bytes than needed could be written */
+#define NV_E_FOPEN (-6)            /* EFOpenError: a file could not be opened */
+#define NV_E_FCREATE (-7)          /* EFCreateError: a file could not be created */
+#define NV_E_NO_MEMORY (-8)        /* out of memory (std::bad_alloc) */
+#define NV_E_INVALID_ARGUMENT (-9) /* a NULL handle or pointer, a size or value out of range */
+#define NV_E_BUFFER_TOO_SMALL (-10) /* the output buffer is too small; *out_len is the need */
+#define NV_E_MIN_SIZE (-11)         /* crMinSizeError: fewer than 8 bytes; nothing done */
+#define NV_E_MOD_SIZE (-12)         /* crModSizeError: not a multiple of 8 bytes; nothing done */
+#define NV_E_CIPHER_FAILURE (-13)   /* crFailure: a failure was caught while processing */
+#define NV_E_FILE (-14)             /* a file operation failed without a more specific reason */
+#define NV_E_UNKNOWN (-15)          /* a failure of no known kind */
+
+/* The version of this interface; a binding can refuse a library older than it needs. */
+#define NV_API_VERSION 1
+
+/* Sizes of the algorithms, in bytes. */
+#define NV_BLOCK_SIZE 8            /* a block of the own cipher and of Blowfish */
+#define NV_SHA1_DIGEST_SIZE 20
+#define NV_SHA1_BLOCK_SIZE 64
+#define NV_TABLE_FILE_SIZE 131088  /* the file that nv_table_save writes */
+
+/* Modes of the own cipher: the ordinals that its formats store (ECB is 1, not 0). */
+#define NV_MODE_OFB 0
+#define NV_MODE_ECB 1
+#define NV_MODE_CFB 2
+#define NV_MODE_CBC 3
+
+/* Seek origins of nv_stream_callbacks.seek. */
+#define NV_SEEK_BEGIN 0
+#define NV_SEEK_CURRENT 1
+#define NV_SEEK_END 2
+
+/* ---- Errors and identity ----------------------------------------------------------------- */
+
+/* The name of a status code ("NV_OK", "NV_E_READ", ...; "NV_E_UNKNOWN" for any other value).
+ * Static text; cannot fail. */
+NV_API const char* NV_CALL nv_status_name(int status);
+
+/* The code of this thread's last failure (NV_OK when none has happened). Cannot fail. */
+NV_API int NV_CALL nv_last_error_code(void);
+
+/* The message of this thread's last failure, zero-terminated: the library's own message
+ * ("SHA1: Not initialized", "Cannot open file ..."), or "" when none has happened. Valid until
+ * the next failing call on this thread. Cannot fail. */
+NV_API const char* NV_CALL nv_last_error_message(void);
+
+/* Copies the last failure's message with its terminating zero into buffer (size bytes) and
+ * stores the size that needs, zero included, in *needed (needed may be NULL). NULL buffer:
+ * size only. Too small: NV_E_BUFFER_TOO_SMALL, nothing written. Does not change the last
+ * error itself. */
+NV_API int NV_CALL nv_last_error_copy(char* buffer, size_t size, size_t* needed);
+
+/* NV_API_VERSION of the loaded library. Cannot fail. */
+NV_API int NV_CALL nv_api_version(void);
+/* The host class library version that the loaded library was built for: 4 (norvane40) or 3
+ * (norvane30). Cannot fail. */
+NV_API int NV_CALL nv_host_version(void);
+/* The loaded library's name, "norvane40" or "norvane30"; static text. Cannot fail. */
+NV_API const char* NV_CALL nv_library_name(void);
+/* The package version, for instance "1.0.0"; static text. Cannot fail. */
+NV_API const char* NV_CALL nv_package_version(void);
+
+/* ---- The own cipher's front end (TZavidizCipher) ----------------------------------------- */
+
+typedef struct nv_cipher nv_cipher;
+
+/* A new cipher in *out: mode NV_MODE_ECB, IV all zero (not set). NV_E_NO_MEMORY on failure. */
+NV_API int NV_CALL nv_cipher_create(nv_cipher** out);
+/* Frees the cipher and wipes its state. NULL is accepted. Always NV_OK. */
+NV_API int NV_CALL nv_cipher_destroy(nv_cipher* cipher);
+
+/* The mode of the following operations: one of NV_MODE_*, else NV_E_INVALID_ARGUMENT. */
+NV_API int NV_CALL nv_cipher_set_mode(nv_cipher* cipher, int mode);
+/* The current mode; nv_cipher_decrypt_string and _text set it from the line (which may hold a
+ * value outside NV_MODE_*: it is reported as it is). */
+NV_API int NV_CALL nv_cipher_get_mode(const nv_cipher* cipher, int* mode);
+/* The IV for enciphering in CBC, CFB and OFB: 8 bytes, in the order stored behind the data.
+ * All zero means "not set": enciphering in a chained mode then fails. */
+NV_API int NV_CALL nv_cipher_set_iv(nv_cipher* cipher, const uint8_t iv[8]);
+NV_API int NV_CALL nv_cipher_get_iv(const nv_cipher* cipher, uint8_t iv[8]);
+
+/* Enciphers count bytes of buffer in place with the key (6 to 48 bytes, else NV_E_EXCEPTION
+ * with the library's message). count < 8: NV_E_MIN_SIZE, not a multiple of 8: NV_E_MOD_SIZE;
+ * in both cases nothing is touched and the key is not checked. In a chained mode the last 8
+ * bytes are a slot that receives the IV; an unset IV gives NV_E_CIPHER_FAILURE and leaves the
+ * buffer as it was. */
+NV_API int NV_CALL nv_cipher_encrypt_buffer(nv_cipher* cipher, void* buffer, int32_t count,
+                                            const void* key, size_t key_len);
+/* Deciphers count bytes of buffer in place; in a chained mode the IV is taken from the last 8
+ * bytes, which stay in the buffer. Size and key checks as nv_cipher_encrypt_buffer. */
+NV_API int NV_CALL nv_cipher_decrypt_buffer(nv_cipher* cipher, void* buffer, int32_t count,
+                                            const void* key, size_t key_len);
+
+/* The exact size of the printable line that nv_cipher_encrypt_string writes for a text of
+ * text_len bytes in the cipher's current mode (0 for an empty text). */
+NV_API int NV_CALL nv_cipher_string_size(const nv_cipher* cipher, size_t text_len,
+                                         size_t* line_len);
+/* The printable line of text (docs/string-format.md) in the current mode (with the IV in a
+ * chained mode): ASCII, no line break, no terminating zero. Output size pattern as above; the
+ * size is known before enciphering, so a NULL or short buffer costs no cipher work. An empty
+ * text gives the empty line without a key check. */
+NV_API int NV_CALL nv_cipher_encrypt_string(nv_cipher* cipher, const void* text, size_t text_len,
+                                            const void* key, size_t key_len, char* out,
+                                            size_t out_size, size_t* out_len);
+/* The line deciphered as TZavidizCipher::DecipherString does it: the text, the zero bytes that
+ * filled its last block and one more zero byte. Sets the mode from the line. With filter
+ * non-zero, characters outside ";".."z" after the header's "." are dropped first. A damaged
+ * line gives NV_E_EXCEPTION or NV_E_CONVERT with the library's message. The output is never
+ * longer than line_len bytes, so such a buffer is always enough; a NULL or short buffer costs
+ * one deciphering (its result is wiped). */
+NV_API int NV_CALL nv_cipher_decrypt_string(nv_cipher* cipher, const char* line, size_t line_len,
+                                            const void* key, size_t key_len, int filter,
+                                            void* out, size_t out_size, size_t* out_len);
+/* As nv_cipher_decrypt_string, but the output is exactly the original text (cut to the length
+ * that the line stores); a line whose data or stored length does not fit fails. */
+NV_API int NV_CALL nv_cipher_decrypt_text(nv_cipher* cipher, const char* line, size_t line_len,
+                                          const void* key, size_t key_len, int filter, void* out,
+                                          size_t out_size, size_t* out_len);
+
+/* A stream supplied by the caller. The library reads and rewrites it in place through a
+ * window of 64 KiB of its own, so the callbacks see few large calls, not one per block.
+ * Every callback gets context first. read: up to count bytes at the position into buffer,
+ * returns the count (0 at the end), negative on failure. write: count bytes at the position
+ * (lengthening the stream at its end), returns the count written, negative on failure. seek:
+ * moves the position (origin NV_SEEK_*), returns the new one, negative on failure. size: the
+ * stream's size, negative on failure. set_size: cuts or lengthens the stream, 0 on success;
+ * it may be NULL for enciphering, which never cuts. */
+typedef struct nv_stream_callbacks {
+  void* context;
+  int32_t(NV_CALL* read)(void* context, void* buffer, int32_t count);
+  int32_t(NV_CALL* write)(void* context, const void* buffer, int32_t count);
+  int64_t(NV_CALL* seek)(void* context, int64_t offset, int32_t origin);
+  int64_t(NV_CALL* size)(void* context);
+  int32_t(NV_CALL* set_size)(void* context, int64_t size);
+} nv_stream_callbacks;
+
+/* Enciphers the stream from its current position to its end, in place; in a chained mode the
+ * IV is appended. Size checks as for buffers (on size minus position). Unlike the buffer call,
+ * failures are not caught by the cipher: an unset IV gives NV_E_EXCEPTION, a failing callback
+ * NV_E_READ, NV_E_WRITE or NV_E_STREAM; blocks done before a failure may have been written.
+ * All buffered bytes have reached the stream when the call returns NV_OK, and the position
+ * is at its end. */
+NV_API int NV_CALL nv_cipher_encrypt_stream(nv_cipher* cipher, const nv_stream_callbacks* stream,
+                                            const void* key, size_t key_len);
+/* Deciphers the stream from its position to its end, in place; in a chained mode the IV is
+ * taken from the last 8 bytes and cut off (set_size). A failure after the key was set is
+ * NV_E_CIPHER_FAILURE (the cipher catches it; its message is lost). */
+NV_API int NV_CALL nv_cipher_decrypt_stream(nv_cipher* cipher, const nv_stream_callbacks* stream,
+                                            const void* key, size_t key_len);
+/* As the stream calls, on the file named path opened for reading and writing, from byte
+ * position on (0 <= position <= the file's size, else NV_E_INVALID_ARGUMENT). A file that
+ * cannot be opened gives NV_E_FOPEN. */
+NV_API int NV_CALL nv_cipher_encrypt_file(nv_cipher* cipher, const char* path, int64_t position,
+                                          const void* key, size_t key_len);
+NV_API int NV_CALL nv_cipher_decrypt_file(nv_cipher* cipher, const char* path, int64_t position,
+                                          const void* key, size_t key_len);
+
+/* ---- SHA-1 (TDCP_sha1) ------------------------------------------------------------------- */
+
+typedef struct nv_sha1 nv_sha1;
+
+/* A new hash in *out, already initialised (ready for nv_sha1_update). */
+NV_API int NV_CALL nv_sha1_create(nv_sha1** out);
+/* Frees the hash and wipes its state. NULL is accepted. Always NV_OK. */
+NV_API int NV_CALL nv_sha1_destroy(nv_sha1* hash);
+/* A new hash in *out in exactly the state of source (message so far, or burnt). */
+NV_API int NV_CALL nv_sha1_clone(const nv_sha1* source, nv_sha1** out);
+/* Discards any message in progress and starts a new one. */
+NV_API int NV_CALL nv_sha1_init(nv_sha1* hash);
+/* Appends len bytes (data may be NULL when len is 0). After nv_sha1_final or nv_sha1_burn,
+ * and before nv_sha1_init, NV_E_EXCEPTION "SHA1: Not initialized". */
+NV_API int NV_CALL nv_sha1_update(nv_sha1* hash, const void* data, size_t len);
+/* Writes the 20-byte digest and burns the state (nv_sha1_init starts a new message). Not
+ * initialised: NV_E_EXCEPTION, digest untouched. */
+NV_API int NV_CALL nv_sha1_final(nv_sha1* hash, uint8_t digest[20]);
+/* Overwrites all message state; the hash is then not initialised. */
+NV_API int NV_CALL nv_sha1_burn(nv_sha1* hash);
+/* The digest of len bytes in one call. */
+NV_API int NV_CALL nv_sha1_digest(const void* data, size_t len, uint8_t digest[20]);
+
+/* ---- Blowfish (TDCP_blowfish) ------------------------------------------------------------ */
+
+typedef struct nv_blowfish nv_blowfish;
+
+/* A new cipher in *out, not initialised (every mode fails until an init). */
+NV_API int NV_CALL nv_blowfish_create(nv_blowfish** out);
+/* Frees the cipher and wipes its state. NULL is accepted. Always NV_OK. */
+NV_API int NV_CALL nv_blowfish_destroy(nv_blowfish* cipher);
+/* Keys the cipher with key_bits bits of key (key_bits / 8 bytes; 8 to 448 in steps of 8,
+ * else NV_E_EXCEPTION "Blowfish: Invalid key size - <n>"). iv: 8 bytes, or NULL for the
+ * vector derived from the key (the all-ones block enciphered). */
+NV_API int NV_CALL nv_blowfish_init(nv_blowfish* cipher, const void* key, int32_t key_bits,
+                                    const uint8_t* iv);
+/* Keys the cipher with the SHA-1 digest of the passphrase (160 bits) and the derived vector. */
+NV_API int NV_CALL nv_blowfish_init_str(nv_blowfish* cipher, const void* passphrase, size_t len);
+/* Returns the chaining vector to the one set up by the last init. */
+NV_API int NV_CALL nv_blowfish_reset(nv_blowfish* cipher);
+/* Overwrites key and chaining state; the cipher is then not initialised. */
+NV_API int NV_CALL nv_blowfish_burn(nv_blowfish* cipher);
+/* Every mode below fails with NV_E_EXCEPTION "Blowfish: Not initialized" before an init and
+ * then writes nothing. in and out may be the same buffer. */
+/* One 8-byte block. */
+NV_API int NV_CALL nv_blowfish_encrypt_ecb(nv_blowfish* cipher, const void* in, void* out);
+NV_API int NV_CALL nv_blowfish_decrypt_ecb(nv_blowfish* cipher, const void* in, void* out);
+/* blocks consecutive 8-byte blocks, each as the one-block call. */
+NV_API int NV_CALL nv_blowfish_encrypt_ecb_blocks(nv_blowfish* cipher, const void* in, void* out,
+                                                  size_t blocks);
+NV_API int NV_CALL nv_blowfish_decrypt_ecb_blocks(nv_blowfish* cipher, const void* in, void* out,
+                                                  size_t blocks);
+/* len bytes chained through the chaining vector; a last partial block of r bytes is the
+ * exclusive-or with the first r bytes of the encipherment of the chaining vector (both ways)
+ * and does not advance it. Consecutive calls continue the chain. */
+NV_API int NV_CALL nv_blowfish_encrypt_cbc(nv_blowfish* cipher, const void* in, void* out,
+                                           size_t len);
+NV_API int NV_CALL nv_blowfish_decrypt_cbc(nv_blowfish* cipher, const void* in, void* out,
+                                           size_t len);
+/* len bytes in cipher feedback with 8-bit feedback; consecutive calls continue. */
+NV_API int NV_CALL nv_blowfish_encrypt_cfb8(nv_blowfish* cipher, const void* in, void* out,
+                                            size_t len);
+NV_API int NV_CALL nv_blowfish_decrypt_cfb8(nv_blowfish* cipher, const void* in, void* out,
+                                            size_t len);
+
+/* ---- The static table (TStaticTable) ----------------------------------------------------- */
+
+/* The cell in row row, column col (each 0 to 255, else NV_E_INVALID_ARGUMENT). */
+NV_API int NV_CALL nv_table_cell(uint32_t row, uint32_t col, uint16_t* value);
+/* Writes the table file (NV_TABLE_FILE_SIZE bytes: checksum, rows, columns, eight zero bytes,
+ * the cells low byte first) to path. NV_E_FILE when it could not be written. */
+NV_API int NV_CALL nv_table_save(const char* path);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* NORVANE_CAPI_NORVANE_C_H */
