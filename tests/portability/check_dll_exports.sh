@@ -22,6 +22,16 @@ trap 'rm -rf "$work"' EXIT
 # only name outside the norvane families that is let through.
 grep -v ' _ZTISt9exception$' "$work/all" >"$work/exports" || true
 
+# The C interface on 32-bit Windows (__stdcall): every decorated name nv_name@N must come with
+# its plain name nv_name, which is what C#, VB and Delphi import; the plain names go on to the
+# family check below.
+decorated=$(awk '$3 ~ /^nv_[a-z0-9_]+@[0-9]+$/ { print $3 }' "$work/exports")
+for name in $decorated; do
+  grep -qx "0 T ${name%@*}" "$work/exports" || { echo "$dll exports $name without ${name%@*}"; exit 1; }
+done
+grep -Ev ' nv_[a-z0-9_]+@[0-9]+$' "$work/exports" >"$work/plain" || true
+mv "$work/plain" "$work/exports"
+
 printf '#!/bin/sh\ncat "%s"\n' "$work/exports" >"$work/nm"
 chmod +x "$work/nm"
 bash "$here/../package/check_exports.sh" "$work/nm" "$dll"
