@@ -18,7 +18,9 @@ TCallbackStream::TCallbackStream(const nv_stream_callbacks& Callbacks)
   WinStart = FPos;
 }
 
-TCallbackStream::~TCallbackStream() { detail::SecureWipe(Window.get(), WindowSize, 0); }
+TCallbackStream::~TCallbackStream() {
+  detail::SecureWipe(Window.get(), WindowSize, 0);
+}
 
 void TCallbackStream::MoveCaller(int64_t To) {
   if (CallerPos == To) return;

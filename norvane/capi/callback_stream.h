@@ -32,9 +32,9 @@ class TCallbackStream final : public TStream {
   void Finish();
 
  private:
-  void WriteOut();                // the window's changed bytes to the caller
-  void Load(int64_t At);          // WriteOut, then the window filled from At
-  void MoveCaller(int64_t To);    // the caller's position to To, when it is elsewhere
+  void WriteOut();              // the window's changed bytes to the caller
+  void Load(int64_t At);        // WriteOut, then the window filled from At
+  void MoveCaller(int64_t To);  // the caller's position to To, when it is elsewhere
   bool InWindow(int64_t At) const { return At >= WinStart && At < WinStart + WinLen; }
 
   const nv_stream_callbacks& C;

@@ -21,13 +21,17 @@ using norvane::capi::Fail;
 using norvane::capi::Guard;
 using norvane::capi::TSecretText;
 
-int InvalidArgument(const char* What) { return Fail(NV_E_INVALID_ARGUMENT, What); }
+int InvalidArgument(const char* What) {
+  return Fail(NV_E_INVALID_ARGUMENT, What);
+}
 
 // The status of a TCipherResult, with a message of its own (the library has none for these).
 int ResultStatus(norvane::TCipherResult Result) {
   switch (Result) {
-    case norvane::crOK: return NV_OK;
-    case norvane::crMinSizeError: return Fail(NV_E_MIN_SIZE, "Fewer than 8 bytes to process");
+    case norvane::crOK:
+      return NV_OK;
+    case norvane::crMinSizeError:
+      return Fail(NV_E_MIN_SIZE, "Fewer than 8 bytes to process");
     case norvane::crModSizeError:
       return Fail(NV_E_MOD_SIZE, "The size is not a multiple of 8 bytes");
     default:
@@ -35,9 +39,13 @@ int ResultStatus(norvane::TCipherResult Result) {
   }
 }
 
-bool KeyOk(const void* Key, size_t KeyLen) { return Key != nullptr || KeyLen == 0; }
+bool KeyOk(const void* Key, size_t KeyLen) {
+  return Key != nullptr || KeyLen == 0;
+}
 
-bool IsChained(int Mode) { return Mode != norvane::cmECB; }
+bool IsChained(int Mode) {
+  return Mode != norvane::cmECB;
+}
 
 size_t Decimals(size_t Value) {
   size_t Count = 1;
@@ -126,8 +134,8 @@ int NV_CALL nv_cipher_string_size(const nv_cipher* cipher, size_t text_len, size
 }
 
 int NV_CALL nv_cipher_encrypt_string(nv_cipher* cipher, const void* text, size_t text_len,
-                                     const void* key, size_t key_len, char* out,
-                                     size_t out_size, size_t* out_len) {
+                                     const void* key, size_t key_len, char* out, size_t out_size,
+                                     size_t* out_len) {
   if (cipher == nullptr || out_len == nullptr || (text == nullptr && text_len != 0) ||
       !KeyOk(key, key_len))
     return InvalidArgument("A required argument is NULL");

@@ -31,7 +31,9 @@ namespace {
 using norvane::capi::Fail;
 using norvane::capi::Guard;
 
-int InvalidArgument(const char* What) { return Fail(NV_E_INVALID_ARGUMENT, What); }
+int InvalidArgument(const char* What) {
+  return Fail(NV_E_INVALID_ARGUMENT, What);
+}
 
 // Sizes above the components' signed 32-bit counts go in pieces of this many bytes, a
 // multiple of the block size, so chained modes continue across the pieces.
@@ -228,19 +230,22 @@ int Modes(nv_blowfish* cipher, const void* in, void* out, size_t len, TStep Step
 }
 
 int EcbBlocks(nv_blowfish* cipher, const void* in, void* out, size_t blocks, bool Encrypt) {
-  if (blocks > std::numeric_limits<size_t>::max() / 8)
-    return InvalidArgument("Too many blocks");
+  if (blocks > std::numeric_limits<size_t>::max() / 8) return InvalidArgument("Too many blocks");
   return Modes(cipher, in, out, blocks * 8,
                [Encrypt](norvane::TDCP_blowfish& C, const void* S, void* D, int32_t Size) {
                  if (Size == 0) {
                    // A call with no block must still report a cipher that is not initialised.
                    uint8_t Block[8] = {};
-                   if (Encrypt) C.EncryptECBBlocks(Block, Block, 0);
-                   else C.DecryptECBBlocks(Block, Block, 0);
+                   if (Encrypt)
+                     C.EncryptECBBlocks(Block, Block, 0);
+                   else
+                     C.DecryptECBBlocks(Block, Block, 0);
                    return;
                  }
-                 if (Encrypt) C.EncryptECBBlocks(S, D, Size / 8);
-                 else C.DecryptECBBlocks(S, D, Size / 8);
+                 if (Encrypt)
+                   C.EncryptECBBlocks(S, D, Size / 8);
+                 else
+                   C.DecryptECBBlocks(S, D, Size / 8);
                });
 }
 
@@ -272,16 +277,14 @@ int NV_CALL nv_blowfish_decrypt_cbc(nv_blowfish* cipher, const void* in, void* o
                });
 }
 
-int NV_CALL nv_blowfish_encrypt_cfb8(nv_blowfish* cipher, const void* in, void* out,
-                                     size_t len) {
+int NV_CALL nv_blowfish_encrypt_cfb8(nv_blowfish* cipher, const void* in, void* out, size_t len) {
   return Modes(cipher, in, out, len,
                [](norvane::TDCP_blowfish& C, const void* S, void* D, int32_t Size) {
                  C.EncryptCFB(S, D, Size);
                });
 }
 
-int NV_CALL nv_blowfish_decrypt_cfb8(nv_blowfish* cipher, const void* in, void* out,
-                                     size_t len) {
+int NV_CALL nv_blowfish_decrypt_cfb8(nv_blowfish* cipher, const void* in, void* out, size_t len) {
   return Modes(cipher, in, out, len,
                [](norvane::TDCP_blowfish& C, const void* S, void* D, int32_t Size) {
                  C.DecryptCFB(S, D, Size);

@@ -54,28 +54,48 @@ extern "C" {
 
 const char* NV_CALL nv_status_name(int status) {
   switch (status) {
-    case NV_OK: return "NV_OK";
-    case NV_E_EXCEPTION: return "NV_E_EXCEPTION";
-    case NV_E_CONVERT: return "NV_E_CONVERT";
-    case NV_E_STREAM: return "NV_E_STREAM";
-    case NV_E_READ: return "NV_E_READ";
-    case NV_E_WRITE: return "NV_E_WRITE";
-    case NV_E_FOPEN: return "NV_E_FOPEN";
-    case NV_E_FCREATE: return "NV_E_FCREATE";
-    case NV_E_NO_MEMORY: return "NV_E_NO_MEMORY";
-    case NV_E_INVALID_ARGUMENT: return "NV_E_INVALID_ARGUMENT";
-    case NV_E_BUFFER_TOO_SMALL: return "NV_E_BUFFER_TOO_SMALL";
-    case NV_E_MIN_SIZE: return "NV_E_MIN_SIZE";
-    case NV_E_MOD_SIZE: return "NV_E_MOD_SIZE";
-    case NV_E_CIPHER_FAILURE: return "NV_E_CIPHER_FAILURE";
-    case NV_E_FILE: return "NV_E_FILE";
-    default: return "NV_E_UNKNOWN";
+    case NV_OK:
+      return "NV_OK";
+    case NV_E_EXCEPTION:
+      return "NV_E_EXCEPTION";
+    case NV_E_CONVERT:
+      return "NV_E_CONVERT";
+    case NV_E_STREAM:
+      return "NV_E_STREAM";
+    case NV_E_READ:
+      return "NV_E_READ";
+    case NV_E_WRITE:
+      return "NV_E_WRITE";
+    case NV_E_FOPEN:
+      return "NV_E_FOPEN";
+    case NV_E_FCREATE:
+      return "NV_E_FCREATE";
+    case NV_E_NO_MEMORY:
+      return "NV_E_NO_MEMORY";
+    case NV_E_INVALID_ARGUMENT:
+      return "NV_E_INVALID_ARGUMENT";
+    case NV_E_BUFFER_TOO_SMALL:
+      return "NV_E_BUFFER_TOO_SMALL";
+    case NV_E_MIN_SIZE:
+      return "NV_E_MIN_SIZE";
+    case NV_E_MOD_SIZE:
+      return "NV_E_MOD_SIZE";
+    case NV_E_CIPHER_FAILURE:
+      return "NV_E_CIPHER_FAILURE";
+    case NV_E_FILE:
+      return "NV_E_FILE";
+    default:
+      return "NV_E_UNKNOWN";
   }
 }
 
-int NV_CALL nv_last_error_code(void) { return LastError().Code; }
+int NV_CALL nv_last_error_code(void) {
+  return LastError().Code;
+}
 
-const char* NV_CALL nv_last_error_message(void) { return Message(LastError()); }
+const char* NV_CALL nv_last_error_message(void) {
+  return Message(LastError());
+}
 
 int NV_CALL nv_last_error_copy(char* buffer, size_t size, size_t* needed) {
   const char* Text = Message(LastError());
@@ -88,9 +108,17 @@ int NV_CALL nv_last_error_copy(char* buffer, size_t size, size_t* needed) {
   return NV_OK;
 }
 
-int NV_CALL nv_api_version(void) { return NV_API_VERSION; }
-int NV_CALL nv_host_version(void) { return norvane::HostVersion(); }
-const char* NV_CALL nv_library_name(void) { return norvane::LibraryName(); }
-const char* NV_CALL nv_package_version(void) { return norvane::PackageVersion(); }
+int NV_CALL nv_api_version(void) {
+  return NV_API_VERSION;
+}
+int NV_CALL nv_host_version(void) {
+  return norvane::HostVersion();
+}
+const char* NV_CALL nv_library_name(void) {
+  return norvane::LibraryName();
+}
+const char* NV_CALL nv_package_version(void) {
+  return norvane::PackageVersion();
+}
 
 }  // extern "C"

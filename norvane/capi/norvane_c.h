@@ -49,15 +49,15 @@ extern "C" {
 /* ---- Status codes ------------------------------------------------------------------------ */
 
 #define NV_OK 0
-#define NV_E_EXCEPTION (-1)        /* norvane::Exception (no more specific kind), e.g. a bad key */
-#define NV_E_CONVERT (-2)          /* EConvertError: an integer in a text did not convert */
-#define NV_E_STREAM (-3)           /* EStreamError: a seek or resize failed */
-#define NV_E_READ (-4)             /* EReadError: fewer bytes than needed could be read */
-#define NV_E_WRITE (-5)            /* EWriteError: fewer bytes than needed could be written */
-#define NV_E_FOPEN (-6)            /* EFOpenError: a file could not be opened */
-#define NV_E_FCREATE (-7)          /* EFCreateError: a file could not be created */
-#define NV_E_NO_MEMORY (-8)        /* out of memory (std::bad_alloc) */
-#define NV_E_INVALID_ARGUMENT (-9) /* a NULL handle or pointer, a size or value out of range */
+#define NV_E_EXCEPTION (-1)         /* norvane::Exception (no more specific kind), e.g. a bad key */
+#define NV_E_CONVERT (-2)           /* EConvertError: an integer in a text did not convert */
+#define NV_E_STREAM (-3)            /* EStreamError: a seek or resize failed */
+#define NV_E_READ (-4)              /* EReadError: fewer bytes than needed could be read */
+#define NV_E_WRITE (-5)             /* EWriteError: fewer bytes than needed could be written */
+#define NV_E_FOPEN (-6)             /* EFOpenError: a file could not be opened */
+#define NV_E_FCREATE (-7)           /* EFCreateError: a file could not be created */
+#define NV_E_NO_MEMORY (-8)         /* out of memory (std::bad_alloc) */
+#define NV_E_INVALID_ARGUMENT (-9)  /* a NULL handle or pointer, a size or value out of range */
 #define NV_E_BUFFER_TOO_SMALL (-10) /* the output buffer is too small; *out_len is the need */
 #define NV_E_MIN_SIZE (-11)         /* crMinSizeError: fewer than 8 bytes; nothing done */
 #define NV_E_MOD_SIZE (-12)         /* crModSizeError: not a multiple of 8 bytes; nothing done */
@@ -69,10 +69,10 @@ extern "C" {
 #define NV_API_VERSION 1
 
 /* Sizes of the algorithms, in bytes. */
-#define NV_BLOCK_SIZE 8            /* a block of the own cipher and of Blowfish */
+#define NV_BLOCK_SIZE 8 /* a block of the own cipher and of Blowfish */
 #define NV_SHA1_DIGEST_SIZE 20
 #define NV_SHA1_BLOCK_SIZE 64
-#define NV_TABLE_FILE_SIZE 131088  /* the file that nv_table_save writes */
+#define NV_TABLE_FILE_SIZE 131088 /* the file that nv_table_save writes */
 
 /* Modes of the own cipher: the ordinals that its formats store (ECB is 1, not 0). */
 #define NV_MODE_OFB 0
@@ -164,8 +164,8 @@ NV_API int NV_CALL nv_cipher_encrypt_string(nv_cipher* cipher, const void* text,
  * longer than line_len bytes, so such a buffer is always enough; a NULL or short buffer costs
  * one deciphering (its result is wiped). */
 NV_API int NV_CALL nv_cipher_decrypt_string(nv_cipher* cipher, const char* line, size_t line_len,
-                                            const void* key, size_t key_len, int filter,
-                                            void* out, size_t out_size, size_t* out_len);
+                                            const void* key, size_t key_len, int filter, void* out,
+                                            size_t out_size, size_t* out_len);
 /* As nv_cipher_decrypt_string, but the output is exactly the original text (cut to the length
  * that the line stores); a line whose data or stored length does not fit fails. */
 NV_API int NV_CALL nv_cipher_decrypt_text(nv_cipher* cipher, const char* line, size_t line_len,
