@@ -1,0 +1,55 @@
+"""The hashlib-style SHA-1 object against hashlib.sha1."""
+
+import hashlib
+
+import pytest
+
+import norvane
+
+SIZES = [0, 1, 55, 56, 63, 64, 65, 119, 120, 1000, 65536 + 7]
+
+
+def test_attributes_match_hashlib():
+    ours, theirs = norvane.sha1(), hashlib.sha1()
+    assert (ours.name, ours.digest_size, ours.block_size) == (
+        theirs.name, theirs.digest_size, theirs.block_size)
+
+
+@pytest.mark.parametrize("size", SIZES)
+def test_digest_in_pieces(size):
+    data = bytes((i * 31 + 7) & 0xFF for i in range(size))
+    assert norvane.sha1(data).hexdigest() == hashlib.sha1(data).hexdigest()
+    assert norvane.sha1_digest(data) == hashlib.sha1(data).digest()
+    ours, theirs = norvane.sha1(), hashlib.sha1()
+    step = 1
+    at = 0
+    while at < size:
+        piece = memoryview(data)[at:at + step]
+        ours.update(piece)
+        theirs.update(piece)
+        at += step
+        step = step * 3 + 1
+    assert ours.digest() == theirs.digest()
+
+
+def test_digest_does_not_end_the_message_and_copy_is_independent():
+    ours = norvane.sha1(b"abc")
+    first = ours.digest()
+    assert ours.digest() == first  # digest() twice: same value
+    twin = ours.copy()
+    ours.update(b"def")
+    twin.update(b"xyz")
+    assert ours.hexdigest() == hashlib.sha1(b"abcdef").hexdigest()
+    assert twin.hexdigest() == hashlib.sha1(b"abcxyz").hexdigest()
+    assert first == hashlib.sha1(b"abc").digest()
+
+
+def test_inputs_of_every_kind():
+    expected = hashlib.sha1("grüße".encode("utf-8")).digest()
+    assert norvane.sha1("grüße").digest() == expected  # str as UTF-8
+    assert norvane.sha1(bytearray("grüße", "utf-8")).digest() == expected
+    import array
+    words = array.array("I", [1, 2, 3])
+    assert norvane.sha1(words).digest() == hashlib.sha1(words.tobytes()).digest()
+    with pytest.raises(TypeError):
+        norvane.sha1(12345)
