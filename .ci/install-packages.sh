@@ -2,7 +2,8 @@
 # Installs the Debian packages that the build and the tests need, when they are missing.
 set -euo pipefail
 packages=(cmake ninja-build g++ clang clang-format pkg-config libgtest-dev libgmock-dev
-  libbenchmark-dev libssl-dev nettle-dev libcli11-dev python3 "$@")
+  libbenchmark-dev libssl-dev nettle-dev libcli11-dev python3 python3-pytest python3-pip
+  python3-setuptools python3-wheel "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

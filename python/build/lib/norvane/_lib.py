@@ -1,0 +1,208 @@
+"""Finds and loads the norvane shared library through ctypes, and declares its C functions."""
+
+from __future__ import annotations
+
+import ctypes
+import ctypes.util
+import os
+import sys
+import threading
+from pathlib import Path
+from typing import Any, List, Optional
+
+from ._errors import LibraryNotFoundError, error_for
+
+#: The environment variable that names the library file to load.
+ENVIRONMENT_VARIABLE = "NORVANE_LIBRARY"
+
+_STDCALL = sys.platform == "win32" and ctypes.sizeof(ctypes.c_void_p) == 4
+_Loader = ctypes.WinDLL if _STDCALL else ctypes.CDLL  # type: ignore[attr-defined]
+FUNCTYPE = ctypes.WINFUNCTYPE if _STDCALL else ctypes.CFUNCTYPE  # type: ignore[attr-defined]
+
+if sys.platform == "win32":
+    _BESIDE = ["norvane40.dll", "libnorvane40.dll"]
+    _SYSTEM = ["norvane40.dll", "libnorvane40.dll"]
+elif sys.platform == "darwin":
+    _BESIDE = ["libnorvane40.dylib", "libnorvane40.1.dylib"]
+    _SYSTEM = ["libnorvane40.1.dylib", "libnorvane40.dylib"]
+else:
+    _BESIDE = ["libnorvane40.so", "libnorvane40.so.1"]
+    _SYSTEM = ["libnorvane40.so.1", "libnorvane40.so"]
+
+c_int = ctypes.c_int
+c_size_t = ctypes.c_size_t
+c_void_p = ctypes.c_void_p
+c_char_p = ctypes.c_char_p
+P = ctypes.POINTER
+
+READ_FN = FUNCTYPE(ctypes.c_int32, c_void_p, c_void_p, ctypes.c_int32)
+WRITE_FN = FUNCTYPE(ctypes.c_int32, c_void_p, c_void_p, ctypes.c_int32)
+SEEK_FN = FUNCTYPE(ctypes.c_int64, c_void_p, ctypes.c_int64, ctypes.c_int32)
+SIZE_FN = FUNCTYPE(ctypes.c_int64, c_void_p)
+SET_SIZE_FN = FUNCTYPE(ctypes.c_int32, c_void_p, ctypes.c_int64)
+
+
+class StreamCallbacks(ctypes.Structure):
+    _fields_ = [
+        ("context", c_void_p),
+        ("read", READ_FN),
+        ("write", WRITE_FN),
+        ("seek", SEEK_FN),
+        ("size", SIZE_FN),
+        ("set_size", SET_SIZE_FN),
+    ]
+
+
+_H = c_void_p  # every handle
+_S = c_int  # every status
+
+# name: (result type, argument types)
+_PROTOTYPES = {
+    "nv_status_name": (c_char_p, [c_int]),
+    "nv_last_error_code": (c_int, []),
+    "nv_last_error_message": (c_char_p, []),
+    "nv_last_error_copy": (_S, [c_char_p, c_size_t, P(c_size_t)]),
+    "nv_api_version": (c_int, []),
+    "nv_host_version": (c_int, []),
+    "nv_library_name": (c_char_p, []),
+    "nv_package_version": (c_char_p, []),
+    "nv_cipher_create": (_S, [P(_H)]),
+    "nv_cipher_destroy": (_S, [_H]),
+    "nv_cipher_set_mode": (_S, [_H, c_int]),
+    "nv_cipher_get_mode": (_S, [_H, P(c_int)]),
+    "nv_cipher_set_iv": (_S, [_H, c_void_p]),
+    "nv_cipher_get_iv": (_S, [_H, c_void_p]),
+    "nv_cipher_encrypt_buffer": (_S, [_H, c_void_p, ctypes.c_int32, c_void_p, c_size_t]),
+    "nv_cipher_decrypt_buffer": (_S, [_H, c_void_p, ctypes.c_int32, c_void_p, c_size_t]),
+    "nv_cipher_string_size": (_S, [_H, c_size_t, P(c_size_t)]),
+    "nv_cipher_encrypt_string": (
+        _S, [_H, c_void_p, c_size_t, c_void_p, c_size_t, c_void_p, c_size_t, P(c_size_t)]),
+    "nv_cipher_decrypt_string": (
+        _S, [_H, c_void_p, c_size_t, c_void_p, c_size_t, c_int, c_void_p, c_size_t,
+             P(c_size_t)]),
+    "nv_cipher_decrypt_text": (
+        _S, [_H, c_void_p, c_size_t, c_void_p, c_size_t, c_int, c_void_p, c_size_t,
+             P(c_size_t)]),
+    "nv_cipher_encrypt_stream": (_S, [_H, P(StreamCallbacks), c_void_p, c_size_t]),
+    "nv_cipher_decrypt_stream": (_S, [_H, P(StreamCallbacks), c_void_p, c_size_t]),
+    "nv_cipher_encrypt_file": (_S, [_H, c_char_p, ctypes.c_int64, c_void_p, c_size_t]),
+    "nv_cipher_decrypt_file": (_S, [_H, c_char_p, ctypes.c_int64, c_void_p, c_size_t]),
+    "nv_sha1_create": (_S, [P(_H)]),
+    "nv_sha1_destroy": (_S, [_H]),
+    "nv_sha1_clone": (_S, [_H, P(_H)]),
+    "nv_sha1_init": (_S, [_H]),
+    "nv_sha1_update": (_S, [_H, c_void_p, c_size_t]),
+    "nv_sha1_final": (_S, [_H, c_void_p]),
+    "nv_sha1_burn": (_S, [_H]),
+    "nv_sha1_digest": (_S, [c_void_p, c_size_t, c_void_p]),
+    "nv_blowfish_create": (_S, [P(_H)]),
+    "nv_blowfish_destroy": (_S, [_H]),
+    "nv_blowfish_init": (_S, [_H, c_void_p, ctypes.c_int32, c_void_p]),
+    "nv_blowfish_init_str": (_S, [_H, c_void_p, c_size_t]),
+    "nv_blowfish_reset": (_S, [_H]),
+    "nv_blowfish_burn": (_S, [_H]),
+    "nv_blowfish_encrypt_ecb": (_S, [_H, c_void_p, c_void_p]),
+    "nv_blowfish_decrypt_ecb": (_S, [_H, c_void_p, c_void_p]),
+    "nv_blowfish_encrypt_ecb_blocks": (_S, [_H, c_void_p, c_void_p, c_size_t]),
+    "nv_blowfish_decrypt_ecb_blocks": (_S, [_H, c_void_p, c_void_p, c_size_t]),
+    "nv_blowfish_encrypt_cbc": (_S, [_H, c_void_p, c_void_p, c_size_t]),
+    "nv_blowfish_decrypt_cbc": (_S, [_H, c_void_p, c_void_p, c_size_t]),
+    "nv_blowfish_encrypt_cfb8": (_S, [_H, c_void_p, c_void_p, c_size_t]),
+    "nv_blowfish_decrypt_cfb8": (_S, [_H, c_void_p, c_void_p, c_size_t]),
+    "nv_table_cell": (_S, [ctypes.c_uint32, ctypes.c_uint32, P(ctypes.c_uint16)]),
+    "nv_table_save": (_S, [c_char_p]),
+}
+
+#: The interface version this package needs at least.
+API_VERSION = 1
+
+_lock = threading.Lock()
+_library: Optional[Any] = None
+_library_path: Optional[str] = None
+
+
+def _try_load(name: str, tried: List[str]) -> Optional[Any]:
+    try:
+        return _Loader(name)
+    except OSError as error:
+        tried.append(f"{name} ({error})")
+        return None
+
+
+def _load() -> Any:
+    global _library, _library_path
+    tried: List[str] = []
+    candidates: List[str] = []
+    named = os.environ.get(ENVIRONMENT_VARIABLE)
+    if named:
+        # An explicit choice: its failure is reported, not replaced by another library.
+        library = _try_load(named, tried)
+        if library is None:
+            raise LibraryNotFoundError(
+                f"the norvane library named by {ENVIRONMENT_VARIABLE} could not be loaded: "
+                + "; ".join(tried))
+        candidates = [named]
+    else:
+        library = None
+        here = Path(__file__).resolve().parent
+        for name in _BESIDE:
+            path = here / name
+            if path.exists():
+                library = _try_load(str(path), tried)
+                if library is not None:
+                    candidates = [str(path)]
+                    break
+            else:
+                tried.append(f"{path} (no such file)")
+        if library is None:
+            found = ctypes.util.find_library("norvane40")
+            for name in ([found] if found else []) + _SYSTEM:
+                library = _try_load(name, tried)
+                if library is not None:
+                    candidates = [name]
+                    break
+    if library is None:
+        raise LibraryNotFoundError(
+            "the norvane library (norvane40) was not found. Set "
+            f"{ENVIRONMENT_VARIABLE} to the library file, put a copy beside the package, or "
+            "install it where the system's loader looks. Tried: " + "; ".join(tried))
+    for name, (restype, argtypes) in _PROTOTYPES.items():
+        function = getattr(library, name)
+        function.restype = restype
+        function.argtypes = argtypes
+    if library.nv_api_version() < API_VERSION:
+        raise LibraryNotFoundError(
+            f"{candidates[0]} has C interface version {library.nv_api_version()}; this package "
+            f"needs {API_VERSION} or later")
+    _library_path = candidates[0]
+    _library = library
+    return library
+
+
+def lib() -> Any:
+    """The loaded library (loaded on first use)."""
+    library = _library
+    if library is None:
+        with _lock:
+            library = _library if _library is not None else _load()
+    return library
+
+
+def library_path() -> str:
+    """The file or name that the library was loaded from."""
+    lib()
+    assert _library_path is not None
+    return _library_path
+
+
+def raise_for(status: int) -> None:
+    """Raises the exception of a failed call's kind with this thread's last message."""
+    if status == 0:
+        return
+    message = lib().nv_last_error_message()
+    raise error_for(status, message.decode("utf-8", "replace") if message else "")
+
+
+def check(status: int) -> None:
+    if status != 0:
+        raise_for(status)

@@ -1,0 +1,24 @@
+# What `cmake --install` puts under the prefix for Python (package/CMakeLists.txt includes
+# this file): the package norvane under NORVANE_INSTALL_PYTHONDIR, with a link beside it to
+# the installed norvane40, which the package loads first when NORVANE_LIBRARY is not set.
+option(NORVANE_INSTALL_PYTHON "Install the Python package norvane" ON)
+set(NORVANE_INSTALL_PYTHONDIR ${CMAKE_INSTALL_LIBDIR}/python3/dist-packages
+  CACHE STRING "Where the Python package is installed, relative to the prefix")
+
+if(NORVANE_INSTALL_PYTHON)
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/python/norvane
+    DESTINATION ${NORVANE_INSTALL_PYTHONDIR}
+    COMPONENT norvane_python
+    PATTERN "__pycache__" EXCLUDE
+    PATTERN "*norvane40*" EXCLUDE)
+  if(NOT WIN32 AND NOT APPLE AND NOT IS_ABSOLUTE "${NORVANE_INSTALL_PYTHONDIR}"
+     AND NOT IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+    file(RELATIVE_PATH _norvane_py_up "/prefix/${NORVANE_INSTALL_PYTHONDIR}/norvane"
+      "/prefix/${CMAKE_INSTALL_LIBDIR}")
+    install(CODE "
+      set(_link \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${NORVANE_INSTALL_PYTHONDIR}/norvane/libnorvane40.so\")
+      file(REMOVE \"\${_link}\")
+      file(CREATE_LINK \"${_norvane_py_up}/$<TARGET_SONAME_FILE_NAME:norvane40>\" \"\${_link}\" SYMBOLIC)"
+      COMPONENT norvane_python)
+  endif()
+endif()
