@@ -1,4 +1,5 @@
 // The per-thread failure state, the status names and the library's identity.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -32,6 +33,8 @@ int Fail(int Code, std::string_view Text) noexcept {
   Error.Code = Code;
   try {
     Error.Message.assign(Text.data(), Text.size());
+    // A message may quote input bytes; a zero byte would end it early for C callers.
+    std::replace(Error.Message.begin(), Error.Message.end(), '\0', '?');
     Error.MessageLost = false;
   } catch (...) {
     Error.Message.clear();

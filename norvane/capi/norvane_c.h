@@ -95,8 +95,9 @@ NV_API const char* NV_CALL nv_status_name(int status);
 NV_API int NV_CALL nv_last_error_code(void);
 
 /* The message of this thread's last failure, zero-terminated: the library's own message
- * ("SHA1: Not initialized", "Cannot open file ..."), or "" when none has happened. Valid until
- * the next failing call on this thread. Cannot fail. */
+ * ("SHA1: Not initialized", "Cannot open file ..."), or "" when none has happened; a zero
+ * byte that the message quotes from the input reads as "?". Valid until the next failing
+ * call on this thread. Cannot fail. */
 NV_API const char* NV_CALL nv_last_error_message(void);
 
 /* Copies the last failure's message with its terminating zero into buffer (size bytes) and
