@@ -1,0 +1,21 @@
+"""The complete example of docs/python.md runs as it stands and prints what the doc says."""
+
+import os
+import re
+from pathlib import Path
+
+from conftest import run_python
+
+
+def test_the_complete_example_runs():
+    source = Path(os.environ.get("NORVANE_SOURCE_DIR", Path(__file__).parents[2]))
+    doc = (source / "docs" / "python.md").read_text()
+    section = doc[doc.index("## A complete example"):]
+    block = re.search(r"```python\n(.*?)\n```", section, re.S).group(1)
+    result = run_python(block)
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.splitlines() == [
+        "Error WARNING!: Zavidiz Cypher requires a key of at least six characters.",
+        "sha1: a557be7d4b6d128ec5d352700b2dff08d6968124",
+        "norvane40 ok",
+    ]
