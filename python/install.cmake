@@ -1,6 +1,7 @@
 # What `cmake --install` puts under the prefix for Python (package/CMakeLists.txt includes
 # this file): the package norvane under NORVANE_INSTALL_PYTHONDIR, with a link beside it to
-# the installed norvane40, which the package loads first when NORVANE_LIBRARY is not set.
+# the installed norvane40 (named by its SONAME, libnorvane40.so.1), which the package loads
+# first when NORVANE_LIBRARY is not set.
 option(NORVANE_INSTALL_PYTHON "Install the Python package norvane" ON)
 set(NORVANE_INSTALL_PYTHONDIR ${CMAKE_INSTALL_LIBDIR}/python3/dist-packages
   CACHE STRING "Where the Python package is installed, relative to the prefix")
@@ -16,7 +17,7 @@ if(NORVANE_INSTALL_PYTHON)
     file(RELATIVE_PATH _norvane_py_up "/prefix/${NORVANE_INSTALL_PYTHONDIR}/norvane"
       "/prefix/${CMAKE_INSTALL_LIBDIR}")
     install(CODE "
-      set(_link \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${NORVANE_INSTALL_PYTHONDIR}/norvane/libnorvane40.so\")
+      set(_link \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${NORVANE_INSTALL_PYTHONDIR}/norvane/$<TARGET_SONAME_FILE_NAME:norvane40>\")
       file(REMOVE \"\${_link}\")
       file(CREATE_LINK \"${_norvane_py_up}/$<TARGET_SONAME_FILE_NAME:norvane40>\" \"\${_link}\" SYMBOLIC)"
       COMPONENT norvane_python)
