@@ -58,9 +58,13 @@ env -u NORVANE_LIBRARY PYTHONPATH="$site" "$python" -c "$probe" >"$work/py-insta
 grep -q "$site/norvane/libnorvane40.so" "$work/py-installed.txt" ||
   fail "the installed Python package loaded $(cat "$work/py-installed.txt")"
 
-# pip from the sources, offline, then NORVANE_LIBRARY names the library.
+# pip from a copy of the sources (pip builds inside the folder it is given), offline, then
+# NORVANE_LIBRARY names the library.
+mkdir -p "$work/python-src"
+cp -r "$source/python/pyproject.toml" "$source/python/setup.py" "$source/python/README.md" \
+  "$source/python/norvane" "$work/python-src/"
 "$python" -m pip install --quiet --no-build-isolation --no-deps --no-index --target "$work/pip" \
-  "$source/python" >"$work/pip.log" 2>&1 || { cat "$work/pip.log"; fail "pip install ./python"; }
+  "$work/python-src" >"$work/pip.log" 2>&1 || { cat "$work/pip.log"; fail "pip install ./python"; }
 [ -f "$work/pip/norvane/py.typed" ] || fail "py.typed not installed by pip"
 NORVANE_LIBRARY=$libdir/libnorvane40.so PYTHONPATH="$work/pip" "$python" -c "$probe" \
   >/dev/null || fail "pip-installed package with NORVANE_LIBRARY"
