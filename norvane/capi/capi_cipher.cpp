@@ -63,6 +63,43 @@ size_t LineSize(int Mode, size_t TextLen) {
   return std::strlen("EHeader: 0,1,1,") + Decimals(Bytes) + 1 + 4 * ((Bytes + 2) / 3);
 }
 
+// DecipherString or DecipherText into the caller's buffer.
+using TLineOperation = std::string (norvane::TZavidizCipher::*)(const std::string&,
+                                                                const std::string&, bool);
+int DecipherLine(TLineOperation Operation, nv_cipher* Cipher, const char* Line, size_t LineLen,
+                 const void* Key, size_t KeyLen, int Filter, void* Out, size_t OutSize,
+                 size_t* OutLen) {
+  if (Cipher == nullptr || OutLen == nullptr || (Line == nullptr && LineLen != 0) ||
+      !KeyOk(Key, KeyLen))
+    return InvalidArgument("A required argument is NULL");
+  return Guard([&] {
+    TSecretText KeyText(Key, KeyLen);
+    const std::string LineText = LineLen == 0 ? std::string() : std::string(Line, LineLen);
+    TSecretText Text;
+    Text = (Cipher->Cipher.*Operation)(LineText, KeyText.Get(), Filter != 0);
+    return norvane::capi::CopyOut(Text.Get().data(), Text.Get().size(), Out, OutSize, OutLen);
+  });
+}
+
+// CipherStream or DecipherStream over the caller's callbacks; on success every byte has been
+// written back.
+using TStreamOperation = norvane::TCipherResult (norvane::TZavidizCipher::*)(norvane::TStream&,
+                                                                             const std::string&);
+int StreamOperation(TStreamOperation Operation, nv_cipher* Cipher,
+                    const nv_stream_callbacks* Stream, const void* Key, size_t KeyLen) {
+  if (Cipher == nullptr || Stream == nullptr || Stream->read == nullptr ||
+      Stream->write == nullptr || Stream->seek == nullptr || Stream->size == nullptr ||
+      !KeyOk(Key, KeyLen))
+    return InvalidArgument("A required argument or callback is NULL");
+  return Guard([&] {
+    TSecretText KeyText(Key, KeyLen);
+    norvane::capi::TCallbackStream Adapter(*Stream);
+    const int Status = ResultStatus((Cipher->Cipher.*Operation)(Adapter, KeyText.Get()));
+    if (Status == NV_OK) Adapter.Finish();
+    return Status;
+  });
+}
+
 }  // namespace
 
 extern "C" {
@@ -154,61 +191,25 @@ int NV_CALL nv_cipher_encrypt_string(nv_cipher* cipher, const void* text, size_t
 int NV_CALL nv_cipher_decrypt_string(nv_cipher* cipher, const char* line, size_t line_len,
                                      const void* key, size_t key_len, int filter, void* out,
                                      size_t out_size, size_t* out_len) {
-  if (cipher == nullptr || out_len == nullptr || (line == nullptr && line_len != 0) ||
-      !KeyOk(key, key_len))
-    return InvalidArgument("A required argument is NULL");
-  return Guard([&] {
-    TSecretText Key(key, key_len);
-    const std::string Line = line_len == 0 ? std::string() : std::string(line, line_len);
-    TSecretText Text;
-    Text = cipher->Cipher.DecipherString(Line, Key.Get(), filter != 0);
-    return norvane::capi::CopyOut(Text.Get().data(), Text.Get().size(), out, out_size, out_len);
-  });
+  return DecipherLine(&norvane::TZavidizCipher::DecipherString, cipher, line, line_len, key,
+                      key_len, filter, out, out_size, out_len);
 }
 
 int NV_CALL nv_cipher_decrypt_text(nv_cipher* cipher, const char* line, size_t line_len,
                                    const void* key, size_t key_len, int filter, void* out,
                                    size_t out_size, size_t* out_len) {
-  if (cipher == nullptr || out_len == nullptr || (line == nullptr && line_len != 0) ||
-      !KeyOk(key, key_len))
-    return InvalidArgument("A required argument is NULL");
-  return Guard([&] {
-    TSecretText Key(key, key_len);
-    const std::string Line = line_len == 0 ? std::string() : std::string(line, line_len);
-    TSecretText Text;
-    Text = cipher->Cipher.DecipherText(Line, Key.Get(), filter != 0);
-    return norvane::capi::CopyOut(Text.Get().data(), Text.Get().size(), out, out_size, out_len);
-  });
+  return DecipherLine(&norvane::TZavidizCipher::DecipherText, cipher, line, line_len, key, key_len,
+                      filter, out, out_size, out_len);
 }
 
 int NV_CALL nv_cipher_encrypt_stream(nv_cipher* cipher, const nv_stream_callbacks* stream,
                                      const void* key, size_t key_len) {
-  if (cipher == nullptr || stream == nullptr || stream->read == nullptr ||
-      stream->write == nullptr || stream->seek == nullptr || stream->size == nullptr ||
-      !KeyOk(key, key_len))
-    return InvalidArgument("A required argument or callback is NULL");
-  return Guard([&] {
-    TSecretText Key(key, key_len);
-    norvane::capi::TCallbackStream Stream(*stream);
-    const int Status = ResultStatus(cipher->Cipher.CipherStream(Stream, Key.Get()));
-    if (Status == NV_OK) Stream.Finish();
-    return Status;
-  });
+  return StreamOperation(&norvane::TZavidizCipher::CipherStream, cipher, stream, key, key_len);
 }
 
 int NV_CALL nv_cipher_decrypt_stream(nv_cipher* cipher, const nv_stream_callbacks* stream,
                                      const void* key, size_t key_len) {
-  if (cipher == nullptr || stream == nullptr || stream->read == nullptr ||
-      stream->write == nullptr || stream->seek == nullptr || stream->size == nullptr ||
-      !KeyOk(key, key_len))
-    return InvalidArgument("A required argument or callback is NULL");
-  return Guard([&] {
-    TSecretText Key(key, key_len);
-    norvane::capi::TCallbackStream Stream(*stream);
-    const int Status = ResultStatus(cipher->Cipher.DecipherStream(Stream, Key.Get()));
-    if (Status == NV_OK) Stream.Finish();
-    return Status;
-  });
+  return StreamOperation(&norvane::TZavidizCipher::DecipherStream, cipher, stream, key, key_len);
 }
 
 }  // extern "C"

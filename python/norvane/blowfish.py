@@ -9,11 +9,12 @@ from typing import Any, Optional
 from . import _lib
 from ._buffers import BytesLike, TextLike, readable, wipe, writable
 from ._errors import InvalidArgumentError
+from ._handle import OwnedHandle
 
 BLOCK_SIZE = 8
 
 
-class Blowfish:
+class Blowfish(OwnedHandle):
     """A keyed Blowfish cipher. The key is 1 to 56 bytes (8 to 448 bits); iv is the 8-byte
     start vector of CBC and CFB, or None for the one derived from the key (the all-ones block
     enciphered, the same for every message under that key).
@@ -23,6 +24,8 @@ class Blowfish:
     a copy and returns None. CBC and CFB continue the chain across calls; reset() returns to
     the start vector.
     """
+
+    _destroy = "nv_blowfish_destroy"
 
     def __init__(self, key: BytesLike, iv: Optional[BytesLike] = None) -> None:
         self._handle = ctypes.c_void_p()
@@ -45,24 +48,6 @@ class Blowfish:
         data, size = readable(passphrase)
         _lib.check(_lib.lib().nv_blowfish_init_str(self._handle, data, size))
         return self
-
-    def close(self) -> None:
-        """Frees the library's object, wiping its key state."""
-        if self._handle:
-            _lib.lib().nv_blowfish_destroy(self._handle)
-            self._handle = ctypes.c_void_p()
-
-    def __enter__(self) -> "Blowfish":
-        return self
-
-    def __exit__(self, *_: object) -> None:
-        self.close()
-
-    def __del__(self) -> None:
-        try:
-            self.close()
-        except Exception:  # noqa: BLE001
-            pass
 
     def reset(self) -> None:
         """Returns the chaining vector to the start vector."""

@@ -11,6 +11,7 @@ from typing import IO, Any, Optional, Union
 from . import _lib
 from ._buffers import BytesLike, TextLike, readable, wipe, writable
 from ._errors import Error, InvalidArgumentError
+from ._handle import OwnedHandle
 
 PathLike = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
 
@@ -120,7 +121,7 @@ class _FileObjectStream:
         self.file.truncate(size)
 
 
-class Cipher:
+class Cipher(OwnedHandle):
     """The own cipher's front end (TZavidizCipher). The key (6 to 48 bytes; str is encoded as
     UTF-8) is given with every call, as the library takes it. An object serves one thread at
     a time.
@@ -131,6 +132,8 @@ class Cipher:
     b'attack at dawn'
     """
 
+    _destroy = "nv_cipher_destroy"
+
     def __init__(self, mode: Union[Mode, int, str] = Mode.ECB,
                  iv: Optional[BytesLike] = None) -> None:
         self._handle = ctypes.c_void_p()
@@ -138,24 +141,6 @@ class Cipher:
         self.mode = mode  # type: ignore[assignment]
         if iv is not None:
             self.iv = iv  # type: ignore[assignment]
-
-    def close(self) -> None:
-        """Frees the library's object (its state is wiped). Also done when the object dies."""
-        if self._handle:
-            _lib.lib().nv_cipher_destroy(self._handle)
-            self._handle = ctypes.c_void_p()
-
-    def __enter__(self) -> "Cipher":
-        return self
-
-    def __exit__(self, *_: object) -> None:
-        self.close()
-
-    def __del__(self) -> None:
-        try:
-            self.close()
-        except Exception:  # noqa: BLE001 - at interpreter exit the library may be gone
-            pass
 
     def _h(self) -> ctypes.c_void_p:
         if not self._handle:

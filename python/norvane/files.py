@@ -32,7 +32,22 @@ def _header(length: int, mode: int) -> bytes:
     return struct.pack("<iiB3x", 1, length, mode)
 
 
-class _EncryptPass:
+class _PassStream:
+    """A stream of end bytes whose position moves without touching a file."""
+
+    pos = 0
+    end = 0
+
+    def seek(self, offset: int, origin: int) -> int:
+        base = (0, self.pos, self.end)[origin]
+        self.pos = base + offset
+        return self.pos
+
+    def size(self) -> int:
+        return self.end
+
+
+class _EncryptPass(_PassStream):
     """The stream that enciphering sees: the header, then the source file's bytes filled with
     zeros to whole blocks. Reads come from the source, writes go to the target at the same
     position, so no plain text is written."""
@@ -67,19 +82,11 @@ class _EncryptPass:
         self.end = max(self.end, self.pos)
         return len(view)
 
-    def seek(self, offset: int, origin: int) -> int:
-        base = (0, self.pos, self.end)[origin]
-        self.pos = base + offset
-        return self.pos
-
-    def size(self) -> int:
-        return self.end
-
     def set_size(self, size: int) -> None:
         raise OSError("enciphering does not resize")
 
 
-class _DecryptPass:
+class _DecryptPass(_PassStream):
     """The stream that deciphering sees: the source file in the byte form. The deciphered
     text goes to the target without the header; the fill bytes are checked, not written."""
 
@@ -112,14 +119,6 @@ class _DecryptPass:
             self.fill_ok = False
         self.pos += len(view)
         return len(view)
-
-    def seek(self, offset: int, origin: int) -> int:
-        base = (0, self.pos, self.end)[origin]
-        self.pos = base + offset
-        return self.pos
-
-    def size(self) -> int:
-        return self.end
 
     def set_size(self, size: int) -> None:
         self.end = size  # the IV cut off behind the data

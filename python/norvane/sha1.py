@@ -8,15 +8,17 @@ from typing import Optional
 
 from . import _lib
 from ._buffers import TextLike, readable
+from ._handle import OwnedHandle
 
 DIGEST_SIZE = 20
 BLOCK_SIZE = 64
 
 
-class Sha1:
+class Sha1(OwnedHandle):
     """An incremental SHA-1 hash (the library's TDCP_sha1), as hashlib.sha1: update, digest,
     hexdigest, copy; digest() does not end the message. str is hashed as its UTF-8 bytes."""
 
+    _destroy = "nv_sha1_destroy"
     name = "sha1"
     digest_size = DIGEST_SIZE
     block_size = BLOCK_SIZE
@@ -29,14 +31,6 @@ class Sha1:
             _lib.check(_lib.lib().nv_sha1_create(ctypes.byref(self._handle)))
         if data:
             self.update(data)
-
-    def __del__(self) -> None:
-        try:
-            if self._handle:
-                _lib.lib().nv_sha1_destroy(self._handle)
-                self._handle = ctypes.c_void_p()
-        except Exception:  # noqa: BLE001 - at interpreter exit the library may be gone
-            pass
 
     def update(self, data: TextLike) -> None:
         """Appends data (any bytes-like object, or str as UTF-8) to the message."""
