@@ -1,6 +1,7 @@
 /* The C interface driven from C99: every function through its success and error paths, and
  * the results compared with those of the C++ library that capi_reference wrote.
- * Usage: capi_c_test REFERENCE_FILE WORK_DIR EXPECTED_HOST_VERSION */
+ * Usage: capi_c_test [REFERENCE_FILE WORK_DIR EXPECTED_HOST_VERSION]; without arguments the
+ * build's own (which ctest's run of capi_reference writes). */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -707,13 +708,20 @@ static void test_components(void) {
 }
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    fprintf(stderr, "usage: capi_c_test REFERENCE_FILE WORK_DIR EXPECTED_HOST_VERSION\n");
+  const char* reference = NORVANE_CAPI_DEFAULT_REFERENCE;
+  const char* work = NORVANE_CAPI_DEFAULT_WORK;
+  int host_version = NORVANE_CAPI_DEFAULT_HOST;
+  if (argc == 4) {
+    reference = argv[1];
+    work = argv[2];
+    host_version = atoi(argv[3]);
+  } else if (argc != 1) {
+    fprintf(stderr, "usage: capi_c_test [REFERENCE_FILE WORK_DIR EXPECTED_HOST_VERSION]\n");
     return 2;
   }
-  snprintf(work_dir, sizeof work_dir, "%s", argv[2]);
-  run_reference(argv[1]);
-  test_errors_and_identity(atoi(argv[3]));
+  snprintf(work_dir, sizeof work_dir, "%s", work);
+  run_reference(reference);
+  test_errors_and_identity(host_version);
   test_cipher_paths();
   test_stream_failures();
   test_components();

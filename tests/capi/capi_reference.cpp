@@ -4,10 +4,12 @@
 // MODE is a decimal number, the other fields hex ("-" for empty). Failures are written as
 // the op "error_<op>" with the exception's message as OUTPUT and in MODE the C interface's
 // status for its kind, negated (1 for Exception, 2 for EConvertError). Usage:
-// capi_reference FILE
+// capi_reference [FILE]; without FILE the table is computed and dropped (a bare run, as
+// scripts/memcheck.sh makes one, still drives every call).
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -39,7 +41,7 @@ Bytes Pattern(size_t Size, unsigned Seed) {
 }
 
 struct TWriter {
-  std::ofstream Out;
+  std::ostream& Out;
   void Line(const std::string& Op, int Mode, const Bytes& Iv, const Bytes& Key, const Bytes& In,
             const Bytes& Result) {
     Out << Op << ' ' << Mode << ' ' << Hex(Iv) << ' ' << Hex(Key) << ' ' << Hex(In) << ' '
@@ -217,11 +219,14 @@ void Errors(TWriter& W) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: capi_reference FILE\n");
+  if (argc > 2) {
+    std::fprintf(stderr, "usage: capi_reference [FILE]\n");
     return 2;
   }
-  TWriter W{std::ofstream(argv[1], std::ios::binary)};
+  std::ofstream File;
+  std::ostringstream Dropped;
+  if (argc == 2) File.open(argv[1], std::ios::binary);
+  TWriter W{argc == 2 ? static_cast<std::ostream&>(File) : Dropped};
   FrontEnd(W);
   Components(W);
   Errors(W);
