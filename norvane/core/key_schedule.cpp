@@ -37,6 +37,17 @@ struct TSideStates {
   TSideStates& operator=(const TSideStates&) = delete;
 };
 
+// Makes Value opaque to the optimiser, so that a loop that gathers differences into it cannot
+// be turned into one that stops at the first difference.
+inline void HideFromOptimizer(uint64_t& Value) {
+#if defined(__GNUC__) || defined(__clang__)
+  __asm__("" : "+r"(Value));
+#else
+  volatile uint64_t Copy = Value;
+  Value = Copy;
+#endif
+}
+
 }  // namespace
 
 TKeySchedule::TKeySchedule(TSBoxes* Boxes) : SBoxes(Boxes) {}
@@ -56,12 +67,23 @@ int32_t TKeySchedule::Combine(uint16_t Left, uint16_t Right) const {
 bool TKeySchedule::Remembers(const std::string& Key) const {
   if (!FHaveLastKey || Key.size() != FLastKeySize) return false;
   // Every byte is compared, wherever the first difference lies, so that the time taken does
-  // not tell how much of a key matched the remembered one. The volatile accumulator keeps
-  // the compiler from turning the loop into one that stops early.
-  const auto* p = reinterpret_cast<const uint8_t*>(Key.data());
-  volatile uint8_t Difference = 0;
-  for (size_t i = 0; i < FLastKeySize; ++i)
-    Difference = static_cast<uint8_t>(Difference | (p[i] ^ FLastKey[i]));
+  // not tell how much of a key matched the remembered one: the differences are gathered, 8
+  // bytes at a time, into one word that is tested once at the end.
+  const char* p = Key.data();
+  const size_t n = FLastKeySize;
+  uint64_t Difference = 0;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t a, b;
+    std::memcpy(&a, p + i, 8);
+    std::memcpy(&b, FLastKey + i, 8);
+    Difference |= a ^ b;
+    HideFromOptimizer(Difference);
+  }
+  for (; i < n; ++i) {
+    Difference |= static_cast<uint8_t>(p[i]) ^ FLastKey[i];
+    HideFromOptimizer(Difference);
+  }
   return Difference == 0;
 }
 
