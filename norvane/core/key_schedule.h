@@ -28,7 +28,7 @@ class NORVANE_API TKeySchedule : public TObject {
   // nothing changed); returns false when a later failure cut the computation short (the
   // subkeys stored by then keep their new values), true otherwise. The last key computed
   // in full is remembered with its subkeys: the same key again takes them from there. The
-  // padded key and its halves are wiped before it returns, on every path.
+  // key's padded halves are wiped before it returns, on every path.
   bool ComputeSubKeysOf(const std::string& Key);
   // Merges the two half-subkeys of one round into one 24-bit subkey.
   int32_t Combine(uint16_t Left, uint16_t Right) const;
