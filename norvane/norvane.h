@@ -30,3 +30,5 @@
 #include "norvane/components/dcp_blowfish.h"
 #include "norvane/components/dcp_hash.h"
 #include "norvane/components/dcp_sha1.h"
+
+#include "norvane/capi/norvane_c.h"

@@ -33,6 +33,8 @@ set(NORVANE_PUBLIC_HEADERS
   norvane/components/dcp_blowfish.h
   norvane/components/dcp_hash.h
   norvane/components/dcp_sha1.h
+
+  norvane/capi/norvane_c.h
 )
 
 # The file in the source tree that a public header path names: the export macro lives in
