@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -13,8 +14,16 @@
 #include <system_error>
 #include <vector>
 
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define NORVANE_BENCH_CLFLUSH 1
+#endif
+
+#include "norvane/core/reference.h"
+#include "norvane/core/static_table.h"
 #include "norvane/core/vesk_cipher.h"
 #include "norvane/frontend/zavidiz_cipher.h"
+#include "norvane/host/cpu_features.h"
 #include "norvane/host/file_stream.h"
 #include "norvane/host/memory_stream.h"
 
@@ -24,6 +33,34 @@ using norvane::TCipherMode;
 using norvane::TZavidizCipher;
 
 const std::string kKey = "benchmark key, 24 chars.";
+
+// Eight random keys of 6 to 48 characters, the same in every run: the buffer rows take
+// them in turn, one per call, so that a row is the mean over keys (their Iterations sums
+// average about 24, as over all keys) rather than the figure of one light or heavy key.
+const std::vector<std::string>& BufferKeys() {
+  static const std::vector<std::string> Keys = [] {
+    std::mt19937 Rng(8);
+    std::vector<std::string> k;
+    for (int i = 0; i < 8; ++i) {
+      std::string Key(6 + Rng() % 43, ' ');
+      for (char& c : Key) c = static_cast<char>(Rng());
+      k.push_back(Key);
+    }
+    return k;
+  }();
+  return Keys;
+}
+
+// The mean Iterations sum of BufferKeys.
+double MeanIterationsSum() {
+  double Sum = 0;
+  for (const std::string& Key : BufferKeys()) {
+    norvane::TVeskCipher v;
+    v.SetStringKey(Key);
+    for (int i = 1; i <= 16; ++i) Sum += (v.KeySchedule->SubKeys[i] >> 16) & 3;
+  }
+  return Sum / static_cast<double>(BufferKeys().size());
+}
 
 std::vector<uint8_t> RandomBytes(size_t n) {
   std::mt19937 Rng(1);
@@ -38,7 +75,7 @@ void Setup(TZavidizCipher& z, int64_t Mode) {
 }
 
 // Path 0: the fast paths as the machine chooses them; 1: the reference cipher (round by
-// round, block by block); 2: the fast paths kept to the scalar lanes (no AVX2).
+// round, block by block); 2: the fast paths kept to the scalar lanes (AVX2 restricted away).
 void ModeArgs(benchmark::internal::Benchmark* b) {
   b->ArgNames({"mode", "path"});
   for (const TCipherMode m : {norvane::cmECB, norvane::cmCBC, norvane::cmCFB, norvane::cmOFB}) {
@@ -48,7 +85,8 @@ void ModeArgs(benchmark::internal::Benchmark* b) {
 
 void SetPath(TZavidizCipher& z, int64_t Path) {
   norvane::internal::UseReferencePaths(z, Path == 1);
-  norvane::internal::ForceScalarBlocks(z, Path == 2);
+  norvane::detail::RestrictCpuFeatures(Path == 2 ? ~uint32_t{norvane::detail::cfAVX2}
+                                                 : norvane::detail::cfAll);
 }
 
 constexpr int32_t kMiB = 1 << 20;
@@ -59,12 +97,17 @@ void BM_Buffer(benchmark::State& State) {
   Setup(z, State.range(0));
   SetPath(z, State.range(1));
   std::vector<uint8_t> Data = RandomBytes(kMiB);
+  const std::vector<std::string>& Keys = BufferKeys();
+  size_t Turn = 0;
   for (auto _ : State) {
-    benchmark::DoNotOptimize(Enciphering ? z.CipherBuffer(Data.data(), kMiB, kKey)
-                                         : z.DecipherBuffer(Data.data(), kMiB, kKey));
+    const std::string& Key = Keys[Turn++ % Keys.size()];
+    benchmark::DoNotOptimize(Enciphering ? z.CipherBuffer(Data.data(), kMiB, Key)
+                                         : z.DecipherBuffer(Data.data(), kMiB, Key));
     benchmark::ClobberMemory();
   }
+  norvane::detail::RestrictCpuFeatures(norvane::detail::cfAll);
   State.SetBytesProcessed(State.iterations() * kMiB);
+  State.counters["iter_sum"] = MeanIterationsSum();
 }
 BENCHMARK_TEMPLATE(BM_Buffer, true)->Name("BM_CipherBuffer")->Apply(ModeArgs);
 BENCHMARK_TEMPLATE(BM_Buffer, false)->Name("BM_DecipherBuffer")->Apply(ModeArgs);
@@ -108,6 +151,39 @@ void BM_CipherString(benchmark::State& State) {
   }
 }
 BENCHMARK(BM_CipherString)->Apply(StringArgs);
+
+// Evicts the static table from every cache level (on x86; elsewhere nothing is evicted and
+// the row is the warm one).
+void EvictTable() {
+#if defined(NORVANE_BENCH_CLFLUSH)
+  const char* p = reinterpret_cast<const char*>(norvane::FMem);
+  for (size_t i = 0; i < sizeof norvane::FMem; i += 64) _mm_clflush(p + i);
+  _mm_mfence();
+#endif
+}
+
+// CipherString with the same key every time, once with the table warm in the caches as in
+// BM_CipherString, once with the whole table evicted before each call (the first call of
+// a caller that did other work in between). Timed by hand around the call alone.
+void BM_CipherStringCache(benchmark::State& State) {
+  TZavidizCipher z;
+  Setup(z, State.range(0));
+  const std::string Text(static_cast<size_t>(State.range(1)), 'x');
+  const std::string Key = BenchKey(24);
+  const bool Cold = State.range(2) != 0;
+  for (auto _ : State) {
+    if (Cold) EvictTable();
+    const auto Start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(z.CipherString(Text, Key));
+    State.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count());
+  }
+  State.SetLabel(Cold ? "table out of cache" : "table warm");
+}
+BENCHMARK(BM_CipherStringCache)
+    ->ArgNames({"mode", "bytes", "cold"})
+    ->ArgsProduct({{norvane::cmECB, norvane::cmCBC}, {16, 1024}, {0, 1}})
+    ->UseManualTime();
 
 void BM_DecipherString(benchmark::State& State) {
   TZavidizCipher z;

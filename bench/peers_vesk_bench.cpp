@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include <crypto++/modes.h>
 #endif
 
+#include "norvane/core/reference.h"
 #include "norvane/core/vesk_cipher.h"
 #include "norvane/frontend/zavidiz_cipher.h"
 
@@ -31,6 +33,22 @@ const std::string kKey = "benchmark key, 24 chars.";
 const uint8_t kIdeaKey[16] = {0x00, 0x01, 0x00, 0x02, 0x00, 0x03, 0x00, 0x04,
                               0x00, 0x05, 0x00, 0x06, 0x00, 0x07, 0x00, 0x08};
 const uint8_t kIv[8] = {0xFE, 0xDC, 0xBA, 0x98, 0x76, 0x54, 0x32, 0x10};
+
+// The mode rows take eight random keys of 6 to 48 characters in turn, one per call, so
+// that each row is the mean over keys rather than the figure of one key.
+const std::vector<std::string>& ModeKeys() {
+  static const std::vector<std::string> Keys = [] {
+    std::mt19937 Rng(8);
+    std::vector<std::string> k;
+    for (int i = 0; i < 8; ++i) {
+      std::string Key(6 + Rng() % 43, ' ');
+      for (char& c : Key) c = static_cast<char>(Rng());
+      k.push_back(Key);
+    }
+    return k;
+  }();
+  return Keys;
+}
 
 TBytes Filled(size_t Count) {
   TBytes Bytes(Count);
@@ -69,9 +87,11 @@ void AddMode(const TMode& M, bool Enciphering) {
           Z.CipherMode = M.Mode;
           Z.InitVect = norvane::TDataBlock{{0x1234, 0x5678, 0x9ABC, 0xDEF0}};
           const auto Count = static_cast<int32_t>(Buf.size());
+          size_t Turn = 0;
           for (auto _ : S) {
-            const auto R = Enciphering ? Z.CipherBuffer(Buf.data(), Count, kKey)
-                                       : Z.DecipherBuffer(Buf.data(), Count, kKey);
+            const std::string& Key = ModeKeys()[Turn++ % ModeKeys().size()];
+            const auto R = Enciphering ? Z.CipherBuffer(Buf.data(), Count, Key)
+                                       : Z.DecipherBuffer(Buf.data(), Count, Key);
             if (R != norvane::crOK) S.SkipWithError("the front end failed");
             benchmark::ClobberMemory();
           }

@@ -4,6 +4,8 @@
 // function); whether they run is decided at run time. Other machines build the stubs.
 #include "norvane/core/vesk_wide.h"
 
+#include <cstring>
+
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
 #define NORVANE_WIDE_AVX2 1
 #include <immintrin.h>
@@ -145,28 +147,46 @@ NORVANE_AVX2 size_t CipherRun(const TDecodedRound* Rounds, const uint8_t* In, ui
 
 }  // namespace
 
-bool HaveWideBlocks() {
-  // The compiler's run-time check also asks the system whether it saves the vector state.
-  return __builtin_cpu_supports("avx2");
-}
-
 size_t WideCipherBlocks(const TDecodedRound* Rounds, const uint8_t* In, uint8_t* Out, size_t Count,
                         bool Enciphering) {
-  if (!HaveWideBlocks()) return 0;
+  if (!CpuHas(cfAVX2)) return 0;
   return Enciphering ? CipherRun<true>(Rounds, In, Out, Count)
                      : CipherRun<false>(Rounds, In, Out, Count);
 }
 
 #else
 
-bool HaveWideBlocks() {
-  return false;
-}
-
 size_t WideCipherBlocks(const TDecodedRound*, const uint8_t*, uint8_t*, size_t, bool) {
   return 0;
 }
 
 #endif
+
+namespace {
+
+// The processors on which the AVX2 runs were measured faster than the scalar lanes. Each
+// round reads the table 3 + Iterations times, so the runs stand or fall with the cost of
+// an eight-cell gather: about as much as eight scalar reads on family 19h (Zen 3; the
+// vector arithmetic then wins), about 21 cycles on family 17h (Zen 1 and 2), where the
+// runs measured 12 to 20 % slower than the scalar lanes. A processor not listed takes the
+// scalar lanes until it has been measured.
+struct TGatherRow {
+  const char* Vendor;
+  uint32_t Family;
+  bool Pays;
+};
+constexpr TGatherRow kGatherTable[] = {
+    {"AuthenticAMD", 0x17, false},
+    {"AuthenticAMD", 0x19, true},
+};
+
+}  // namespace
+
+bool GathersPayOn(const TCpuId& Id) {
+  for (const TGatherRow& Row : kGatherTable) {
+    if (std::strcmp(Id.Vendor, Row.Vendor) == 0 && Id.Family == Row.Family) return Row.Pays;
+  }
+  return false;
+}
 
 }  // namespace norvane::detail
