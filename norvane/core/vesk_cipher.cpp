@@ -33,10 +33,7 @@ template <size_t N>
 inline void EncipherRound(const TDecodedRound& k, const uint32_t* a, uint32_t* b, const uint32_t* c,
                           uint32_t* d) {
   uint32_t t[N];
-  for (size_t j = 0; j < N; ++j) t[j] = FMem[a[j]];
-  for (unsigned n = k.Iterations; n != 0; --n) {
-    for (size_t j = 0; j < N; ++j) t[j] = FMem[t[j]];
-  }
+  for (size_t j = 0; j < N; ++j) t[j] = detail::TwiceISBox(a[j], k.Iterations);
   for (size_t j = 0; j < N; ++j) {
     d[j] ^= uint32_t{FMem[(c[j] + k.RowShift) & 0xFFFFu]} ^
             FMem[(a[j] & 0xFF00u) | ((a[j] + k.YOffset) & 0xFFu)];
@@ -50,10 +47,7 @@ template <size_t N>
 inline void DecipherRound(const TDecodedRound& k, uint32_t* a, const uint32_t* b, uint32_t* c,
                           const uint32_t* d) {
   uint32_t t[N];
-  for (size_t j = 0; j < N; ++j) t[j] = FMem[d[j]];
-  for (unsigned n = k.Iterations; n != 0; --n) {
-    for (size_t j = 0; j < N; ++j) t[j] = FMem[t[j]];
-  }
+  for (size_t j = 0; j < N; ++j) t[j] = detail::TwiceISBox(d[j], k.Iterations);
   for (size_t j = 0; j < N; ++j) {
     a[j] ^= uint32_t{FMem[(d[j] & 0xFF00u) | ((d[j] + k.YOffset) & 0xFFu)]} ^
             FMem[(b[j] + k.RowShift) & 0xFFFFu];

@@ -10,6 +10,7 @@
 #define NORVANE_WIDE_AVX2 1
 #include <immintrin.h>
 
+#include "norvane/core/fast_sboxes.h"
 #include "norvane/core/static_table.h"
 #include "norvane/host/byte_order.h"
 #endif
@@ -27,15 +28,19 @@ namespace {
 constexpr int kVectors = 6;
 static_assert(8 * kVectors == WideGroupBlocks);
 
-// FMem[i] for the eight indexes (0 to 65535) in i: a gather of the 32 bits at cell i (the
-// cell and the one after it; x86 is little-endian, so the cell is the low half). For the
-// last cell that would read two bytes past the table, so that lane is masked off (a
-// masked-off lane reads nothing) and takes the last cell's value instead.
-NORVANE_AVX2 inline __m256i Look(__m256i i) {
+// Table[i] (FMem or FMemTwice) for the eight indexes (0 to 65535) in i: a gather of the 32 bits at
+// cell i (the cell and the one after it; x86 is little-endian, so the cell is the low half). For
+// the last cell that would read two bytes past the table, so that lane is masked off (a masked-off
+// lane reads nothing) and takes the last cell's value instead.
+NORVANE_AVX2 inline __m256i LookIn(const uint16_t* Table, __m256i i) {
   const __m256i InTable = _mm256_cmpgt_epi32(_mm256_set1_epi32(65535), i);
   const __m256i Cells = _mm256_mask_i32gather_epi32(
-      _mm256_set1_epi32(FMem[65535]), reinterpret_cast<const int*>(FMem), i, InTable, 2);
+      _mm256_set1_epi32(Table[65535]), reinterpret_cast<const int*>(Table), i, InTable, 2);
   return _mm256_and_si256(Cells, _mm256_set1_epi32(0xFFFF));
+}
+
+NORVANE_AVX2 inline __m256i Look(__m256i i) {
+  return LookIn(FMem, i);
 }
 
 // MulMod65537 in eight lanes: ((v + 1) * f mod 65537) - 1 = lo - hi - (hi < lo) modulo
@@ -67,10 +72,12 @@ NORVANE_AVX2 inline void EncipherRound(const TDecodedRound& k, const __m256i* a,
                                        const __m256i* c, __m256i* d) {
   const __m256i Row = _mm256_set1_epi32(k.RowShift), Y = _mm256_set1_epi32(k.YOffset);
   const __m256i F = _mm256_set1_epi32(static_cast<int>(k.Factor));
+  // ISBox as TwiceISBox reads it: FMem or FMemTwice, then FMemTwice for the counts 2 and 3.
+  const uint16_t* First = k.Iterations & 1 ? FMemTwice : FMem;
   __m256i t[V];
-  for (int j = 0; j < V; ++j) t[j] = Look(a[j]);
-  for (unsigned n = k.Iterations; n != 0; --n) {
-    for (int j = 0; j < V; ++j) t[j] = Look(t[j]);
+  for (int j = 0; j < V; ++j) t[j] = LookIn(First, a[j]);
+  if (k.Iterations >= 2) {
+    for (int j = 0; j < V; ++j) t[j] = LookIn(FMemTwice, t[j]);
   }
   for (int j = 0; j < V; ++j) {
     d[j] = _mm256_xor_si256(d[j], _mm256_xor_si256(Look(XIndex(c[j], Row)), Look(YIndex(a[j], Y))));
@@ -84,10 +91,12 @@ NORVANE_AVX2 inline void DecipherRound(const TDecodedRound& k, __m256i* a, const
                                        __m256i* c, const __m256i* d) {
   const __m256i Row = _mm256_set1_epi32(k.RowShift), Y = _mm256_set1_epi32(k.YOffset);
   const __m256i F = _mm256_set1_epi32(static_cast<int>(k.InverseFactor));
+  // ISBox as TwiceISBox reads it: FMem or FMemTwice, then FMemTwice for the counts 2 and 3.
+  const uint16_t* First = k.Iterations & 1 ? FMemTwice : FMem;
   __m256i t[V];
-  for (int j = 0; j < V; ++j) t[j] = Look(d[j]);
-  for (unsigned n = k.Iterations; n != 0; --n) {
-    for (int j = 0; j < V; ++j) t[j] = Look(t[j]);
+  for (int j = 0; j < V; ++j) t[j] = LookIn(First, d[j]);
+  if (k.Iterations >= 2) {
+    for (int j = 0; j < V; ++j) t[j] = LookIn(FMemTwice, t[j]);
   }
   for (int j = 0; j < V; ++j) {
     a[j] = _mm256_xor_si256(a[j], _mm256_xor_si256(Look(YIndex(d[j], Y)), Look(XIndex(b[j], Row))));
