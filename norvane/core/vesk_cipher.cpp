@@ -150,7 +150,12 @@ bool DecodeRounds(const int32_t* SubKeys, const TSBoxes& Boxes, TDecodedRound* O
     // Factor is 1 to 64; Inverse is the table's entry, which the fast multiplication takes
     // only while it is the true inverse.
     Fast = Fast && IsPlainFactor(d.Factor) && IsInverseFactor(d.InverseFactor, d.Factor);
-    SecureWipe(&k, sizeof k, 0);
+    // The copy on the stack held the subkey: wipe its fields (not the object's vptr).
+    SecureWipe(&k.Value, sizeof k.Value, 0);
+    SecureWipe(&k.XOffset, sizeof k.XOffset, 0);
+    SecureWipe(&k.YOffset, sizeof k.YOffset, 0);
+    SecureWipe(&k.Iterations, sizeof k.Iterations, 0);
+    SecureWipe(&k.Multiplier, sizeof k.Multiplier, 0);
   }
   return Fast;
 }
