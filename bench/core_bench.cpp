@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "norvane/core/vesk_rounds.h"
 #include "norvane/core/vesk_wide.h"
 #include "norvane/host/cpu_features.h"
+#include "vesk_bench_keys.h"
 
 namespace {
 
@@ -36,18 +36,8 @@ class Cipher : public norvane::TVeskCipher {
 
 constexpr int kKeys = 10;
 
-// kKeys random keys of 6 to 48 characters, the same in every run.
 const std::vector<std::string>& Keys() {
-  static const std::vector<std::string> Keys = [] {
-    std::mt19937 Rng(20261223);
-    std::vector<std::string> k;
-    for (int i = 0; i < kKeys; ++i) {
-      std::string Key(6 + Rng() % 43, ' ');
-      for (char& c : Key) c = static_cast<char>(Rng());
-      k.push_back(Key);
-    }
-    return k;
-  }();
+  static const std::vector<std::string> Keys = norvane_bench::RandomVeskKeys(kKeys, 20261223);
   return Keys;
 }
 
@@ -62,12 +52,9 @@ std::vector<std::unique_ptr<Cipher>> Ciphers(bool Reference) {
   return c;
 }
 
-void ReportKeys(benchmark::State& State, const std::vector<std::unique_ptr<Cipher>>& c) {
-  double Sum = 0;
-  for (const auto& v : c) {
-    for (int i = 1; i <= 16; ++i) Sum += (v->KeySchedule->SubKeys[i] >> 16) & 3;
-  }
-  State.counters["iter_sum"] = Sum / static_cast<double>(c.size());
+void ReportKeys(benchmark::State& State) {
+  static const double Sum = norvane_bench::MeanIterationsSum(Keys());
+  State.counters["iter_sum"] = Sum;
 }
 
 // The core's clock: four dependent additions per step take four cycles.
@@ -104,7 +91,7 @@ void BM_Block(benchmark::State& State) {
   State.SetItemsProcessed(State.iterations() * kKeys * kPerKey);
   State.SetBytesProcessed(State.iterations() * kKeys * kPerKey * 8);
   State.SetLabel(Reference ? "reference" : "fast");
-  ReportKeys(State, c);
+  ReportKeys(State);
 }
 BENCHMARK_TEMPLATE(BM_Block, true)->Name("Vesk/Encipher")->ArgName("reference")->Arg(0)->Arg(1);
 BENCHMARK_TEMPLATE(BM_Block, false)->Name("Vesk/Decipher")->ArgName("reference")->Arg(0)->Arg(1);
@@ -124,7 +111,7 @@ void BM_Chain(benchmark::State& State) {
   }
   State.SetBytesProcessed(State.iterations() * kKeys * static_cast<int64_t>(Data.size()));
   State.SetLabel(Reference ? "reference" : "fast");
-  ReportKeys(State, c);
+  ReportKeys(State);
 }
 BENCHMARK(BM_Chain)->Name("Vesk/EncipherChain_CBC_64KiB")->ArgName("reference")->Arg(0)->Arg(1);
 
@@ -187,7 +174,7 @@ void BM_Run(benchmark::State& State) {
   std::string Label = kLabels[Path];
   if (Path == 0) Label += detail::WideBlocksChosen() ? ": AVX2 gathers" : ": scalar lanes";
   State.SetLabel(Label);
-  ReportKeys(State, c);
+  ReportKeys(State);
 }
 BENCHMARK_TEMPLATE(BM_Run, true)
     ->Name("Vesk/EncipherBlocks_1MiB")

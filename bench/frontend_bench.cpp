@@ -26,6 +26,7 @@
 #include "norvane/host/cpu_features.h"
 #include "norvane/host/file_stream.h"
 #include "norvane/host/memory_stream.h"
+#include "vesk_bench_keys.h"
 
 namespace {
 
@@ -34,32 +35,10 @@ using norvane::TZavidizCipher;
 
 const std::string kKey = "benchmark key, 24 chars.";
 
-// Eight random keys of 6 to 48 characters, the same in every run: the buffer rows take
-// them in turn, one per call, so that a row is the mean over keys (their Iterations sums
-// average about 24, as over all keys) rather than the figure of one light or heavy key.
+// The buffer rows take eight random keys in turn, one per call.
 const std::vector<std::string>& BufferKeys() {
-  static const std::vector<std::string> Keys = [] {
-    std::mt19937 Rng(8);
-    std::vector<std::string> k;
-    for (int i = 0; i < 8; ++i) {
-      std::string Key(6 + Rng() % 43, ' ');
-      for (char& c : Key) c = static_cast<char>(Rng());
-      k.push_back(Key);
-    }
-    return k;
-  }();
+  static const std::vector<std::string> Keys = norvane_bench::RandomVeskKeys(8, 8);
   return Keys;
-}
-
-// The mean Iterations sum of BufferKeys.
-double MeanIterationsSum() {
-  double Sum = 0;
-  for (const std::string& Key : BufferKeys()) {
-    norvane::TVeskCipher v;
-    v.SetStringKey(Key);
-    for (int i = 1; i <= 16; ++i) Sum += (v.KeySchedule->SubKeys[i] >> 16) & 3;
-  }
-  return Sum / static_cast<double>(BufferKeys().size());
 }
 
 std::vector<uint8_t> RandomBytes(size_t n) {
@@ -107,7 +86,7 @@ void BM_Buffer(benchmark::State& State) {
   }
   norvane::detail::RestrictCpuFeatures(norvane::detail::cfAll);
   State.SetBytesProcessed(State.iterations() * kMiB);
-  State.counters["iter_sum"] = MeanIterationsSum();
+  State.counters["iter_sum"] = norvane_bench::MeanIterationsSum(BufferKeys());
 }
 BENCHMARK_TEMPLATE(BM_Buffer, true)->Name("BM_CipherBuffer")->Apply(ModeArgs);
 BENCHMARK_TEMPLATE(BM_Buffer, false)->Name("BM_DecipherBuffer")->Apply(ModeArgs);

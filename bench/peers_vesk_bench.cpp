@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -24,6 +23,7 @@
 #include "norvane/core/reference.h"
 #include "norvane/core/vesk_cipher.h"
 #include "norvane/frontend/zavidiz_cipher.h"
+#include "vesk_bench_keys.h"
 
 namespace {
 
@@ -34,19 +34,9 @@ const uint8_t kIdeaKey[16] = {0x00, 0x01, 0x00, 0x02, 0x00, 0x03, 0x00, 0x04,
                               0x00, 0x05, 0x00, 0x06, 0x00, 0x07, 0x00, 0x08};
 const uint8_t kIv[8] = {0xFE, 0xDC, 0xBA, 0x98, 0x76, 0x54, 0x32, 0x10};
 
-// The mode rows take eight random keys of 6 to 48 characters in turn, one per call, so
-// that each row is the mean over keys rather than the figure of one key.
+// The mode rows take eight random keys of 6 to 48 characters in turn, one per call.
 const std::vector<std::string>& ModeKeys() {
-  static const std::vector<std::string> Keys = [] {
-    std::mt19937 Rng(8);
-    std::vector<std::string> k;
-    for (int i = 0; i < 8; ++i) {
-      std::string Key(6 + Rng() % 43, ' ');
-      for (char& c : Key) c = static_cast<char>(Rng());
-      k.push_back(Key);
-    }
-    return k;
-  }();
+  static const std::vector<std::string> Keys = norvane_bench::RandomVeskKeys(8, 8);
   return Keys;
 }
 

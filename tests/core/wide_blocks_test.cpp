@@ -203,11 +203,14 @@ TEST(WideBlocks, ChainedKernelMatchesBlockByBlock) {
         for (uint8_t& b : In) b = static_cast<uint8_t>(Rng());
         const TDataBlock Start{{static_cast<uint16_t>(Rng()), static_cast<uint16_t>(Rng()),
                                 static_cast<uint16_t>(Rng()), static_cast<uint16_t>(Rng())}};
+        const auto Keyed = [&Key](TVeskCipher& c, bool Reference) {
+          internal::UseReferencePaths(c, Reference);
+          c.SetStringKey(Key);
+          c.RoundKey->SetKey(0x123456);
+        };
         // The steps block by block on the reference cipher.
         TVeskCipher Ref;
-        internal::UseReferencePaths(Ref, true);
-        Ref.SetStringKey(Key);
-        Ref.RoundKey->SetKey(0x123456);
+        Keyed(Ref, true);
         std::vector<uint8_t> Expected(In.size(), 0xEE);
         TDataBlock F = Start;
         for (size_t i = 0; i < Count; ++i) {
@@ -225,9 +228,7 @@ TEST(WideBlocks, ChainedKernelMatchesBlockByBlock) {
         }
         for (const bool Reference : {false, true}) {
           WideCipher v;
-          internal::UseReferencePaths(v, Reference);
-          v.SetStringKey(Key);
-          v.RoundKey->SetKey(0x123456);
+          Keyed(v, Reference);
           std::vector<uint8_t> Out(In.size(), 0xEE);
           TDataBlock Feedback = Start;
           v.EncipherChain(Kind, In.data(), Out.data(), Count, Feedback);
