@@ -54,15 +54,17 @@ NORVANE_AVX2 inline __m256i Mul(__m256i v, __m256i f) {
   return _mm256_and_si256(_mm256_add_epi32(_mm256_sub_epi32(lo, hi), Borrow), Mask);
 }
 
-// YSBox's index: the row of v with its column moved by the offset, wrapping in the row.
+// YSBox's index: the column (byte 0 of the lane) moved by the offset, wrapping in the row.
+// A byte-wise addition of the offset in byte 0 carries nothing into the row (byte 1), and
+// bytes 2 and 3 stay zero.
 NORVANE_AVX2 inline __m256i YIndex(__m256i v, __m256i Offset) {
-  return _mm256_or_si256(_mm256_and_si256(v, _mm256_set1_epi32(0xFF00)),
-                         _mm256_and_si256(_mm256_add_epi32(v, Offset), _mm256_set1_epi32(0xFF)));
+  return _mm256_add_epi8(v, Offset);
 }
 
-// XSBox's index: the row moved by the offset (RowShift = offset << 8), modulo 65536.
+// XSBox's index: the row (byte 1) moved by the offset (RowShift = offset << 8), modulo 256,
+// by a byte-wise addition, which leaves the column and the zero upper bytes alone.
 NORVANE_AVX2 inline __m256i XIndex(__m256i v, __m256i RowShift) {
-  return _mm256_and_si256(_mm256_add_epi32(v, RowShift), _mm256_set1_epi32(0xFFFF));
+  return _mm256_add_epi8(v, RowShift);
 }
 
 // The scalar rounds of vesk_cipher.cpp, eight blocks per vector: d := XSBox(c) ^ d ^
