@@ -352,7 +352,8 @@ void ChainRun(const TDecodedRound* Rounds, const uint8_t* In, uint8_t* Out, size
 
 void TVeskCipher::EncipherChain(TChaining Kind, const uint8_t* In, uint8_t* Out, size_t Count,
                                 TDataBlock& Feedback) {
-  if (Count == 0) return;
+  // A kind outside the three does nothing, on either path.
+  if (Count == 0 || (Kind != chCBCEncipher && Kind != chCFBEncipher && Kind != chOFB)) return;
   const TFastState* S = FastRounds();
   if (!S) {
     // Block by block on the reference rounds.

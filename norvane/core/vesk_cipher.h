@@ -62,7 +62,7 @@ class NORVANE_API TVeskCipher : public TObject {
   //   chOFB (both ways): Feedback := Encipher(Feedback); the output is P xor Feedback.
   // The result is exactly that of those steps block by block, with the chaining value
   // kept in registers from block to block. RoundKey ends as after Encipher (left alone
-  // when Count is 0).
+  // when Count is 0, and for a Kind outside the three, which does nothing).
   enum TChaining : uint8_t { chCBCEncipher, chCFBEncipher, chOFB };
   void EncipherChain(TChaining Kind, const uint8_t* In, uint8_t* Out, size_t Count,
                      TDataBlock& Feedback);

@@ -240,6 +240,13 @@ TEST(WideBlocks, ChainedKernelMatchesBlockByBlock) {
           Feedback = Start;
           v.EncipherChain(Kind, InPlace.data(), InPlace.data(), Count, Feedback);
           EXPECT_TRUE(std::equal(InPlace.begin(), InPlace.end(), Expected.begin()));
+          // A kind outside the three touches nothing.
+          std::vector<uint8_t> Untouched(In.size(), 0xEE);
+          Feedback = Start;
+          v.EncipherChain(static_cast<WideCipher::TChaining>(3), In.data(), Untouched.data(), Count,
+                          Feedback);
+          EXPECT_EQ(Untouched, std::vector<uint8_t>(In.size(), 0xEE));
+          EXPECT_EQ(Feedback, Start);
         }
       }
     }
