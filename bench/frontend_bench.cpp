@@ -113,21 +113,34 @@ void StringArgs(benchmark::internal::Benchmark* b) {
   }
 }
 
-std::string BenchKey(int64_t Length) {
-  return std::string("benchmark key of 48 characters, for all rows..")
-      .substr(0, static_cast<size_t>(Length));
-}
+// The string rows run over eight random keys of the row's length, each with a cipher of its
+// own taken in turn, so that a repeated key stays repeated for its cipher.
+constexpr size_t kStringKeys = 8;
+
+struct TStringCiphers {
+  std::vector<std::string> Keys;
+  std::vector<std::unique_ptr<TZavidizCipher>> Ciphers;
+
+  TStringCiphers(int64_t Mode, int64_t KeyLength)
+      : Keys(norvane_bench::RandomVeskKeys(kStringKeys, 24, static_cast<size_t>(KeyLength))) {
+    for (size_t i = 0; i < kStringKeys; ++i) {
+      Ciphers.push_back(std::make_unique<TZavidizCipher>());
+      Setup(*Ciphers.back(), Mode);
+    }
+  }
+};
 
 void BM_CipherString(benchmark::State& State) {
-  TZavidizCipher z;
-  Setup(z, State.range(0));
+  TStringCiphers s(State.range(0), State.range(2));
   const std::string Text(static_cast<size_t>(State.range(1)), 'x');
-  const std::string Key = BenchKey(State.range(2));
   const bool NewKey = State.range(3) != 0;
   uint32_t i = 0;
   for (auto _ : State) {
-    benchmark::DoNotOptimize(z.CipherString(Text, NewKey ? NextKey(Key, ++i) : Key));
+    const size_t k = i++ % kStringKeys;
+    benchmark::DoNotOptimize(
+        s.Ciphers[k]->CipherString(Text, NewKey ? NextKey(s.Keys[k], i) : s.Keys[k]));
   }
+  State.counters["iter_sum"] = norvane_bench::MeanIterationsSum(s.Keys);
 }
 BENCHMARK(BM_CipherString)->Apply(StringArgs);
 
@@ -145,19 +158,20 @@ void EvictTable() {
 // BM_CipherString, once with the whole table evicted before each call (the first call of
 // a caller that did other work in between). Timed by hand around the call alone.
 void BM_CipherStringCache(benchmark::State& State) {
-  TZavidizCipher z;
-  Setup(z, State.range(0));
+  TStringCiphers s(State.range(0), 24);
   const std::string Text(static_cast<size_t>(State.range(1)), 'x');
-  const std::string Key = BenchKey(24);
   const bool Cold = State.range(2) != 0;
+  size_t i = 0;
   for (auto _ : State) {
+    const size_t k = i++ % kStringKeys;
     if (Cold) EvictTable();
     const auto Start = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(z.CipherString(Text, Key));
+    benchmark::DoNotOptimize(s.Ciphers[k]->CipherString(Text, s.Keys[k]));
     State.SetIterationTime(
         std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count());
   }
   State.SetLabel(Cold ? "table out of cache" : "table warm");
+  State.counters["iter_sum"] = norvane_bench::MeanIterationsSum(s.Keys);
 }
 BENCHMARK(BM_CipherStringCache)
     ->ArgNames({"mode", "bytes", "cold"})
@@ -165,17 +179,21 @@ BENCHMARK(BM_CipherStringCache)
     ->UseManualTime();
 
 void BM_DecipherString(benchmark::State& State) {
-  TZavidizCipher z;
-  Setup(z, State.range(0));
-  const std::string Key = BenchKey(State.range(2));
-  const std::string Line =
-      z.CipherString(std::string(static_cast<size_t>(State.range(1)), 'x'), Key);
+  TStringCiphers s(State.range(0), State.range(2));
+  std::vector<std::string> Lines;
+  for (size_t k = 0; k < kStringKeys; ++k) {
+    Lines.push_back(s.Ciphers[k]->CipherString(
+        std::string(static_cast<size_t>(State.range(1)), 'x'), s.Keys[k]));
+  }
   const bool NewKey = State.range(3) != 0;
   uint32_t i = 0;
   for (auto _ : State) {
+    const size_t k = i++ % kStringKeys;
     // A new key deciphers to other bytes, at the same cost.
-    benchmark::DoNotOptimize(z.DecipherString(Line, NewKey ? NextKey(Key, ++i) : Key, false));
+    benchmark::DoNotOptimize(
+        s.Ciphers[k]->DecipherString(Lines[k], NewKey ? NextKey(s.Keys[k], i) : s.Keys[k], false));
   }
+  State.counters["iter_sum"] = norvane_bench::MeanIterationsSum(s.Keys);
 }
 BENCHMARK(BM_DecipherString)->Apply(StringArgs);
 

@@ -12,12 +12,12 @@
 
 namespace norvane_bench {
 
-// Count keys of 6 to 48 random bytes drawn from Seed.
-inline std::vector<std::string> RandomVeskKeys(size_t Count, uint32_t Seed) {
+// Count keys of random bytes drawn from Seed, Length bytes each, or 6 to 48 when Length is 0.
+inline std::vector<std::string> RandomVeskKeys(size_t Count, uint32_t Seed, size_t Length = 0) {
   std::mt19937 Rng(Seed);
   std::vector<std::string> Keys;
   for (size_t i = 0; i < Count; ++i) {
-    std::string Key(6 + Rng() % 43, ' ');
+    std::string Key(Length != 0 ? Length : 6 + Rng() % 43, ' ');
     for (char& c : Key) c = static_cast<char>(Rng());
     Keys.push_back(Key);
   }
