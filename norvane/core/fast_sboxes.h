@@ -44,13 +44,19 @@ inline uint16_t FastYSBox(uint16_t Value, uint8_t Offset) {
 // Factor are both nonzero modulo the prime, so the remainder is 1 to 65536 and the result
 // 0 to 65535. TSBoxes::MODSBox gives the same value for the factors 1 to 64 and their
 // inverses (its signed steps are exact there); other factors must not come here.
-inline uint16_t MulMod65537(uint16_t Value, uint32_t Factor) {
-  const uint32_t p = (uint32_t{Value} + 1) * Factor;  // below 2^32
+// The same on a word held in 32 bits (Value below 65536), with a 32-bit result below 65536,
+// so that the rounds' chains need no zero extension in between.
+inline uint32_t MulMod65537Word(uint32_t Value, uint32_t Factor) {
+  const uint32_t p = (Value + 1) * Factor;  // below 2^32
   const uint32_t lo = p & 0xFFFFu, hi = p >> 16;
   // The remainder r is lo - hi, plus 65537 when that is negative, and the result is r - 1.
   // Modulo 2^16 adding 65537 adds 1, so the result is lo - hi - 1 when hi < lo and lo - hi
   // otherwise (lo = hi would mean a remainder of 0).
-  return static_cast<uint16_t>(lo - hi - (hi < lo ? 1u : 0u));
+  return (lo - hi - (hi < lo ? 1u : 0u)) & 0xFFFFu;
+}
+
+inline uint16_t MulMod65537(uint16_t Value, uint32_t Factor) {
+  return static_cast<uint16_t>(MulMod65537Word(Value, Factor));
 }
 
 // MulMod65537 stands for MODSBox with every factor of 1 to 32767 (the product stays below

@@ -35,9 +35,10 @@ inline void EncipherRound(const TDecodedRound& k, const uint32_t* a, uint32_t* b
   uint32_t t[N];
   for (size_t j = 0; j < N; ++j) t[j] = detail::TwiceISBox(a[j], k.Iterations);
   for (size_t j = 0; j < N; ++j) {
-    d[j] ^= uint32_t{FMem[(c[j] + k.RowShift) & 0xFFFFu]} ^
-            FMem[(a[j] & 0xFF00u) | ((a[j] + k.YOffset) & 0xFFu)];
-    b[j] = detail::MulMod65537(static_cast<uint16_t>(t[j] ^ b[j]), k.Factor);
+    const uint32_t xs = FMem[(c[j] + k.RowShift) & 0xFFFFu];
+    const uint32_t ys = FMem[(a[j] & 0xFF00u) | ((a[j] + k.YOffset) & 0xFFu)];
+    d[j] ^= xs ^ ys;
+    b[j] = detail::MulMod65537Word(t[j] ^ b[j], k.Factor);
   }
 }
 
@@ -49,9 +50,10 @@ inline void DecipherRound(const TDecodedRound& k, uint32_t* a, const uint32_t* b
   uint32_t t[N];
   for (size_t j = 0; j < N; ++j) t[j] = detail::TwiceISBox(d[j], k.Iterations);
   for (size_t j = 0; j < N; ++j) {
-    a[j] ^= uint32_t{FMem[(d[j] & 0xFF00u) | ((d[j] + k.YOffset) & 0xFFu)]} ^
-            FMem[(b[j] + k.RowShift) & 0xFFFFu];
-    c[j] = detail::MulMod65537(static_cast<uint16_t>(c[j]), k.InverseFactor) ^ t[j];
+    const uint32_t ys = FMem[(d[j] & 0xFF00u) | ((d[j] + k.YOffset) & 0xFFu)];
+    const uint32_t xs = FMem[(b[j] + k.RowShift) & 0xFFFFu];
+    a[j] ^= ys ^ xs;
+    c[j] = detail::MulMod65537Word(c[j], k.InverseFactor) ^ t[j];
   }
 }
 
