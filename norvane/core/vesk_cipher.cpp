@@ -130,7 +130,6 @@ struct TVeskCipherInternals {
 namespace internal {
 void UseReferencePaths(TVeskCipher& Cipher, bool On) {
   TVeskCipherInternals::State(Cipher).Reference = On;
-  UseReferencePaths(*Cipher.KeySchedule, On);
 }
 }  // namespace internal
 
