@@ -6,6 +6,7 @@
 #include "norvane/core/reference.h"
 #include "norvane/core/vesk_rounds.h"
 #include "norvane/core/vesk_wide.h"
+#include "norvane/host/byte_order.h"
 #include "norvane/host/exception.h"
 #include "norvane/host/secure_wipe.h"
 #include "norvane/host/xor_bytes.h"
