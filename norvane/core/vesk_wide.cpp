@@ -176,11 +176,11 @@ size_t WideCipherBlocks(const TDecodedRound*, const uint8_t*, uint8_t*, size_t, 
 namespace {
 
 // The processors on which the AVX2 runs were measured faster than the scalar lanes. Each
-// round reads the table 3 + Iterations times, so the runs stand or fall with the cost of
-// an eight-cell gather: about as much as eight scalar reads on family 19h (Zen 3; the
-// vector arithmetic then wins), about 21 cycles on family 17h (Zen 1 and 2), where the
-// runs measured 12 to 20 % slower than the scalar lanes. A processor not listed takes the
-// scalar lanes until it has been measured.
+// round reads the tables three or four times (XSBox, YSBox, and one or two reads for
+// ISBox), so the runs stand or fall with the cost of an eight-cell gather: about as much as
+// eight scalar reads on family 19h (Zen 3; the vector arithmetic then wins), about 21
+// cycles on family 17h (Zen 1 and 2), where the runs measured 12 to 20 % slower than the
+// scalar lanes. A processor not listed takes the scalar lanes until it has been measured.
 struct TGatherRow {
   const char* Vendor;
   uint32_t Family;
