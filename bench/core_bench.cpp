@@ -1,47 +1,119 @@
 // The own cipher's fast paths against the straightforward reference paths, in one run:
-// one block at a time (the latency that the serial modes pay), a round, 1 MiB of
-// independent blocks (ECB, and CBC and CFB deciphering), and SetStringKey.
+// one block at a time (the latency that the serial modes pay), the chained kernel of the
+// serial modes, a round, runs of independent blocks (ECB, and CBC and CFB deciphering) on
+// each path, and SetStringKey. The cipher rows run over several random keys, whose mean
+// Iterations sum each row reports (iter_sum; the mean over all keys is 24), and the clock
+// row measures the core's clock in the same run, so that nanoseconds convert to cycles.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "norvane/core/reference.h"
 #include "norvane/core/vesk_cipher.h"
+#include "norvane/core/vesk_rounds.h"
+#include "norvane/core/vesk_wide.h"
+#include "norvane/host/cpu_features.h"
+#include "vesk_bench_keys.h"
 
 namespace {
 
 using norvane::TDataBlock;
+namespace detail = norvane::detail;
 
-// Reaches the protected round and multi-block entry points.
+// Reaches the protected round, multi-block and chained entry points.
 class Cipher : public norvane::TVeskCipher {
  public:
   using TVeskCipher::DecipherBlocks;
   using TVeskCipher::DoRoundE;
   using TVeskCipher::EncipherBlocks;
+  using TVeskCipher::EncipherChain;
+  using TVeskCipher::TChaining;
+  static constexpr TChaining kCBC = chCBCEncipher;
 };
 
-constexpr const char* kKey = "a benchmark key of 24 ch";
+constexpr int kKeys = 10;
+
+const std::vector<std::string>& Keys() {
+  static const std::vector<std::string> Keys = norvane_bench::RandomVeskKeys(kKeys, 20261223);
+  return Keys;
+}
+
+// One cipher per key, on the reference paths or not.
+std::vector<std::unique_ptr<Cipher>> Ciphers(bool Reference) {
+  std::vector<std::unique_ptr<Cipher>> c;
+  for (const std::string& Key : Keys()) {
+    c.push_back(std::make_unique<Cipher>());
+    norvane::internal::UseReferencePaths(*c.back(), Reference);
+    c.back()->SetStringKey(Key);
+  }
+  return c;
+}
+
+void ReportKeys(benchmark::State& State) {
+  static const double Sum = norvane_bench::MeanIterationsSum(Keys());
+  State.counters["iter_sum"] = Sum;
+}
+
+// The core's clock: four dependent additions per step take four cycles.
+void BM_Clock(benchmark::State& State) {
+  uint64_t x = 0;
+  constexpr int64_t kSteps = 1 << 20;
+  for (auto _ : State) {
+    for (int64_t i = 0; i < kSteps; ++i) {
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+      __asm__ volatile("add $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\tadd $1, %0" : "+r"(x));
+#else
+      benchmark::DoNotOptimize(x += 4);
+#endif
+    }
+  }
+  // Items are cycles: items per second is the clock.
+  State.SetItemsProcessed(State.iterations() * kSteps * 4);
+}
+BENCHMARK(BM_Clock)->Name("Clock/DependentAdds");
 
 // Each block is the previous result, so this measures one block's latency.
 template <bool Enciphering>
 void BM_Block(benchmark::State& State) {
   const bool Reference = State.range(0) != 0;
-  Cipher c;
-  norvane::internal::UseReferencePaths(c, Reference);
-  c.SetStringKey(kKey);
+  auto c = Ciphers(Reference);
+  constexpr int kPerKey = 64;
   TDataBlock b{{1, 2, 3, 4}};
   for (auto _ : State) {
-    b = Enciphering ? c.Encipher(b) : c.Decipher(b);
+    for (auto& v : c) {
+      for (int i = 0; i < kPerKey; ++i) b = Enciphering ? v->Encipher(b) : v->Decipher(b);
+    }
     benchmark::DoNotOptimize(b);
   }
-  State.SetItemsProcessed(State.iterations());
-  State.SetBytesProcessed(State.iterations() * 8);
+  State.SetItemsProcessed(State.iterations() * kKeys * kPerKey);
+  State.SetBytesProcessed(State.iterations() * kKeys * kPerKey * 8);
   State.SetLabel(Reference ? "reference" : "fast");
+  ReportKeys(State);
 }
 BENCHMARK_TEMPLATE(BM_Block, true)->Name("Vesk/Encipher")->ArgName("reference")->Arg(0)->Arg(1);
 BENCHMARK_TEMPLATE(BM_Block, false)->Name("Vesk/Decipher")->ArgName("reference")->Arg(0)->Arg(1);
+
+// CBC enciphering of 64 KiB per key through the chained kernel (what the serial modes
+// pay), against the reference rounds block by block.
+void BM_Chain(benchmark::State& State) {
+  const bool Reference = State.range(0) != 0;
+  auto c = Ciphers(Reference);
+  std::vector<uint8_t> Data(64 << 10);
+  for (size_t i = 0; i < Data.size(); ++i) Data[i] = static_cast<uint8_t>(i * 131 + 7);
+  TDataBlock Feedback{{1, 2, 3, 4}};
+  for (auto _ : State) {
+    for (auto& v : c)
+      v->EncipherChain(Cipher::kCBC, Data.data(), Data.data(), Data.size() / 8, Feedback);
+    benchmark::ClobberMemory();
+  }
+  State.SetBytesProcessed(State.iterations() * kKeys * static_cast<int64_t>(Data.size()));
+  State.SetLabel(Reference ? "reference" : "fast");
+  ReportKeys(State);
+}
+BENCHMARK(BM_Chain)->Name("Vesk/EncipherChain_CBC_64KiB")->ArgName("reference")->Arg(0)->Arg(1);
 
 void BM_DoRoundE(benchmark::State& State) {
   const bool Reference = State.range(0) != 0;
@@ -59,44 +131,59 @@ void BM_DoRoundE(benchmark::State& State) {
 }
 BENCHMARK(BM_DoRoundE)->Name("Vesk/DoRoundE")->ArgName("reference")->Arg(0)->Arg(1);
 
-// 1 MiB of independent blocks in place. Path 0: the fast path as the machine chooses it
-// (AVX2 gathers where the processor has them, eight blocks per vector); 1: the reference,
-// block by block; 2: the fast path kept to the scalar lanes (eight blocks side by side).
+// 1 MiB of independent blocks in place, under each key in turn. Path 0: as the machine
+// chooses; 1: the reference, block by block; 2: the scalar lanes (AVX2 restricted away);
+// 3: the AVX2 gathers alone (only the whole groups of the run, where the processor runs
+// AVX2, whatever the choice rule says).
 template <bool Enciphering>
 void BM_Run(benchmark::State& State) {
   const int64_t Path = State.range(0);
-  Cipher c;
-  norvane::internal::UseReferencePaths(c, Path == 1);
-  norvane::internal::ForceScalarBlocks(c, Path == 2);
-  c.SetStringKey(kKey);
+  if (Path == 3 && !(detail::CpuId().Detected & detail::cfAVX2)) {
+    State.SkipWithError("no AVX2 on this machine");
+    return;
+  }
+  auto c = Ciphers(Path == 1);
+  std::vector<detail::TDecodedRound> Rounds(16 * c.size());
+  for (size_t k = 0; k < c.size(); ++k) {
+    detail::DecodeRounds(c[k]->KeySchedule->SubKeys + 1, *c[k]->SBoxes, &Rounds[16 * k]);
+  }
+  detail::RestrictCpuFeatures(Path == 2 ? ~uint32_t{detail::cfAVX2} : detail::cfAll);
   std::vector<uint8_t> Data(1 << 20);
   for (size_t i = 0; i < Data.size(); ++i) Data[i] = static_cast<uint8_t>(i * 131 + 7);
+  int64_t Blocks = 0;
   for (auto _ : State) {
-    if (Enciphering) {
-      c.EncipherBlocks(Data.data(), Data.data(), Data.size() / 8);
-    } else {
-      c.DecipherBlocks(Data.data(), Data.data(), Data.size() / 8);
+    for (size_t k = 0; k < c.size(); ++k) {
+      if (Path == 3) {
+        Blocks += static_cast<int64_t>(detail::WideCipherBlocks(
+            &Rounds[16 * k], Data.data(), Data.data(), Data.size() / 8, Enciphering));
+      } else {
+        if (Enciphering) {
+          c[k]->EncipherBlocks(Data.data(), Data.data(), Data.size() / 8);
+        } else {
+          c[k]->DecipherBlocks(Data.data(), Data.data(), Data.size() / 8);
+        }
+        Blocks += static_cast<int64_t>(Data.size() / 8);
+      }
     }
     benchmark::ClobberMemory();
   }
-  State.SetItemsProcessed(State.iterations() * static_cast<int64_t>(Data.size() / 8));
-  State.SetBytesProcessed(State.iterations() * static_cast<int64_t>(Data.size()));
-  State.SetLabel(Path == 1   ? "reference"
-                 : Path == 2 ? "scalar lanes"
-                             : (norvane::internal::HaveWideBlocks() ? "AVX2" : "scalar lanes"));
+  detail::RestrictCpuFeatures(detail::cfAll);
+  State.SetItemsProcessed(Blocks);
+  State.SetBytesProcessed(Blocks * 8);
+  static const char* const kLabels[] = {"as chosen", "reference", "scalar lanes", "AVX2 gathers"};
+  std::string Label = kLabels[Path];
+  if (Path == 0) Label += detail::WideBlocksChosen() ? ": AVX2 gathers" : ": scalar lanes";
+  State.SetLabel(Label);
+  ReportKeys(State);
 }
 BENCHMARK_TEMPLATE(BM_Run, true)
     ->Name("Vesk/EncipherBlocks_1MiB")
     ->ArgName("path")
-    ->Arg(0)
-    ->Arg(1)
-    ->Arg(2);
+    ->DenseRange(0, 3);
 BENCHMARK_TEMPLATE(BM_Run, false)
     ->Name("Vesk/DecipherBlocks_1MiB")
     ->ArgName("path")
-    ->Arg(0)
-    ->Arg(1)
-    ->Arg(2);
+    ->DenseRange(0, 3);
 
 // SetStringKey of a key of range(0) characters. Mode 0: the fast schedule on a new key each
 // time (two keys taken in turn, so nothing is remembered); 1: the reference schedule;

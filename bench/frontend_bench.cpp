@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -13,10 +14,19 @@
 #include <system_error>
 #include <vector>
 
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define NORVANE_BENCH_CLFLUSH 1
+#endif
+
+#include "norvane/core/reference.h"
+#include "norvane/core/static_table.h"
 #include "norvane/core/vesk_cipher.h"
 #include "norvane/frontend/zavidiz_cipher.h"
+#include "norvane/host/cpu_features.h"
 #include "norvane/host/file_stream.h"
 #include "norvane/host/memory_stream.h"
+#include "vesk_bench_keys.h"
 
 namespace {
 
@@ -24,6 +34,12 @@ using norvane::TCipherMode;
 using norvane::TZavidizCipher;
 
 const std::string kKey = "benchmark key, 24 chars.";
+
+// The buffer rows take eight random keys in turn, one per call.
+const std::vector<std::string>& BufferKeys() {
+  static const std::vector<std::string> Keys = norvane_bench::RandomVeskKeys(8, 8);
+  return Keys;
+}
 
 std::vector<uint8_t> RandomBytes(size_t n) {
   std::mt19937 Rng(1);
@@ -38,7 +54,7 @@ void Setup(TZavidizCipher& z, int64_t Mode) {
 }
 
 // Path 0: the fast paths as the machine chooses them; 1: the reference cipher (round by
-// round, block by block); 2: the fast paths kept to the scalar lanes (no AVX2).
+// round, block by block); 2: the fast paths kept to the scalar lanes (AVX2 restricted away).
 void ModeArgs(benchmark::internal::Benchmark* b) {
   b->ArgNames({"mode", "path"});
   for (const TCipherMode m : {norvane::cmECB, norvane::cmCBC, norvane::cmCFB, norvane::cmOFB}) {
@@ -48,7 +64,8 @@ void ModeArgs(benchmark::internal::Benchmark* b) {
 
 void SetPath(TZavidizCipher& z, int64_t Path) {
   norvane::internal::UseReferencePaths(z, Path == 1);
-  norvane::internal::ForceScalarBlocks(z, Path == 2);
+  norvane::detail::RestrictCpuFeatures(Path == 2 ? ~uint32_t{norvane::detail::cfAVX2}
+                                                 : norvane::detail::cfAll);
 }
 
 constexpr int32_t kMiB = 1 << 20;
@@ -59,12 +76,17 @@ void BM_Buffer(benchmark::State& State) {
   Setup(z, State.range(0));
   SetPath(z, State.range(1));
   std::vector<uint8_t> Data = RandomBytes(kMiB);
+  const std::vector<std::string>& Keys = BufferKeys();
+  size_t Turn = 0;
   for (auto _ : State) {
-    benchmark::DoNotOptimize(Enciphering ? z.CipherBuffer(Data.data(), kMiB, kKey)
-                                         : z.DecipherBuffer(Data.data(), kMiB, kKey));
+    const std::string& Key = Keys[Turn++ % Keys.size()];
+    benchmark::DoNotOptimize(Enciphering ? z.CipherBuffer(Data.data(), kMiB, Key)
+                                         : z.DecipherBuffer(Data.data(), kMiB, Key));
     benchmark::ClobberMemory();
   }
+  norvane::detail::RestrictCpuFeatures(norvane::detail::cfAll);
   State.SetBytesProcessed(State.iterations() * kMiB);
+  State.counters["iter_sum"] = norvane_bench::MeanIterationsSum(BufferKeys());
 }
 BENCHMARK_TEMPLATE(BM_Buffer, true)->Name("BM_CipherBuffer")->Apply(ModeArgs);
 BENCHMARK_TEMPLATE(BM_Buffer, false)->Name("BM_DecipherBuffer")->Apply(ModeArgs);
@@ -91,36 +113,87 @@ void StringArgs(benchmark::internal::Benchmark* b) {
   }
 }
 
-std::string BenchKey(int64_t Length) {
-  return std::string("benchmark key of 48 characters, for all rows..")
-      .substr(0, static_cast<size_t>(Length));
-}
+// The string rows run over eight random keys of the row's length, each with a cipher of its
+// own taken in turn, so that a repeated key stays repeated for its cipher.
+constexpr size_t kStringKeys = 8;
+
+struct TStringCiphers {
+  std::vector<std::string> Keys;
+  std::vector<std::unique_ptr<TZavidizCipher>> Ciphers;
+
+  TStringCiphers(int64_t Mode, int64_t KeyLength)
+      : Keys(norvane_bench::RandomVeskKeys(kStringKeys, 24, static_cast<size_t>(KeyLength))) {
+    for (size_t i = 0; i < kStringKeys; ++i) {
+      Ciphers.push_back(std::make_unique<TZavidizCipher>());
+      Setup(*Ciphers.back(), Mode);
+    }
+  }
+};
 
 void BM_CipherString(benchmark::State& State) {
-  TZavidizCipher z;
-  Setup(z, State.range(0));
+  TStringCiphers s(State.range(0), State.range(2));
   const std::string Text(static_cast<size_t>(State.range(1)), 'x');
-  const std::string Key = BenchKey(State.range(2));
   const bool NewKey = State.range(3) != 0;
   uint32_t i = 0;
   for (auto _ : State) {
-    benchmark::DoNotOptimize(z.CipherString(Text, NewKey ? NextKey(Key, ++i) : Key));
+    const size_t k = i++ % kStringKeys;
+    benchmark::DoNotOptimize(
+        s.Ciphers[k]->CipherString(Text, NewKey ? NextKey(s.Keys[k], i) : s.Keys[k]));
   }
+  State.counters["iter_sum"] = norvane_bench::MeanIterationsSum(s.Keys);
 }
 BENCHMARK(BM_CipherString)->Apply(StringArgs);
 
+// Evicts the static table from every cache level (on x86; elsewhere nothing is evicted and
+// the row is the warm one).
+void EvictTable() {
+#if defined(NORVANE_BENCH_CLFLUSH)
+  const char* p = reinterpret_cast<const char*>(norvane::FMem);
+  for (size_t i = 0; i < sizeof norvane::FMem; i += 64) _mm_clflush(p + i);
+  _mm_mfence();
+#endif
+}
+
+// CipherString with the same key every time, once with the table warm in the caches as in
+// BM_CipherString, once with the whole table evicted before each call (the first call of
+// a caller that did other work in between). Timed by hand around the call alone.
+void BM_CipherStringCache(benchmark::State& State) {
+  TStringCiphers s(State.range(0), 24);
+  const std::string Text(static_cast<size_t>(State.range(1)), 'x');
+  const bool Cold = State.range(2) != 0;
+  size_t i = 0;
+  for (auto _ : State) {
+    const size_t k = i++ % kStringKeys;
+    if (Cold) EvictTable();
+    const auto Start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(s.Ciphers[k]->CipherString(Text, s.Keys[k]));
+    State.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count());
+  }
+  State.SetLabel(Cold ? "table out of cache" : "table warm");
+  State.counters["iter_sum"] = norvane_bench::MeanIterationsSum(s.Keys);
+}
+BENCHMARK(BM_CipherStringCache)
+    ->ArgNames({"mode", "bytes", "cold"})
+    ->ArgsProduct({{norvane::cmECB, norvane::cmCBC}, {16, 1024}, {0, 1}})
+    ->UseManualTime();
+
 void BM_DecipherString(benchmark::State& State) {
-  TZavidizCipher z;
-  Setup(z, State.range(0));
-  const std::string Key = BenchKey(State.range(2));
-  const std::string Line =
-      z.CipherString(std::string(static_cast<size_t>(State.range(1)), 'x'), Key);
+  TStringCiphers s(State.range(0), State.range(2));
+  std::vector<std::string> Lines;
+  for (size_t k = 0; k < kStringKeys; ++k) {
+    Lines.push_back(s.Ciphers[k]->CipherString(
+        std::string(static_cast<size_t>(State.range(1)), 'x'), s.Keys[k]));
+  }
   const bool NewKey = State.range(3) != 0;
   uint32_t i = 0;
   for (auto _ : State) {
+    const size_t k = i++ % kStringKeys;
     // A new key deciphers to other bytes, at the same cost.
-    benchmark::DoNotOptimize(z.DecipherString(Line, NewKey ? NextKey(Key, ++i) : Key, false));
+    benchmark::DoNotOptimize(
+        s.Ciphers[k]->DecipherString(Lines[k], NewKey ? NextKey(s.Keys[k], i) : s.Keys[k], false));
   }
+  State.counters["iter_sum"] = norvane_bench::MeanIterationsSum(s.Keys);
 }
 BENCHMARK(BM_DecipherString)->Apply(StringArgs);
 

@@ -20,17 +20,24 @@
 #include <crypto++/modes.h>
 #endif
 
+#include "norvane/core/reference.h"
 #include "norvane/core/vesk_cipher.h"
 #include "norvane/frontend/zavidiz_cipher.h"
+#include "vesk_bench_keys.h"
 
 namespace {
 
 using TBytes = std::vector<uint8_t>;
 constexpr size_t kMiB = 1 << 20;
-const std::string kKey = "benchmark key, 24 chars.";
 const uint8_t kIdeaKey[16] = {0x00, 0x01, 0x00, 0x02, 0x00, 0x03, 0x00, 0x04,
                               0x00, 0x05, 0x00, 0x06, 0x00, 0x07, 0x00, 0x08};
 const uint8_t kIv[8] = {0xFE, 0xDC, 0xBA, 0x98, 0x76, 0x54, 0x32, 0x10};
+
+// The mode rows take eight random keys of 6 to 48 characters in turn, one per call.
+const std::vector<std::string>& ModeKeys() {
+  static const std::vector<std::string> Keys = norvane_bench::RandomVeskKeys(8, 8);
+  return Keys;
+}
 
 TBytes Filled(size_t Count) {
   TBytes Bytes(Count);
@@ -69,9 +76,11 @@ void AddMode(const TMode& M, bool Enciphering) {
           Z.CipherMode = M.Mode;
           Z.InitVect = norvane::TDataBlock{{0x1234, 0x5678, 0x9ABC, 0xDEF0}};
           const auto Count = static_cast<int32_t>(Buf.size());
+          size_t Turn = 0;
           for (auto _ : S) {
-            const auto R = Enciphering ? Z.CipherBuffer(Buf.data(), Count, kKey)
-                                       : Z.DecipherBuffer(Buf.data(), Count, kKey);
+            const std::string& Key = ModeKeys()[Turn++ % ModeKeys().size()];
+            const auto R = Enciphering ? Z.CipherBuffer(Buf.data(), Count, Key)
+                                       : Z.DecipherBuffer(Buf.data(), Count, Key);
             if (R != norvane::crOK) S.SkipWithError("the front end failed");
             benchmark::ClobberMemory();
           }
@@ -160,29 +169,35 @@ void AddSetStringKey(size_t Length) {
   }
 }
 
-// CipherString and DecipherString in ECB: with the same key on every call (what a caller
-// usually does) and, as the variant "newkey", with one of two keys taking turns.
+// CipherString and DecipherString in ECB over the eight mode keys: with the same key on
+// every call (what a caller usually does; a cipher per key, taken in turn) and, as the
+// variant "newkey", one cipher given the keys in turn, so that every call has a new key.
 void AddString(size_t Size) {
   const std::string Label = Size < 1024 ? std::to_string(Size) + "B" : "1KiB";
   const std::string Text(Size, 'x');
   for (bool NewKey : {false, true}) {
     const std::string Impl = NewKey ? "norvane-newkey" : "norvane";
-    const std::string Keys[2] = {kKey, NewKey ? std::string("another key of 24 chars.") : kKey};
+    const size_t Ciphers = NewKey ? 1 : ModeKeys().size();
     Add("vesk-cipherstring-" + Label, Impl, static_cast<int64_t>(Size),
-        [Text, Keys](benchmark::State& S) {
-          norvane::TZavidizCipher Z;
-          size_t Turn = 0;
-          for (auto _ : S) benchmark::DoNotOptimize(Z.CipherString(Text, Keys[Turn ^= 1]));
-        });
-    Add("vesk-decipherstring-" + Label, Impl, static_cast<int64_t>(Size),
-        [Text, Keys](benchmark::State& S) {
-          norvane::TZavidizCipher Z;
-          const std::string Lines[2] = {Z.CipherString(Text, Keys[0]),
-                                        Z.CipherString(Text, Keys[1])};
+        [Text, Ciphers](benchmark::State& S) {
+          std::vector<norvane::TZavidizCipher> Z(Ciphers);
           size_t Turn = 0;
           for (auto _ : S) {
-            Turn ^= 1;
-            benchmark::DoNotOptimize(Z.DecipherString(Lines[Turn], Keys[Turn], false));
+            const size_t k = Turn++ % ModeKeys().size();
+            benchmark::DoNotOptimize(Z[k % Ciphers].CipherString(Text, ModeKeys()[k]));
+          }
+        });
+    Add("vesk-decipherstring-" + Label, Impl, static_cast<int64_t>(Size),
+        [Text, Ciphers](benchmark::State& S) {
+          std::vector<norvane::TZavidizCipher> Z(Ciphers);
+          std::vector<std::string> Lines;
+          for (size_t k = 0; k < ModeKeys().size(); ++k) {
+            Lines.push_back(Z[k % Ciphers].CipherString(Text, ModeKeys()[k]));
+          }
+          size_t Turn = 0;
+          for (auto _ : S) {
+            const size_t k = Turn++ % ModeKeys().size();
+            benchmark::DoNotOptimize(Z[k % Ciphers].DecipherString(Lines[k], ModeKeys()[k], false));
           }
         });
   }

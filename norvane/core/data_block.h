@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "norvane/export.h"
-#include "norvane/host/byte_order.h"
 
 namespace norvane {
 
@@ -13,17 +12,23 @@ struct TDataBlock {
 };
 
 // The block whose memory image is the 8 bytes at Bytes: Words[i] = Bytes[2i] + 256 *
-// Bytes[2i + 1], on every machine.
+// Bytes[2i + 1], on every machine (shifts, no copy of memory into words).
 inline TDataBlock LoadDataBlock(const void* Bytes) {
   const uint8_t* p = static_cast<const uint8_t*>(Bytes);
-  return TDataBlock{{detail::Load16LE(p), detail::Load16LE(p + 2), detail::Load16LE(p + 4),
-                     detail::Load16LE(p + 6)}};
+  TDataBlock Block;
+  for (int i = 0; i < 4; ++i) {
+    Block.Words[i] = static_cast<uint16_t>(p[2 * i] | (p[2 * i + 1] << 8));
+  }
+  return Block;
 }
 
-// Writes the block's 8-byte memory image to Bytes.
+// Writes the block's 8-byte memory image to Bytes, each word low byte first.
 inline void StoreDataBlock(const TDataBlock& Block, void* Bytes) {
   uint8_t* p = static_cast<uint8_t*>(Bytes);
-  for (int i = 0; i < 4; ++i) detail::Store16LE(p + 2 * i, Block.Words[i]);
+  for (int i = 0; i < 4; ++i) {
+    p[2 * i] = static_cast<uint8_t>(Block.Words[i]);
+    p[2 * i + 1] = static_cast<uint8_t>(Block.Words[i] >> 8);
+  }
 }
 
 // The bitwise exclusive-or of A and B.

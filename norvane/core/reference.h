@@ -13,6 +13,11 @@
 
 namespace norvane::internal {
 
+// Makes Cipher take the straightforward reference rounds (On) or the fast paths again (Off),
+// in every operation, the multi-block and chained ones included. Both give the same
+// results; the switch is for tests and benchmarks.
+NORVANE_API void UseReferencePaths(TVeskCipher& Cipher, bool On);
+
 // Encipher, Decipher, DoRoundE and DoRoundD of Cipher, the reference way (RoundKey is
 // loaded and used exactly as the fast paths leave it).
 NORVANE_API TDataBlock ReferenceEncipher(TVeskCipher& Cipher, const TDataBlock& Block);

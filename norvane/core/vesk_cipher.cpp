@@ -4,9 +4,12 @@
 
 #include "norvane/core/fast_sboxes.h"
 #include "norvane/core/reference.h"
+#include "norvane/core/vesk_rounds.h"
 #include "norvane/core/vesk_wide.h"
+#include "norvane/host/byte_order.h"
 #include "norvane/host/exception.h"
 #include "norvane/host/secure_wipe.h"
+#include "norvane/host/xor_bytes.h"
 
 namespace norvane {
 
@@ -31,14 +34,12 @@ template <size_t N>
 inline void EncipherRound(const TDecodedRound& k, const uint32_t* a, uint32_t* b, const uint32_t* c,
                           uint32_t* d) {
   uint32_t t[N];
-  for (size_t j = 0; j < N; ++j) t[j] = FMem[a[j]];
-  for (unsigned n = k.Iterations; n != 0; --n) {
-    for (size_t j = 0; j < N; ++j) t[j] = FMem[t[j]];
-  }
+  for (size_t j = 0; j < N; ++j) t[j] = detail::TwiceISBox(a[j], k.Iterations);
   for (size_t j = 0; j < N; ++j) {
-    d[j] ^= uint32_t{FMem[(c[j] + k.RowShift) & 0xFFFFu]} ^
-            FMem[(a[j] & 0xFF00u) | ((a[j] + k.YOffset) & 0xFFu)];
-    b[j] = detail::MulMod65537(static_cast<uint16_t>(t[j] ^ b[j]), k.Factor);
+    const uint32_t xs = FMem[(c[j] + k.RowShift) & 0xFFFFu];
+    const uint32_t ys = FMem[(a[j] & 0xFF00u) | ((a[j] + k.YOffset) & 0xFFu)];
+    d[j] ^= xs ^ ys;
+    b[j] = detail::MulMod65537Word(t[j] ^ b[j], k.Factor);
   }
 }
 
@@ -48,14 +49,12 @@ template <size_t N>
 inline void DecipherRound(const TDecodedRound& k, uint32_t* a, const uint32_t* b, uint32_t* c,
                           const uint32_t* d) {
   uint32_t t[N];
-  for (size_t j = 0; j < N; ++j) t[j] = FMem[d[j]];
-  for (unsigned n = k.Iterations; n != 0; --n) {
-    for (size_t j = 0; j < N; ++j) t[j] = FMem[t[j]];
-  }
+  for (size_t j = 0; j < N; ++j) t[j] = detail::TwiceISBox(d[j], k.Iterations);
   for (size_t j = 0; j < N; ++j) {
-    a[j] ^= uint32_t{FMem[(d[j] & 0xFF00u) | ((d[j] + k.YOffset) & 0xFFu)]} ^
-            FMem[(b[j] + k.RowShift) & 0xFFFFu];
-    c[j] = detail::MulMod65537(static_cast<uint16_t>(c[j]), k.InverseFactor) ^ t[j];
+    const uint32_t ys = FMem[(d[j] & 0xFF00u) | ((d[j] + k.YOffset) & 0xFFu)];
+    const uint32_t xs = FMem[(b[j] + k.RowShift) & 0xFFFFu];
+    a[j] ^= ys ^ xs;
+    c[j] = detail::MulMod65537Word(c[j], k.InverseFactor) ^ t[j];
   }
 }
 
@@ -117,36 +116,73 @@ void CipherRun(const TDecodedRound* Rounds, const uint8_t* In, uint8_t* Out, siz
 }  // namespace
 
 TDataBlock XorData(const TDataBlock& A, const TDataBlock& B) {
-  TDataBlock Result;
-  for (int i = 0; i < 4; ++i) Result.Words[i] = A.Words[i] ^ B.Words[i];
-  return Result;
+  uint8_t a[8], b[8];
+  StoreDataBlock(A, a);
+  StoreDataBlock(B, b);
+  detail::XorBytes(a, a, b, 8);
+  return LoadDataBlock(a);
 }
+
+// The library's internal units reach a cipher's cached state through this.
+struct TVeskCipherInternals {
+  static TVeskCipher::TFastState& State(TVeskCipher& Cipher) { return *Cipher.FFast; }
+};
 
 namespace internal {
 void UseReferencePaths(TVeskCipher& Cipher, bool On) {
-  Cipher.FReference = On;
-  UseReferencePaths(*Cipher.KeySchedule, On);
-}
-
-void ForceScalarBlocks(TVeskCipher& Cipher, bool On) {
-  Cipher.FScalarBlocks = On;
-}
-
-bool HaveWideBlocks() {
-  return detail::HaveWideBlocks();
+  TVeskCipherInternals::State(Cipher).Reference = On;
 }
 }  // namespace internal
+
+namespace detail {
+bool DecodeRounds(const int32_t* SubKeys, const TSBoxes& Boxes, TDecodedRound* Out) {
+  bool Fast = true;
+  for (int r = 0; r < 16; ++r) {
+    // The fields exactly as TSubKey::SetKey splits them, whatever a caller stored.
+    TSubKey k;
+    k.SetKey(SubKeys[r]);
+    const int32_t Factor = k.Multiplier + 1;
+    const int32_t Inverse = Boxes.MODInverse(Factor);
+    TDecodedRound& d = Out[r];
+    d.RowShift = static_cast<uint16_t>(k.XOffset << 8);
+    d.YOffset = k.YOffset;
+    d.Iterations = k.Iterations;
+    d.Factor = static_cast<uint32_t>(Factor);
+    d.InverseFactor = static_cast<uint32_t>(Inverse);
+    // Factor is 1 to 64; Inverse is the table's entry, which the fast multiplication takes
+    // only while it is the true inverse.
+    Fast = Fast && IsPlainFactor(d.Factor) && IsInverseFactor(d.InverseFactor, d.Factor);
+    // The copy on the stack held the subkey: wipe its fields (not the object's vptr).
+    SecureWipe(&k.Value, sizeof k.Value, 0);
+    SecureWipe(&k.XOffset, sizeof k.XOffset, 0);
+    SecureWipe(&k.YOffset, sizeof k.YOffset, 0);
+    SecureWipe(&k.Iterations, sizeof k.Iterations, 0);
+    SecureWipe(&k.Multiplier, sizeof k.Multiplier, 0);
+  }
+  return Fast;
+}
+}  // namespace detail
+
+TVeskCipher::TFastState::~TFastState() {
+  Forget();
+}
+
+void TVeskCipher::TFastState::Forget() {
+  detail::SecureWipe(Rounds, sizeof Rounds, 0);
+  detail::SecureWipe(Raw, sizeof Raw, 0);
+  Have = false;
+  Fast = false;
+}
 
 TVeskCipher::TVeskCipher() {
   SBoxes = std::make_unique<TSBoxes>();
   KeySchedule = std::make_unique<TKeySchedule>(SBoxes.get());
   RoundKey = std::make_unique<TSubKey>(0);
+  FFast = std::make_unique<TFastState>();
 }
 
 TVeskCipher::~TVeskCipher() {
-  // The decoded subkeys are key material.
-  detail::SecureWipe(FRounds, sizeof FRounds, 0);
-  detail::SecureWipe(FRaw, sizeof FRaw, 0);
+  FFast.reset();  // wipes the decoded subkeys
   RoundKey.reset();
   KeySchedule.reset();
   SBoxes.reset();
@@ -161,31 +197,18 @@ void TVeskCipher::SetStringKey(const std::string& Key) {
   if (!KeySchedule->ComputeSubKeysOf(Key)) throw Exception("Could not build SubKeys.");
 }
 
-bool TVeskCipher::Decoded() {
+const TVeskCipher::TFastState* TVeskCipher::FastRounds() {
+  TFastState& S = *FFast;
+  if (S.Reference) return nullptr;
   const int32_t* SubKeys = KeySchedule->SubKeys + 1;
-  if (FHaveRounds && std::memcmp(FRaw, SubKeys, sizeof FRaw) == 0) return FFastRounds;
-  bool Fast = true;
-  for (int r = 0; r < 16; ++r) {
-    // The fields exactly as TSubKey::SetKey splits them, whatever a caller stored.
-    TSubKey k;
-    k.SetKey(SubKeys[r]);
-    const int32_t Factor = k.Multiplier + 1;
-    const int32_t Inverse = SBoxes->MODInverse(Factor);
-    TDecodedRound& d = FRounds[r];
-    d.RowShift = static_cast<uint16_t>(k.XOffset << 8);
-    d.YOffset = k.YOffset;
-    d.Iterations = k.Iterations;
-    d.Factor = static_cast<uint32_t>(Factor);
-    d.InverseFactor = static_cast<uint32_t>(Inverse);
-    // Factor is 1 to 64; Inverse is the table's entry, which the fast multiplication takes
-    // only while it is the true inverse.
-    Fast = Fast && detail::IsPlainFactor(d.Factor) &&
-           detail::IsInverseFactor(d.InverseFactor, d.Factor);
+  if (!S.Have || std::memcmp(S.Raw, SubKeys, sizeof S.Raw) != 0) {
+    // The subkeys decoded before are replaced: wipe them first.
+    S.Forget();
+    S.Fast = detail::DecodeRounds(SubKeys, *SBoxes, S.Rounds);
+    std::memcpy(S.Raw, SubKeys, sizeof S.Raw);
+    S.Have = true;
   }
-  std::memcpy(FRaw, SubKeys, sizeof FRaw);
-  FHaveRounds = true;
-  FFastRounds = Fast;
-  return Fast;
+  return S.Fast ? &S : nullptr;
 }
 
 void TVeskCipher::LoadLastRoundKey(bool Enciphering) {
@@ -201,7 +224,7 @@ TDataBlock TVeskCipher::DoRoundE(const TDataBlock& Block) {
   const uint32_t Factor = static_cast<uint32_t>(K.Multiplier);
   // A count or factor that the cipher never produces (a caller may store any) goes the
   // reference way, with its checks and its signed steps.
-  if (FReference || K.Iterations > 3 || !detail::IsPlainFactor(Factor)) {
+  if (FFast->Reference || K.Iterations > 3 || !detail::IsPlainFactor(Factor)) {
     return internal::ReferenceDoRoundE(*this, Block);
   }
   const uint16_t a = Block.Words[0], b = Block.Words[1], c = Block.Words[2], d = Block.Words[3];
@@ -218,7 +241,7 @@ TDataBlock TVeskCipher::DoRoundE(const TDataBlock& Block) {
 TDataBlock TVeskCipher::DoRoundD(const TDataBlock& Block) {
   const TSubKey& K = *RoundKey;
   const uint32_t Factor = static_cast<uint32_t>(K.Multiplier);
-  if (FReference || K.Iterations > 3 || !detail::IsPlainFactor(Factor)) {
+  if (FFast->Reference || K.Iterations > 3 || !detail::IsPlainFactor(Factor)) {
     return internal::ReferenceDoRoundD(*this, Block);
   }
   const uint16_t A = Block.Words[0], B = Block.Words[1], C = Block.Words[2], D = Block.Words[3];
@@ -233,18 +256,20 @@ TDataBlock TVeskCipher::DoRoundD(const TDataBlock& Block) {
 }
 
 TDataBlock TVeskCipher::Encipher(const TDataBlock& Block) {
-  if (FReference || !Decoded()) return internal::ReferenceEncipher(*this, Block);
+  const TFastState* S = FastRounds();
+  if (!S) return internal::ReferenceEncipher(*this, Block);
   uint32_t a = Block.Words[0], b = Block.Words[1], c = Block.Words[2], d = Block.Words[3];
-  EncipherLanes<1>(FRounds, &a, &b, &c, &d);
+  EncipherLanes<1>(S->Rounds, &a, &b, &c, &d);
   LoadLastRoundKey(true);
   return TDataBlock{{static_cast<uint16_t>(a), static_cast<uint16_t>(b), static_cast<uint16_t>(c),
                      static_cast<uint16_t>(d)}};
 }
 
 TDataBlock TVeskCipher::Decipher(const TDataBlock& Block) {
-  if (FReference || !Decoded()) return internal::ReferenceDecipher(*this, Block);
+  const TFastState* S = FastRounds();
+  if (!S) return internal::ReferenceDecipher(*this, Block);
   uint32_t a = Block.Words[0], b = Block.Words[1], c = Block.Words[2], d = Block.Words[3];
-  DecipherLanes<1>(FRounds, &a, &b, &c, &d);
+  DecipherLanes<1>(S->Rounds, &a, &b, &c, &d);
   LoadLastRoundKey(false);
   return TDataBlock{{static_cast<uint16_t>(a), static_cast<uint16_t>(b), static_cast<uint16_t>(c),
                      static_cast<uint16_t>(d)}};
@@ -252,30 +277,115 @@ TDataBlock TVeskCipher::Decipher(const TDataBlock& Block) {
 
 void TVeskCipher::EncipherBlocks(const uint8_t* In, uint8_t* Out, size_t Count) {
   if (Count == 0) return;
-  if (FReference || !Decoded()) {
+  const TFastState* S = FastRounds();
+  if (!S) {
     for (size_t i = 0; i < Count; ++i) {
       StoreDataBlock(internal::ReferenceEncipher(*this, LoadDataBlock(In + 8 * i)), Out + 8 * i);
     }
     return;
   }
-  // The bulk on the vector units where there are any, the rest in the scalar lanes.
-  const size_t Wide = FScalarBlocks ? 0 : detail::WideCipherBlocks(FRounds, In, Out, Count, true);
-  CipherRun<true>(FRounds, In + 8 * Wide, Out + 8 * Wide, Count - Wide);
+  // The bulk on the vector units where they pay, the rest in the scalar lanes.
+  const size_t Wide =
+      detail::WideBlocksChosen() ? detail::WideCipherBlocks(S->Rounds, In, Out, Count, true) : 0;
+  CipherRun<true>(S->Rounds, In + 8 * Wide, Out + 8 * Wide, Count - Wide);
   LoadLastRoundKey(true);
 }
 
 void TVeskCipher::DecipherBlocks(const uint8_t* In, uint8_t* Out, size_t Count) {
   if (Count == 0) return;
-  if (FReference || !Decoded()) {
+  const TFastState* S = FastRounds();
+  if (!S) {
     for (size_t i = 0; i < Count; ++i) {
       StoreDataBlock(internal::ReferenceDecipher(*this, LoadDataBlock(In + 8 * i)), Out + 8 * i);
     }
     return;
   }
-  // The bulk on the vector units where there are any, the rest in the scalar lanes.
-  const size_t Wide = FScalarBlocks ? 0 : detail::WideCipherBlocks(FRounds, In, Out, Count, false);
-  CipherRun<false>(FRounds, In + 8 * Wide, Out + 8 * Wide, Count - Wide);
+  // The bulk on the vector units where they pay, the rest in the scalar lanes.
+  const size_t Wide =
+      detail::WideBlocksChosen() ? detail::WideCipherBlocks(S->Rounds, In, Out, Count, false) : 0;
+  CipherRun<false>(S->Rounds, In + 8 * Wide, Out + 8 * Wide, Count - Wide);
   LoadLastRoundKey(false);
+}
+
+namespace {
+
+// The chained modes of EncipherChain, as template arguments of its loop.
+enum TChainKind { ckCBCEncipher, ckCFBEncipher, ckOFB };
+
+// The chained loop of EncipherChain with the chaining value in four words.
+template <TChainKind Kind>
+void ChainRun(const TDecodedRound* Rounds, const uint8_t* In, uint8_t* Out, size_t Count,
+              TDataBlock& Feedback) {
+  uint32_t f0 = Feedback.Words[0], f1 = Feedback.Words[1], f2 = Feedback.Words[2],
+           f3 = Feedback.Words[3];
+  for (size_t i = 0; i < Count; ++i, In += 8, Out += 8) {
+    const uint32_t p0 = detail::Load16LE(In), p1 = detail::Load16LE(In + 2),
+                   p2 = detail::Load16LE(In + 4), p3 = detail::Load16LE(In + 6);
+    if constexpr (Kind == ckCBCEncipher) {
+      f0 ^= p0;
+      f1 ^= p1;
+      f2 ^= p2;
+      f3 ^= p3;
+    }
+    EncipherLanes<1>(Rounds, &f0, &f1, &f2, &f3);
+    uint32_t o0 = f0, o1 = f1, o2 = f2, o3 = f3;
+    if constexpr (Kind != ckCBCEncipher) {
+      o0 ^= p0;
+      o1 ^= p1;
+      o2 ^= p2;
+      o3 ^= p3;
+    }
+    if constexpr (Kind == ckCFBEncipher) {
+      f0 = o0;
+      f1 = o1;
+      f2 = o2;
+      f3 = o3;
+    }
+    detail::Store16LE(Out, static_cast<uint16_t>(o0));
+    detail::Store16LE(Out + 2, static_cast<uint16_t>(o1));
+    detail::Store16LE(Out + 4, static_cast<uint16_t>(o2));
+    detail::Store16LE(Out + 6, static_cast<uint16_t>(o3));
+  }
+  Feedback = TDataBlock{{static_cast<uint16_t>(f0), static_cast<uint16_t>(f1),
+                         static_cast<uint16_t>(f2), static_cast<uint16_t>(f3)}};
+}
+
+}  // namespace
+
+void TVeskCipher::EncipherChain(TChaining Kind, const uint8_t* In, uint8_t* Out, size_t Count,
+                                TDataBlock& Feedback) {
+  // A kind outside the three does nothing, on either path.
+  if (Count == 0 || (Kind != chCBCEncipher && Kind != chCFBEncipher && Kind != chOFB)) return;
+  const TFastState* S = FastRounds();
+  if (!S) {
+    // Block by block on the reference rounds.
+    for (size_t i = 0; i < Count; ++i) {
+      const TDataBlock P = LoadDataBlock(In + 8 * i);
+      TDataBlock C;
+      if (Kind == chCBCEncipher) {
+        C = Feedback = internal::ReferenceEncipher(*this, XorData(P, Feedback));
+      } else if (Kind == chCFBEncipher) {
+        C = Feedback = XorData(P, internal::ReferenceEncipher(*this, Feedback));
+      } else {
+        Feedback = internal::ReferenceEncipher(*this, Feedback);
+        C = XorData(P, Feedback);
+      }
+      StoreDataBlock(C, Out + 8 * i);
+    }
+    return;
+  }
+  switch (Kind) {
+    case chCBCEncipher:
+      ChainRun<ckCBCEncipher>(S->Rounds, In, Out, Count, Feedback);
+      break;
+    case chCFBEncipher:
+      ChainRun<ckCFBEncipher>(S->Rounds, In, Out, Count, Feedback);
+      break;
+    case chOFB:
+      ChainRun<ckOFB>(S->Rounds, In, Out, Count, Feedback);
+      break;
+  }
+  LoadLastRoundKey(true);
 }
 
 }  // namespace norvane

@@ -15,34 +15,6 @@
 
 namespace norvane {
 
-class TVeskCipher;
-
-namespace detail {
-// One round's subkey, decoded once per key for the fast rounds: RowShift = XOffset << 8,
-// YOffset, the count for ISBox, and the factors of both directions.
-struct TDecodedRound {
-  uint16_t RowShift;
-  uint8_t YOffset;
-  uint8_t Iterations;
-  uint32_t Factor;         // Multiplier + 1, for enciphering
-  uint32_t InverseFactor;  // its inverse modulo 65537, for deciphering
-};
-}  // namespace detail
-
-namespace internal {
-// Makes Cipher and its key schedule take the straightforward reference paths (On) or the
-// fast paths again (Off). Both give the same results; the switch is for tests and
-// benchmarks.
-NORVANE_API void UseReferencePaths(TVeskCipher& Cipher, bool On);
-// Makes Cipher's multi-block runs keep to the scalar lanes (On) even where the processor
-// has the vector runs, or choose again by the processor (Off, the default). Both give the
-// same results; the switch is for tests and benchmarks.
-NORVANE_API void ForceScalarBlocks(TVeskCipher& Cipher, bool On);
-// True when the multi-block runs use AVX2 on this machine (unless forced to the scalar
-// lanes).
-NORVANE_API bool HaveWideBlocks();
-}  // namespace internal
-
 class NORVANE_API TVeskCipher : public TObject {
  public:
   // Owned, created in the order SBoxes, KeySchedule, RoundKey and freed in the reverse.
@@ -51,7 +23,7 @@ class NORVANE_API TVeskCipher : public TObject {
   std::unique_ptr<TSBoxes> SBoxes;
 
   TVeskCipher();
-  ~TVeskCipher() override;
+  ~TVeskCipher() override;  // wipes the decoded subkeys
   TVeskCipher(const TVeskCipher&) = delete;
   TVeskCipher& operator=(const TVeskCipher&) = delete;
 
@@ -82,30 +54,32 @@ class NORVANE_API TVeskCipher : public TObject {
   void EncipherBlocks(const uint8_t* In, uint8_t* Out, size_t Count);
   void DecipherBlocks(const uint8_t* In, uint8_t* Out, size_t Count);
 
- private:
-#if defined(_WIN32) && defined(__GNUC__)
-  // g++ for Windows drops the dllimport of a function that a class befriends, and says so;
-  // the call then goes through the import library's thunk, which is as right for a function.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wattributes"
-#endif
-  friend void internal::UseReferencePaths(TVeskCipher& Cipher, bool On);
-  friend void internal::ForceScalarBlocks(TVeskCipher& Cipher, bool On);
-#if defined(_WIN32) && defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
+  // The feedback modes whose blocks depend on the block before, over Count blocks of 8
+  // bytes from In to Out (Out may be In; they must not overlap otherwise), with the
+  // feedback block Feedback carried in and out. For each input block P, in order:
+  //   chCBCEncipher: Feedback := Encipher(P xor Feedback); the output is Feedback.
+  //   chCFBEncipher: the output C := P xor Encipher(Feedback); Feedback := C.
+  //   chOFB (both ways): Feedback := Encipher(Feedback); the output is P xor Feedback.
+  // The result is exactly that of those steps block by block, with the chaining value
+  // kept in registers from block to block. RoundKey ends as after Encipher (left alone
+  // when Count is 0, and for a Kind outside the three, which does nothing).
+  enum TChaining : uint8_t { chCBCEncipher, chCFBEncipher, chOFB };
+  void EncipherChain(TChaining Kind, const uint8_t* In, uint8_t* Out, size_t Count,
+                     TDataBlock& Feedback);
 
-  // Decodes KeySchedule->SubKeys unless FRaw shows they are the ones decoded last (a caller
-  // may write SubKeys between calls). False when the fast rounds cannot stand for them.
-  bool Decoded();
+ private:
+  // The decoded subkeys and the path switch (norvane/core/vesk_rounds.h), reached by the
+  // library's internal units through TVeskCipherInternals.
+  struct TFastState;
+  friend struct TVeskCipherInternals;
+
+  // The decoded subkeys for KeySchedule->SubKeys, decoded again unless they are the ones
+  // decoded last (a caller may write SubKeys between calls); null when the reference
+  // paths are switched on or the fast rounds cannot stand for the subkeys.
+  const TFastState* FastRounds();
   void LoadLastRoundKey(bool Enciphering);
 
-  detail::TDecodedRound FRounds[16] = {};
-  int32_t FRaw[16] = {};       // the raw subkeys that FRounds were decoded from
-  bool FHaveRounds = false;    // FRounds and FRaw are filled
-  bool FFastRounds = false;    // the fast rounds give the reference results for FRaw
-  bool FReference = false;     // take the reference paths (internal::UseReferencePaths)
-  bool FScalarBlocks = false;  // no vector runs (internal::ForceScalarBlocks)
+  std::unique_ptr<TFastState> FFast;
 };
 
 }  // namespace norvane

@@ -4,10 +4,13 @@
 // function); whether they run is decided at run time. Other machines build the stubs.
 #include "norvane/core/vesk_wide.h"
 
+#include <cstring>
+
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
 #define NORVANE_WIDE_AVX2 1
 #include <immintrin.h>
 
+#include "norvane/core/fast_sboxes.h"
 #include "norvane/core/static_table.h"
 #include "norvane/host/byte_order.h"
 #endif
@@ -25,15 +28,19 @@ namespace {
 constexpr int kVectors = 6;
 static_assert(8 * kVectors == WideGroupBlocks);
 
-// FMem[i] for the eight indexes (0 to 65535) in i: a gather of the 32 bits at cell i (the
-// cell and the one after it; x86 is little-endian, so the cell is the low half). For the
-// last cell that would read two bytes past the table, so that lane is masked off (a
-// masked-off lane reads nothing) and takes the last cell's value instead.
-NORVANE_AVX2 inline __m256i Look(__m256i i) {
+// Table[i] (FMem or FMemTwice) for the eight indexes (0 to 65535) in i: a gather of the 32 bits at
+// cell i (the cell and the one after it; x86 is little-endian, so the cell is the low half). For
+// the last cell that would read two bytes past the table, so that lane is masked off (a masked-off
+// lane reads nothing) and takes the last cell's value instead.
+NORVANE_AVX2 inline __m256i LookIn(const uint16_t* Table, __m256i i) {
   const __m256i InTable = _mm256_cmpgt_epi32(_mm256_set1_epi32(65535), i);
   const __m256i Cells = _mm256_mask_i32gather_epi32(
-      _mm256_set1_epi32(FMem[65535]), reinterpret_cast<const int*>(FMem), i, InTable, 2);
+      _mm256_set1_epi32(Table[65535]), reinterpret_cast<const int*>(Table), i, InTable, 2);
   return _mm256_and_si256(Cells, _mm256_set1_epi32(0xFFFF));
+}
+
+NORVANE_AVX2 inline __m256i Look(__m256i i) {
+  return LookIn(FMem, i);
 }
 
 // MulMod65537 in eight lanes: ((v + 1) * f mod 65537) - 1 = lo - hi - (hi < lo) modulo
@@ -47,15 +54,17 @@ NORVANE_AVX2 inline __m256i Mul(__m256i v, __m256i f) {
   return _mm256_and_si256(_mm256_add_epi32(_mm256_sub_epi32(lo, hi), Borrow), Mask);
 }
 
-// YSBox's index: the row of v with its column moved by the offset, wrapping in the row.
+// YSBox's index: the column (byte 0 of the lane) moved by the offset, wrapping in the row.
+// A byte-wise addition of the offset in byte 0 carries nothing into the row (byte 1), and
+// bytes 2 and 3 stay zero.
 NORVANE_AVX2 inline __m256i YIndex(__m256i v, __m256i Offset) {
-  return _mm256_or_si256(_mm256_and_si256(v, _mm256_set1_epi32(0xFF00)),
-                         _mm256_and_si256(_mm256_add_epi32(v, Offset), _mm256_set1_epi32(0xFF)));
+  return _mm256_add_epi8(v, Offset);
 }
 
-// XSBox's index: the row moved by the offset (RowShift = offset << 8), modulo 65536.
+// XSBox's index: the row (byte 1) moved by the offset (RowShift = offset << 8), modulo 256,
+// by a byte-wise addition, which leaves the column and the zero upper bytes alone.
 NORVANE_AVX2 inline __m256i XIndex(__m256i v, __m256i RowShift) {
-  return _mm256_and_si256(_mm256_add_epi32(v, RowShift), _mm256_set1_epi32(0xFFFF));
+  return _mm256_add_epi8(v, RowShift);
 }
 
 // The scalar rounds of vesk_cipher.cpp, eight blocks per vector: d := XSBox(c) ^ d ^
@@ -65,10 +74,12 @@ NORVANE_AVX2 inline void EncipherRound(const TDecodedRound& k, const __m256i* a,
                                        const __m256i* c, __m256i* d) {
   const __m256i Row = _mm256_set1_epi32(k.RowShift), Y = _mm256_set1_epi32(k.YOffset);
   const __m256i F = _mm256_set1_epi32(static_cast<int>(k.Factor));
+  // ISBox as TwiceISBox reads it: FMem or FMemTwice, then FMemTwice for the counts 2 and 3.
+  const uint16_t* First = k.Iterations & 1 ? FMemTwice : FMem;
   __m256i t[V];
-  for (int j = 0; j < V; ++j) t[j] = Look(a[j]);
-  for (unsigned n = k.Iterations; n != 0; --n) {
-    for (int j = 0; j < V; ++j) t[j] = Look(t[j]);
+  for (int j = 0; j < V; ++j) t[j] = LookIn(First, a[j]);
+  if (k.Iterations >= 2) {
+    for (int j = 0; j < V; ++j) t[j] = LookIn(FMemTwice, t[j]);
   }
   for (int j = 0; j < V; ++j) {
     d[j] = _mm256_xor_si256(d[j], _mm256_xor_si256(Look(XIndex(c[j], Row)), Look(YIndex(a[j], Y))));
@@ -82,10 +93,12 @@ NORVANE_AVX2 inline void DecipherRound(const TDecodedRound& k, __m256i* a, const
                                        __m256i* c, const __m256i* d) {
   const __m256i Row = _mm256_set1_epi32(k.RowShift), Y = _mm256_set1_epi32(k.YOffset);
   const __m256i F = _mm256_set1_epi32(static_cast<int>(k.InverseFactor));
+  // ISBox as TwiceISBox reads it: FMem or FMemTwice, then FMemTwice for the counts 2 and 3.
+  const uint16_t* First = k.Iterations & 1 ? FMemTwice : FMem;
   __m256i t[V];
-  for (int j = 0; j < V; ++j) t[j] = Look(d[j]);
-  for (unsigned n = k.Iterations; n != 0; --n) {
-    for (int j = 0; j < V; ++j) t[j] = Look(t[j]);
+  for (int j = 0; j < V; ++j) t[j] = LookIn(First, d[j]);
+  if (k.Iterations >= 2) {
+    for (int j = 0; j < V; ++j) t[j] = LookIn(FMemTwice, t[j]);
   }
   for (int j = 0; j < V; ++j) {
     a[j] = _mm256_xor_si256(a[j], _mm256_xor_si256(Look(YIndex(d[j], Y)), Look(XIndex(b[j], Row))));
@@ -145,28 +158,46 @@ NORVANE_AVX2 size_t CipherRun(const TDecodedRound* Rounds, const uint8_t* In, ui
 
 }  // namespace
 
-bool HaveWideBlocks() {
-  // The compiler's run-time check also asks the system whether it saves the vector state.
-  return __builtin_cpu_supports("avx2");
-}
-
 size_t WideCipherBlocks(const TDecodedRound* Rounds, const uint8_t* In, uint8_t* Out, size_t Count,
                         bool Enciphering) {
-  if (!HaveWideBlocks()) return 0;
+  if (!CpuHas(cfAVX2)) return 0;
   return Enciphering ? CipherRun<true>(Rounds, In, Out, Count)
                      : CipherRun<false>(Rounds, In, Out, Count);
 }
 
 #else
 
-bool HaveWideBlocks() {
-  return false;
-}
-
 size_t WideCipherBlocks(const TDecodedRound*, const uint8_t*, uint8_t*, size_t, bool) {
   return 0;
 }
 
 #endif
+
+namespace {
+
+// The processors on which the AVX2 runs were measured faster than the scalar lanes. Each
+// round reads the tables three or four times (XSBox, YSBox, and one or two reads for
+// ISBox), so the runs stand or fall with the cost of an eight-cell gather: about as much as
+// eight scalar reads on family 19h (Zen 3; the vector arithmetic then wins), about 21
+// cycles on family 17h (Zen 1 and 2), where the runs measured 12 to 20 % slower than the
+// scalar lanes. A processor not listed takes the scalar lanes until it has been measured.
+struct TGatherRow {
+  const char* Vendor;
+  uint32_t Family;
+  bool Pays;
+};
+constexpr TGatherRow kGatherTable[] = {
+    {"AuthenticAMD", 0x17, false},
+    {"AuthenticAMD", 0x19, true},
+};
+
+}  // namespace
+
+bool GathersPayOn(const TCpuId& Id) {
+  for (const TGatherRow& Row : kGatherTable) {
+    if (std::strcmp(Id.Vendor, Row.Vendor) == 0 && Id.Family == Row.Family) return Row.Pays;
+  }
+  return false;
+}
 
 }  // namespace norvane::detail

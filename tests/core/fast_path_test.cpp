@@ -242,6 +242,8 @@ TEST(FastSBoxes, MatchTheOutOfLineSBoxes) {
     const uint16_t w = static_cast<uint16_t>(v);
     for (unsigned n = 0; n <= 3; ++n) {
       ASSERT_EQ(detail::FastISBox(w, n), S.ISBox(w, static_cast<int16_t>(n)));
+      // Count 1 pins every cell of FMemTwice.
+      ASSERT_EQ(detail::TwiceISBox(w, n), S.ISBox(w, static_cast<int16_t>(n))) << v << " " << n;
     }
     const uint8_t Offset = static_cast<uint8_t>(v * 7 + 3);
     ASSERT_EQ(detail::FastXSBox(w, static_cast<uint16_t>(Offset << 8)), S.XSBox(w, Offset));

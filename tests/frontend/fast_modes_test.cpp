@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "norvane/core/reference.h"
 #include "norvane/core/vesk_cipher.h"
 #include "norvane/frontend/zavidiz_cipher.h"
 #include "norvane/host/exception.h"
