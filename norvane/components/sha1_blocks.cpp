@@ -1,23 +1,18 @@
 #include "norvane/components/sha1_blocks.h"
 
-#include <atomic>
 #include <cstring>
 
-#include "norvane/components/bit_helpers.h"
-#include "norvane/components/sha1_compress.h"
+#include "norvane/components/rotations.h"
 #include "norvane/host/byte_order.h"
+#include "norvane/host/cpu_features.h"
 #include "norvane/host/secure_wipe.h"
 
 namespace norvane::detail {
 
 namespace {
 
-// The process-wide switch of internal::SetSha1PortableOnly; relaxed is enough, since it
-// only picks between two routines that give the same result.
-std::atomic<bool> PortableOnlyFlag{false};
-
 inline uint32_t Rol(uint32_t X, int N) {
-  return (X << N) | (X >> (32 - N));
+  return Rotl32(X, N);
 }
 
 // Schedule word t (t >= 16) in a ring of sixteen, computed where the step needs it.
@@ -119,18 +114,12 @@ void Sha1CompressLastPortable(uint32_t ChainWords[5], uint8_t Buffer[64], uint32
   Sha1CompressBlocksPortable(ChainWords, Buffer, 1);
 }
 
-namespace {
-
-// The CPU check runs once; the switch is read on every call so that it takes effect at once.
-bool UseShaNi() {
-  static const bool HasShaNi = Sha1CpuHasShaNi();
-  return HasShaNi && !PortableOnlyFlag.load(std::memory_order_relaxed);
+bool Sha1UsesShaNi() {
+  return NORVANE_SHA1_SHANI && CpuHas(cfSHA | cfSSSE3 | cfSSE41);
 }
 
-}  // namespace
-
 void Sha1CompressBlocks(uint32_t ChainWords[5], const uint8_t* Data, size_t Blocks) {
-  if (UseShaNi()) {
+  if (Sha1UsesShaNi()) {
     Sha1CompressBlocksShaNi(ChainWords, Data, Blocks);
   } else {
     Sha1CompressBlocksPortable(ChainWords, Data, Blocks);
@@ -138,7 +127,7 @@ void Sha1CompressBlocks(uint32_t ChainWords[5], const uint8_t* Data, size_t Bloc
 }
 
 void Sha1CompressLast(uint32_t ChainWords[5], uint8_t Buffer[64], uint32_t Fill, uint64_t Bits) {
-  if (UseShaNi()) {
+  if (Sha1UsesShaNi()) {
     Sha1CompressLastShaNi(ChainWords, Buffer, Fill, Bits);
   } else {
     Sha1CompressLastPortable(ChainWords, Buffer, Fill, Bits);
@@ -146,31 +135,3 @@ void Sha1CompressLast(uint32_t ChainWords[5], uint8_t Buffer[64], uint32_t Fill,
 }
 
 }  // namespace norvane::detail
-
-namespace norvane::internal {
-
-void SetSha1PortableOnly(bool PortableOnly) {
-  detail::PortableOnlyFlag.store(PortableOnly, std::memory_order_relaxed);
-}
-
-bool Sha1PortableOnly() {
-  return detail::PortableOnlyFlag.load(std::memory_order_relaxed);
-}
-
-bool Sha1UsesShaNi() {
-  return detail::UseShaNi();
-}
-
-void Sha1CompressBlocks(uint32_t ChainWords[5], const uint8_t* Data, size_t Blocks) {
-  detail::Sha1CompressBlocks(ChainWords, Data, Blocks);
-}
-
-void Sha1CompressLast(uint32_t ChainWords[5], uint8_t Buffer[64], uint32_t Fill, uint64_t Bits) {
-  detail::Sha1CompressLast(ChainWords, Buffer, Fill, Bits);
-}
-
-void Sha1CompressReference(uint32_t ChainWords[5], const uint8_t Block[64]) {
-  detail::Sha1Compress(ChainWords, Block);
-}
-
-}  // namespace norvane::internal
