@@ -11,13 +11,9 @@ namespace norvane::detail {
 
 namespace {
 
-inline uint32_t Rol(uint32_t X, int N) {
-  return Rotl32(X, N);
-}
-
 // Schedule word t (t >= 16) in a ring of sixteen, computed where the step needs it.
 inline uint32_t Expand(uint32_t W[16], int t) {
-  const uint32_t V = Rol(W[(t + 13) & 15] ^ W[(t + 8) & 15] ^ W[(t + 2) & 15] ^ W[t & 15], 1);
+  const uint32_t V = Rotl32(W[(t + 13) & 15] ^ W[(t + 8) & 15] ^ W[(t + 2) & 15] ^ W[t & 15], 1);
   W[t & 15] = V;
   return V;
 }
@@ -28,8 +24,8 @@ inline uint32_t Expand(uint32_t W[16], int t) {
 // step to step instead of the values, so no moves are needed.
 #define NORVANE_SHA1_STEP(F, K, A, B, C, D, E, Wt) \
   do {                                             \
-    E += Rol(A, 5) + (F) + (K) + (Wt);             \
-    B = Rol(B, 30);                                \
+    E += Rotl32(A, 5) + (F) + (K) + (Wt);          \
+    B = Rotl32(B, 30);                             \
   } while (0)
 #define NORVANE_SHA1_CH(B, C, D) ((((C) ^ (D)) & (B)) ^ (D))
 #define NORVANE_SHA1_PARITY(B, C, D) ((B) ^ (C) ^ (D))
