@@ -17,8 +17,9 @@ namespace norvane::detail {
 
 bool BlowfishBmiMeasuredFaster() {
   // BEXTR is one micro-op on some processors and two on others, so the feature bits alone
-  // do not say which instance is faster. 128 blocks take a few microseconds; the best of
-  // eight alternating runs of each is compared, about 0.1 ms once per process.
+  // do not say which instance is faster. 256 blocks take a few microseconds; the best of
+  // sixteen alternating runs of each is compared (the best run is the one least disturbed
+  // by other work on the machine), about 0.2 ms once per process.
   static const bool Faster = [] {
     if ((CpuId().Detected & (cfBMI1 | cfBMI2)) != (cfBMI1 | cfBMI2)) return false;
     using TClock = std::chrono::steady_clock;
@@ -26,10 +27,10 @@ bool BlowfishBmiMeasuredFaster() {
         void (*)(const uint32_t*, const uint32_t(*)[256], const uint8_t*, uint8_t*, size_t);
     // Called through volatile pointers, so that the runs cannot be inlined and dropped.
     TRun volatile Runs[2] = {&generic::EncryptBlocks, &bmi::EncryptBlocks};
-    constexpr size_t kBlocks = 128;
+    constexpr size_t kBlocks = 256;
     uint8_t Buffer[8 * kBlocks] = {};
     TClock::duration Best[2] = {TClock::duration::max(), TClock::duration::max()};
-    for (int Trial = 0; Trial < 8; ++Trial) {
+    for (int Trial = 0; Trial < 16; ++Trial) {
       for (int k = 0; k < 2; ++k) {
         const TClock::time_point Start = TClock::now();
         Runs[k](BlowfishInitialPArray, BlowfishInitialSBoxes, Buffer, Buffer, kBlocks);

@@ -43,9 +43,9 @@ void BlowfishExpandKey(const uint8_t* Key, int32_t KeyBytes, uint32_t PArray[18]
 // BMI2, neither is restricted (CpuFeatures), and that instance measured faster than the
 // baseline one when first asked (BmiMeasuredFaster).
 bool BlowfishUsesBmi();
-// The first-use measurement: each instance enciphers the same blocks a few times in turn
-// and the fastest run of each is compared. Taken once per process, when the CPU has BMI1
-// and BMI2; false elsewhere.
+// The first-use measurement: each instance enciphers the same 256 blocks sixteen times in
+// turn and the fastest run of each is compared. Taken once per process, when the CPU has
+// BMI1 and BMI2; false elsewhere.
 bool BlowfishBmiMeasuredFaster();
 
 // The two instances of the routines, which the functions above choose between. Where the

@@ -103,7 +103,8 @@ TEST(BlowfishFastPath, KeyExpansionOfBothInstancesMatchesOpenSsl) {
 }
 
 TEST(BlowfishFastPath, InstancesAgreeOnEveryRoutine) {
-  if (!detail::CpuHas(detail::cfBMI1 | detail::cfBMI2)) GTEST_SKIP() << "this CPU has no BMI";
+  if (!detail::CpuHas(detail::cfBMI1 | detail::cfBMI2))
+    GTEST_SKIP() << "BMI1 and BMI2 are not usable here";
   std::mt19937 Rng(64);
   const TBytes Key = RandomBytes(Rng, 16);
   uint32_t P[18], S[4][256];
