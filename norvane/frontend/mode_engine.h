@@ -74,7 +74,8 @@ struct TZavidizCipher::TModeEngine {
   // Count blocks at p, in place, with feedback F carried in and out: the mode table applied
   // block by block in data order. ECB both ways, CBC deciphering and CFB deciphering have
   // cipher operations that do not depend on each other and run them through the multi-block
-  // entry points; the other modes take the serial step. Raises nothing.
+  // entry points (a single block of CBC or CFB deciphering takes the single-block path); the
+  // other modes take the serial step. Raises nothing.
   template <TCipherMode M, bool Enciphering>
   static void Span(TZavidizCipher& Z, uint8_t* p, size_t Count, TDataBlock& F) {
     if constexpr (M == cmECB) {
@@ -83,47 +84,64 @@ struct TZavidizCipher::TModeEngine {
       } else {
         Z.DecipherBlocks(p, p, Count);
       }
-    } else if constexpr (M == cmCBC && !Enciphering) {
-      // P[i] = D(C[i]) ^ C[i - 1], with C[-1] = F: decipher a run into the scratch, then xor
-      // from the last block back, while the earlier ciphertext is still in place.
-      uint8_t Run[8 * kRunBlocks];
-      const size_t Used = 8 * (Count < kRunBlocks ? Count : kRunBlocks);
-      while (Count > 0) {
-        const size_t k = Count < kRunBlocks ? Count : kRunBlocks;
-        Z.DecipherBlocks(p, Run, k);
-        const TDataBlock Last = LoadDataBlock(p + 8 * (k - 1));
-        for (size_t i = k - 1; i > 0; --i) {
-          detail::XorBytes(p + 8 * i, Run + 8 * i, p + 8 * (i - 1), 8);
-        }
-        uint8_t Prev[8];
-        StoreDataBlock(F, Prev);
-        detail::XorBytes(p, Run, Prev, 8);
-        F = Last;
-        p += 8 * k;
-        Count -= k;
+    } else if constexpr (!Enciphering && (M == cmCBC || M == cmCFB)) {
+      // A single block (the ordinary stream step) needs no scratch: P = D(C) ^ F in CBC,
+      // P = C ^ E(F) in CFB, then F = C.
+      if (Count == 1) {
+        const TDataBlock In = LoadDataBlock(p);
+        StoreDataBlock(M == cmCBC ? XorData(Z.Decipher(In), F) : XorData(In, Z.Encipher(F)), p);
+        F = In;
+      } else if constexpr (M == cmCBC) {
+        CbcDecipherRuns(Z, p, Count, F);
+      } else {
+        CfbDecipherRuns(Z, p, Count, F);
       }
-      // The scratch held plain text.
-      detail::SecureWipe(Run, Used, 0);
-    } else if constexpr (M == cmCFB && !Enciphering) {
-      // P[i] = C[i] ^ E(C[i - 1]), with C[-1] = F: encipher the ciphertext shifted by one
-      // block, then xor.
-      uint8_t Run[8 * kRunBlocks];
-      const size_t Used = 8 * (Count < kRunBlocks ? Count : kRunBlocks);
-      while (Count > 0) {
-        const size_t k = Count < kRunBlocks ? Count : kRunBlocks;
-        StoreDataBlock(F, Run);
-        std::memcpy(Run + 8, p, 8 * (k - 1));
-        F = LoadDataBlock(p + 8 * (k - 1));
-        Z.EncipherBlocks(Run, Run, k);
-        detail::XorBytes(p, p, Run, 8 * k);
-        p += 8 * k;
-        Count -= k;
-      }
-      // The scratch held key stream.
-      detail::SecureWipe(Run, Used, 0);
     } else {
       Serial<M, Enciphering>(Z, p, Count, F);
     }
+  }
+
+  // P[i] = D(C[i]) ^ C[i - 1], with C[-1] = F, through the multi-block entry point: decipher
+  // a run into the scratch, then xor from the last block back, while the earlier ciphertext
+  // is still in place.
+  static void CbcDecipherRuns(TZavidizCipher& Z, uint8_t* p, size_t Count, TDataBlock& F) {
+    uint8_t Run[8 * kRunBlocks];
+    const size_t Used = 8 * (Count < kRunBlocks ? Count : kRunBlocks);
+    while (Count > 0) {
+      const size_t k = Count < kRunBlocks ? Count : kRunBlocks;
+      Z.DecipherBlocks(p, Run, k);
+      const TDataBlock Last = LoadDataBlock(p + 8 * (k - 1));
+      for (size_t i = k - 1; i > 0; --i) {
+        detail::XorBytes(p + 8 * i, Run + 8 * i, p + 8 * (i - 1), 8);
+      }
+      uint8_t Prev[8];
+      StoreDataBlock(F, Prev);
+      detail::XorBytes(p, Run, Prev, 8);
+      F = Last;
+      p += 8 * k;
+      Count -= k;
+    }
+    // The scratch held plain text.
+    detail::SecureWipe(Run, Used, 0);
+  }
+
+  // P[i] = C[i] ^ E(C[i - 1]), with C[-1] = F, through the multi-block entry point: encipher
+  // the ciphertext shifted by one block (the feedback first), then xor.
+  static void CfbDecipherRuns(TZavidizCipher& Z, uint8_t* p, size_t Count, TDataBlock& F) {
+    uint8_t Run[8 * kRunBlocks];
+    const size_t Used = 8 * (Count < kRunBlocks ? Count : kRunBlocks);
+    while (Count > 0) {
+      const size_t k = Count < kRunBlocks ? Count : kRunBlocks;
+      StoreDataBlock(F, Run);
+      std::memcpy(Run + 8, p, 8 * (k - 1));
+      F = LoadDataBlock(p + 8 * (k - 1));
+      Z.EncipherBlocks(Run, Run, k);
+      detail::XorBytes(p, p, Run, 8 * k);
+      p += 8 * k;
+      Count -= k;
+    }
+    // The scratch held key stream.
+    detail::SecureWipe(Run, Used, 0);
   }
 
   // Count blocks from the stream's position, in place, with a fixed amount of memory. Where

@@ -124,12 +124,14 @@ void TZavidizCipher::Str2Bin(const std::string& Text, TMemoryStream& Stream) {
   const int64_t Start = Stream.Position();
   const int64_t End = Start + static_cast<int64_t>(3 * Groups);
   if (End > Stream.Size()) Stream.SetSize(End);
-  uint8_t* Out = static_cast<uint8_t*>(Stream.Memory()) + Start;
-  const char* p = Text.data() + Dot + 1;
   // Digits are (code - 59) modulo 256; characters outside ";".."z" are not rejected.
   auto Digit = [](char c) { return static_cast<uint8_t>(static_cast<uint8_t>(c) - PackFirstChar); };
-  for (size_t g = 0; g < Groups; ++g, p += 4, Out += 3) {
-    detail::UnpackBytes(RPackS{Digit(p[0]), Digit(p[1]), Digit(p[2]), Digit(p[3])}, Out);
+  if (Groups > 0) {
+    uint8_t* Out = static_cast<uint8_t*>(Stream.Memory()) + Start;
+    const char* p = Text.data() + Dot + 1;
+    for (size_t g = 0; g < Groups; ++g, p += 4, Out += 3) {
+      detail::UnpackBytes(RPackS{Digit(p[0]), Digit(p[1]), Digit(p[2]), Digit(p[3])}, Out);
+    }
   }
   Stream.SetPosition(End);
   Stream.SetSize(Size);
