@@ -13,14 +13,16 @@ set(NORVANE_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/norvane
 set(NORVANE_INSTALL_PKGCONFIGDIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig
   CACHE STRING "Where the pkg-config files are installed, relative to the prefix")
 
-# Headers: every header of the library folders, keeping its path, and the export macro.
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/norvane/
-  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/norvane
-  COMPONENT norvane_development
-  FILES_MATCHING PATTERN "*.h")
-install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/norvane/export.h
-  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/norvane
-  COMPONENT norvane_development)
+# Headers: the public headers alone (public_headers.cmake), each under the path that users
+# include. The library's internal headers stay in the source tree.
+include(${CMAKE_CURRENT_LIST_DIR}/public_headers.cmake)
+foreach(_header ${NORVANE_PUBLIC_HEADERS})
+  norvane_public_header_source(${_header} _source)
+  get_filename_component(_dir ${_header} DIRECTORY)
+  install(FILES ${_source}
+    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${_dir}
+    COMPONENT norvane_development)
+endforeach()
 
 install(TARGETS ${NORVANE_DELIVERABLES}
   EXPORT norvaneTargets

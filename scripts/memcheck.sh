@@ -21,9 +21,9 @@ options=(--error-exitcode=86 --leak-check=full --show-leak-kinds=definite,indire
   --soname-synonyms=somalloc=nouserintercepts
   "--suppressions=$PWD/scripts/memcheck.supp" --gen-suppressions=all)
 
-# Shell-script tests (the export checks, the tool's tests, the install test) would have
-# valgrind watch the shell only; the sanitizer build checks the tool instead.
-exclude='_exports$|^tool\.'
+# Script tests (the export and header checks, the tool's tests, the install test) would have
+# valgrind watch the shell or cmake only; the sanitizer build checks the tool instead.
+exclude='_exports$|^tool\.|^package\.'
 
 if [ "${1:-}" = "--build-dir" ]; then
   build=${2:?"--build-dir needs a folder"}

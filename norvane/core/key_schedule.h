@@ -10,14 +10,6 @@
 
 namespace norvane {
 
-class TKeySchedule;
-
-namespace internal {
-// Makes Schedule take the reference path (On: no remembered key, the rounds through the
-// sides' memory streams) or the fast path again (Off).
-NORVANE_API void UseReferencePaths(TKeySchedule& Schedule, bool On);
-}  // namespace internal
-
 class NORVANE_API TKeySchedule : public TObject {
  public:
   TSBoxes* SBoxes;  // not owned; may be null
@@ -26,6 +18,7 @@ class NORVANE_API TKeySchedule : public TObject {
   int32_t SubKeys[17] = {};
 
   explicit TKeySchedule(TSBoxes* Boxes);
+  // Wipes SubKeys and the remembered key with its subkeys.
   ~TKeySchedule() override;
   TKeySchedule(const TKeySchedule&) = default;
   TKeySchedule& operator=(const TKeySchedule&) = default;
@@ -34,33 +27,23 @@ class NORVANE_API TKeySchedule : public TObject {
   // be shorter than 48 characters." or "Must specify S-BOXES." (checked in this order,
   // nothing changed); returns false when a later failure cut the computation short (the
   // subkeys stored by then keep their new values), true otherwise. The last key computed
-  // in full is remembered with its subkeys: the same key again takes them from there.
+  // in full is remembered with its subkeys: the same key again takes them from there. The
+  // key's padded halves are wiped before it returns, on every path.
   bool ComputeSubKeysOf(const std::string& Key);
   // Merges the two half-subkeys of one round into one 24-bit subkey.
   int32_t Combine(uint16_t Left, uint16_t Right) const;
 
  private:
-#if defined(_WIN32) && defined(__GNUC__)
-  // g++ for Windows drops the dllimport of a function that a class befriends, and says so;
-  // the call then goes through the import library's thunk, which is as right for a function.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wattributes"
-#endif
-  friend void internal::UseReferencePaths(TKeySchedule& Schedule, bool On);
-#if defined(_WIN32) && defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
-
   bool Remembers(const std::string& Key) const;
   void Remember(const std::string& Key);
   void Forget();
 
-  // The last key computed in full and its subkeys; wiped when forgotten or destroyed.
+  // The last key computed in full and its subkeys; compared in constant time, wiped when
+  // replaced, forgotten or destroyed.
   uint8_t FLastKey[48] = {};
   size_t FLastKeySize = 0;
   int32_t FLastSubKeys[16] = {};
   bool FHaveLastKey = false;
-  bool FReference = false;  // take the reference path (internal::UseReferencePaths)
 };
 
 }  // namespace norvane

@@ -5,25 +5,17 @@
 #include "norvane/core/side_round.h"
 #include "norvane/host/byte_order.h"
 #include "norvane/host/exception.h"
+#include "norvane/host/secure_wipe.h"
 
 namespace norvane {
 
 namespace {
 
-// At most 24 words can be steered by the 24 two-bit selectors.
-constexpr int64_t kMaxSideBytes = 48;
-
-uint8_t Lo(uint16_t v) {
-  return static_cast<uint8_t>(v);
-}
-uint8_t Hi(uint16_t v) {
-  return static_cast<uint8_t>(v >> 8);
-}
-
-uint16_t ReadWord(TMemoryStream& Stream) {
-  uint8_t b[2];
-  Stream.ReadBuffer(b, 2);
-  return static_cast<uint16_t>(b[0] | (b[1] << 8));
+// Overwrites the stream's bytes with zeros: they are the side's half of the key, or what
+// the rounds made of it.
+void WipeStream(TMemoryStream& Stream) {
+  const int64_t Size = Stream.Size();
+  if (Size > 0) detail::SecureWipe(Stream.Memory(), static_cast<size_t>(Size), 0);
 }
 
 }  // namespace
@@ -44,7 +36,13 @@ void LoadSideState(TKeyScheduleSide& Side, TSideState& State) {
 TKeyScheduleSide::TKeyScheduleSide(TSBoxes* Boxes, TLeftRight Side)
     : SBoxes(Boxes), KeyStream(std::make_unique<TMemoryStream>()), Side(Side) {}
 
-TKeyScheduleSide::~TKeyScheduleSide() = default;
+TKeyScheduleSide::~TKeyScheduleSide() {
+  // The stream, the seeds, the selectors and the registers all derive from the key.
+  if (KeyStream) WipeStream(*KeyStream);
+  detail::SecureWipe(Seeds, sizeof Seeds, 0);
+  detail::SecureWipe(Selectors, sizeof Selectors, 0);
+  detail::SecureWipe(Registers, sizeof Registers, 0);
+}
 
 TGreetings TKeyScheduleSide::ThisIsTheOtherSide(TKeyScheduleSide* Other) {
   if (Other == nullptr) return IDontKnowYou;
@@ -56,15 +54,20 @@ TGreetings TKeyScheduleSide::ThisIsTheOtherSide(TKeyScheduleSide* Other) {
 void TKeyScheduleSide::Initialize(const std::string& Text) {
   if (Text.size() % 2 != 0)
     throw Exception("Key side text must have an even number of characters.");
-  if (static_cast<int64_t>(Text.size()) > kMaxSideBytes) {
+  if (static_cast<int64_t>(Text.size()) > detail::kMaxSideBytes) {
     throw Exception("Key side text must not have more than 48 characters.");
   }
+  // A text that covers the whole stream overwrites every byte of it; when the stream has to
+  // grow for it, its old buffer is freed, so its bytes are wiped first.
+  if (static_cast<int64_t>(Text.size()) >= KeyStream->Size()) WipeStream(*KeyStream);
   KeyStream->SetPosition(0);
   KeyStream->WriteBuffer(Text.data(), static_cast<int32_t>(Text.size()));
-  KeyStream->SetPosition(0);
+  // The words are summed as read back from the stream's start, which leaves the position
+  // after the text.
+  const uint8_t* p = static_cast<const uint8_t*>(KeyStream->Memory());
   uint16_t Sum = 0;
   for (size_t i = 0; i < Text.size() / 2; ++i)
-    Sum = static_cast<uint16_t>(Sum + ReadWord(*KeyStream));
+    Sum = static_cast<uint16_t>(Sum + detail::Load16LE(p + 2 * i));
   SetSeed(Sum);
 }
 
@@ -86,21 +89,22 @@ uint16_t TKeyScheduleSide::DoRoundToGetSubKey(uint16_t Seed, uint16_t& Half) {
 
   const int64_t Length = KeyStream->Size();
   if (Length % 2 != 0) throw Exception("El stream debe tener longitud par.");
-  if (Length > kMaxSideBytes)
+  if (Length > detail::kMaxSideBytes)
     throw Exception("Key side text must not have more than 48 characters.");
   KeyStream->SetPosition(0);
   // The rotation starts from the last word's low bit; an empty stream has no last word to
   // read, which fails like any read past the end.
   if (Length == 0) throw EReadError("Stream read error");
 
-  // The round on the words held in an array, then written back: the same bytes, seeds,
-  // selectors and registers as the round through the stream, position 0 at the end.
+  // The round runs on the words held in an array, which are then written back: the stream
+  // ends at position 0 with the round's bytes.
   detail::TSideState State;
   detail::LoadSideState(*this, State);
   const uint16_t Next = detail::RunSideRound(State, Half);
   uint8_t* p = static_cast<uint8_t*>(KeyStream->Memory());
   for (int c = 0; c < State.Count; ++c) detail::Store16LE(p + 2 * c, State.Words[c]);
   std::memcpy(Registers, State.Registers, sizeof Registers);
+  detail::WipeSideState(State);
   return Next;
 }
 
@@ -109,8 +113,8 @@ void TKeyScheduleSide::XorStreamWith(TMemoryStream& Stream, uint16_t Value) {
   if (Size % 2 != 0) throw Exception("XorStreamWith wrong input size");
   uint8_t* p = static_cast<uint8_t*>(Stream.Memory());
   for (int64_t i = Stream.Position(); i + 2 <= Size; i += 2) {
-    p[i] ^= Lo(Value);
-    p[i + 1] ^= Hi(Value);
+    p[i] ^= detail::Lo(Value);
+    p[i + 1] ^= detail::Hi(Value);
   }
   Stream.SetPosition(0);
 }
@@ -126,11 +130,9 @@ void TKeyScheduleSide::ROR(TMemoryStream& Stream) {
   // Bit 0 of each word moves to bit 15 of the next; the last word's wraps to the first.
   uint16_t Carry = static_cast<uint16_t>(p[2 * (n - 1)] & 1);
   for (int64_t i = 0; i < n; ++i) {
-    const uint16_t w = static_cast<uint16_t>(p[2 * i] | (p[2 * i + 1] << 8));
-    const uint16_t r = static_cast<uint16_t>((w >> 1) | (Carry << 15));
+    const uint16_t w = detail::Load16LE(p + 2 * i);
+    detail::Store16LE(p + 2 * i, static_cast<uint16_t>((w >> 1) | (Carry << 15)));
     Carry = w & 1;
-    p[2 * i] = Lo(r);
-    p[2 * i + 1] = Hi(r);
   }
   Stream.SetPosition(0);
 }

@@ -1,15 +1,13 @@
-// The straightforward reference paths of the own cipher and its key schedule: round by
-// round through TSubKey::SetKey and the out-of-line S-boxes, and the key schedule over
-// memory streams. The classes take fast paths that give the same results; tests compare
-// the two and benchmarks measure both. Internal API, exported for tests and benchmarks.
+// The straightforward reference rounds of the own cipher: round by round through
+// TSubKey::SetKey and the out-of-line S-boxes. The cipher takes fast paths that give the
+// same results and falls back to these rounds for subkeys that the fast rounds cannot stand
+// for; tests compare the two and benchmarks measure both. Internal API.
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "norvane/core/data_block.h"
 #include "norvane/core/key_schedule.h"
-#include "norvane/core/key_schedule_side.h"
 #include "norvane/core/vesk_cipher.h"
 #include "norvane/export.h"
 
@@ -22,11 +20,8 @@ NORVANE_API TDataBlock ReferenceDecipher(TVeskCipher& Cipher, const TDataBlock& 
 NORVANE_API TDataBlock ReferenceDoRoundE(TVeskCipher& Cipher, const TDataBlock& Block);
 NORVANE_API TDataBlock ReferenceDoRoundD(TVeskCipher& Cipher, const TDataBlock& Block);
 
-// ComputeSubKeysOf of Schedule, the reference way: no remembered key, the rounds of both
-// sides through their memory streams.
-NORVANE_API bool ReferenceComputeSubKeysOf(TKeySchedule& Schedule, const std::string& Key);
-// DoRoundToGetSubKey of Side, the reference way.
-NORVANE_API uint16_t ReferenceDoRoundToGetSubKey(TKeyScheduleSide& Side, uint16_t Seed,
-                                                 uint16_t& Half);
+// The key schedule has one implementation, which a cipher uses on both of its paths: a
+// cipher's switch to its reference rounds leaves its schedule as it is.
+inline void UseReferencePaths(TKeySchedule&, bool) {}
 
 }  // namespace norvane::internal

@@ -6,6 +6,7 @@
 #include "norvane/core/side_round.h"
 
 #include "norvane/core/fast_sboxes.h"
+#include "norvane/host/secure_wipe.h"
 
 namespace norvane::detail {
 
@@ -16,13 +17,6 @@ constexpr unsigned R0 = 1, R1 = 2, R2 = 4, R3 = 8, R4 = 16;
 // The registers that each selector writes in the first and in the second pass.
 constexpr unsigned kFirstPassWrites[4] = {R0 | R1, R1 | R2, R1 | R3, R0 | R3 | R4};
 constexpr unsigned kSecondPassWrites[4] = {R3 | R4, R3 | R4, R0 | R3, R0 | R1 | R4};
-
-uint8_t Lo(uint16_t v) {
-  return static_cast<uint8_t>(v);
-}
-uint8_t Hi(uint16_t v) {
-  return static_cast<uint8_t>(v >> 8);
-}
 
 unsigned SelectorOf(const TSideState& s, int c) {
   return (s.Selectors[c / 8] >> (2 * (c % 8))) & 3u;
@@ -92,6 +86,10 @@ void SecondPassWrite(uint8_t* R, uint16_t w, unsigned Sel, unsigned Mask) {
 
 }  // namespace
 
+void WipeSideState(TSideState& State) {
+  SecureWipe(&State, sizeof State, 0);
+}
+
 void SetSideSeed(TSideState& Side, uint16_t Seed) {
   Side.Seeds[0] = Seed;
   Side.Seeds[1] = FastISBox(Seed, Side.Left ? 4 : 0);
@@ -104,21 +102,20 @@ uint16_t RunSideRound(TSideState& Side, uint16_t& Half) {
   uint16_t* W = Side.Words;
   uint8_t* R = Side.Registers;
 
-  // The words of the second pass: the first pass's words rotated right by one bit, seen
-  // as one number whose first word is the most significant.
-  uint16_t Rotated[24];
-  uint16_t Carry = W[n - 1] & 1u;
-  for (int c = 0; c < n; ++c) {
-    Rotated[c] = static_cast<uint16_t>((W[c] >> 1) | (Carry << 15));
-    Carry = W[c] & 1u;
-  }
+  // Word c of the second pass: the first pass's words rotated right by one bit, seen as one
+  // number whose first word is the most significant. Computed where it is read, so that no
+  // further copy of the key's words is left on the stack.
+  auto Rotated = [W, n](int c) {
+    const uint16_t Carry = W[c > 0 ? c - 1 : n - 1] & 1u;
+    return static_cast<uint16_t>((W[c] >> 1) | (Carry << 15));
+  };
 
   unsigned Pending = R0 | R1 | R2 | R3 | R4;
   for (int c = n - 1; c >= 0 && (Pending & ~R2) != 0; --c) {
     const unsigned Sel = SelectorOf(Side, c);
     const unsigned Mask = kSecondPassWrites[Sel] & Pending;
     if (Mask == 0) continue;
-    SecondPassWrite(R, Rotated[c], Sel, Mask);
+    SecondPassWrite(R, Rotated(c), Sel, Mask);
     Pending &= ~Mask;
   }
   for (int c = n - 1; c >= 0 && Pending != 0; --c) {

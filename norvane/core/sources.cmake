@@ -2,7 +2,6 @@
 # deliverables share.
 set(NORVANE_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/key_schedule.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/key_schedule_reference.cpp
   ${CMAKE_CURRENT_LIST_DIR}/key_schedule_side.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sboxes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/side_round.cpp

@@ -141,6 +141,12 @@ TComponent* TComponent::Components(int32_t Index) const {
 
 void TComponent::InsertComponent(TComponent* AComponent) {
   if (AComponent == nullptr || AComponent->FOwner == this) return;
+  // A component that owned itself, or one of its owners, would be destroyed twice: by its
+  // owner's destructor and again by its own.
+  if (AComponent == this) throw Exception("A component cannot own itself");
+  for (const TComponent* Owner = FOwner; Owner != nullptr; Owner = Owner->FOwner) {
+    if (Owner == AComponent) throw Exception("A component cannot own one of its owners");
+  }
   FComponents.reserve(FComponents.size() + 1);  // the only step that can fail comes first
   if (AComponent->FOwner != nullptr) AComponent->FOwner->RemoveComponent(AComponent);
   FComponents.push_back(AComponent);

@@ -50,6 +50,9 @@ class NORVANE_API TComponent : public TObject {
   // The owned component at Index (0 to ComponentCount() - 1), in the order they were added.
   TComponent* Components(int32_t Index) const;
   // Adds AComponent to the components this one owns, taking it from its previous owner.
+  // Raises Exception, changing nothing, for this component itself ("A component cannot own
+  // itself") and for any of its owners, direct or further up ("A component cannot own one
+  // of its owners").
   void InsertComponent(TComponent* AComponent);
   // Takes AComponent off this component's list; the caller then destroys it.
   void RemoveComponent(TComponent* AComponent);

@@ -1,9 +1,12 @@
 // Allocation failure inside the key schedule: SetStringKey must refuse a half-computed key
-// instead of leaving it in force, and nothing may leak, whichever allocation fails.
+// instead of leaving it in force, a half-computed key is never remembered, and nothing may
+// leak, whichever allocation fails.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "norvane/core/vesk_cipher.h"
 #include "norvane/host/exception.h"
@@ -11,6 +14,10 @@
 
 namespace norvane {
 namespace {
+
+std::vector<int32_t> SubKeysOf(const TKeySchedule& s) {
+  return std::vector<int32_t>(s.SubKeys + 1, s.SubKeys + 17);
+}
 
 TEST(KeyScheduleAllocationFailure, IsRefusedNeverSilentlyHalfApplied) {
   const std::string Key = "a key that is long enough to allocate";
@@ -60,6 +67,37 @@ TEST(KeyScheduleAllocationFailure, ComputeSubKeysOfReportsFalse) {
     } catch (const std::bad_alloc&) {
     }
     fault::FailAllocation(0);
+  }
+  EXPECT_TRUE(SawFalse);
+}
+
+TEST(KeyScheduleAllocationFailure, AFailedComputationIsNotRemembered) {
+  TSBoxes Boxes;
+  const std::string A = "the key that fails part way", B = "another key";
+  const std::vector<int32_t> OfA = [&] {
+    TKeySchedule s(&Boxes);
+    s.ComputeSubKeysOf(A);
+    return SubKeysOf(s);
+  }();
+  bool SawFalse = false;
+  for (long n = 0; n < 200 && !SawFalse; ++n) {
+    TKeySchedule s(&Boxes);
+    s.ComputeSubKeysOf(B);
+    fault::FailAllocation(n + 1);
+    bool Result = true;
+    try {
+      Result = s.ComputeSubKeysOf(A);
+    } catch (const std::bad_alloc&) {
+    }
+    fault::FailAllocation(0);
+    if (Result) continue;
+    SawFalse = true;
+    // The same key again is computed in full, not taken from a half-computed state.
+    EXPECT_TRUE(s.ComputeSubKeysOf(A));
+    EXPECT_EQ(SubKeysOf(s), OfA);
+    EXPECT_TRUE(s.ComputeSubKeysOf(B));
+    EXPECT_TRUE(s.ComputeSubKeysOf(A));
+    EXPECT_EQ(SubKeysOf(s), OfA);
   }
   EXPECT_TRUE(SawFalse);
 }

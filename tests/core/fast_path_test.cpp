@@ -1,5 +1,5 @@
-// The fast paths of the own cipher and its key schedule against the straightforward
-// reference paths, on random keys, blocks and side states.
+// The fast paths of the own cipher against the straightforward reference paths, on random
+// keys and blocks.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -267,88 +267,7 @@ TEST(FastSBoxes, MatchTheOutOfLineSBoxes) {
   EXPECT_FALSE(detail::IsInverseFactor(32768, 2));
 }
 
-class FastSchedule : public ::testing::Test {
- protected:
-  TSBoxes Boxes;
-  TKeySchedule Fast{&Boxes}, Ref{&Boxes};
-  std::mt19937 Rng{77};
-
-  FastSchedule() { internal::UseReferencePaths(Ref, true); }
-
-  void ExpectSame(const std::string& Key) {
-    EXPECT_TRUE(Fast.ComputeSubKeysOf(Key));
-    EXPECT_TRUE(Ref.ComputeSubKeysOf(Key));
-    EXPECT_EQ(SubKeysOf(Fast), SubKeysOf(Ref)) << Key.size();
-  }
-};
-
-TEST_F(FastSchedule, SubKeysMatchTheReferenceForEveryLength) {
-  for (int Round = 0; Round < 8; ++Round) {
-    for (size_t Length = 6; Length <= 48; ++Length) ExpectSame(RandomKey(Rng, Length));
-  }
-  // Keys that steer every word by the same selector, and a key of zero bytes.
-  for (char c : {'\0', 'A', '\x55', '\xAA', '\xFF'}) {
-    for (size_t Length : {6, 7, 24, 47, 48}) ExpectSame(std::string(Length, c));
-  }
-}
-
-TEST_F(FastSchedule, TheRememberedKeyGivesTheSameSubKeysWhateverCameBetween) {
-  const std::string A = RandomKey(Rng, 48), B = RandomKey(Rng, 9);
-  ExpectSame(A);
-  const std::vector<int32_t> OfA = SubKeysOf(Fast);
-  ExpectSame(A);  // remembered
-  ExpectSame(B);  // a different key replaces it
-  ExpectSame(A);
-  // A caller's own subkeys are replaced by the remembered key's.
-  for (int i = 1; i <= 16; ++i) Fast.SubKeys[i] = -i;
-  ExpectSame(A);
-  // Refused keys change neither the subkeys nor what is remembered.
-  for (const std::string& Bad : {std::string(5, 'x'), std::string(49, 'x')}) {
-    EXPECT_THROW(Fast.ComputeSubKeysOf(Bad), Exception);
-    EXPECT_EQ(SubKeysOf(Fast), OfA);
-    ExpectSame(A);
-  }
-  // A key that differs from the remembered one only in its length or its last byte.
-  ExpectSame(A.substr(0, 47));
-  std::string C = A;
-  C.back() = static_cast<char>(C.back() ^ 1);
-  ExpectSame(C);
-  ExpectSame(A);
-  TKeySchedule NoBoxes(nullptr);
-  EXPECT_EQ(MessageOf([&] { NoBoxes.ComputeSubKeysOf(A); }), "Must specify S-BOXES.");
-}
-
 #if !defined(_WIN32)
-TEST_F(FastSchedule, AFailedComputationIsNotRemembered) {
-  const std::string A = "the key that fails part way", B = "another key";
-  const std::vector<int32_t> OfA = [&] {
-    TKeySchedule s(&Boxes);
-    s.ComputeSubKeysOf(A);
-    return SubKeysOf(s);
-  }();
-  bool SawFalse = false;
-  for (long n = 0; n < 200 && !SawFalse; ++n) {
-    TKeySchedule s(&Boxes);
-    s.ComputeSubKeysOf(B);
-    fault::FailAllocation(n + 1);
-    bool Result = true;
-    try {
-      Result = s.ComputeSubKeysOf(A);
-    } catch (const std::bad_alloc&) {
-    }
-    fault::FailAllocation(0);
-    if (Result) continue;
-    SawFalse = true;
-    // The same key again is computed in full, not taken from a half-computed state.
-    EXPECT_TRUE(s.ComputeSubKeysOf(A));
-    EXPECT_EQ(SubKeysOf(s), OfA);
-    EXPECT_TRUE(s.ComputeSubKeysOf(B));
-    EXPECT_TRUE(s.ComputeSubKeysOf(A));
-    EXPECT_EQ(SubKeysOf(s), OfA);
-  }
-  EXPECT_TRUE(SawFalse);
-}
-
 TEST(FastCipherKey, SetStringKeyAfterAFailureGivesTheWholeKey) {
   Cipher Fast;
   TVeskCipher Good;
@@ -374,109 +293,6 @@ TEST(FastCipherKey, SetStringKeyAfterAFailureGivesTheWholeKey) {
   EXPECT_GT(Refused, 0);
 }
 #endif
-
-// A side with random words, seeds, registers and partner seeds, and its copy.
-class FastSide : public ::testing::Test {
- protected:
-  TSBoxes Boxes;
-  std::mt19937 Rng{99};
-
-  static void Fill(TKeyScheduleSide& s, const std::string& Text, const uint16_t* Seeds,
-                   const uint8_t* Registers) {
-    s.KeyStream->Clear();
-    s.KeyStream->WriteBuffer(Text.data(), static_cast<int32_t>(Text.size()));
-    s.KeyStream->SetPosition(static_cast<int64_t>(Text.size() / 2));
-    std::memcpy(s.Seeds, Seeds, sizeof s.Seeds);
-    std::memcpy(s.Registers, Registers, sizeof s.Registers);
-  }
-
-  static std::string Bytes(TKeyScheduleSide& s) {
-    return std::string(static_cast<const char*>(s.KeyStream->Memory()),
-                       static_cast<size_t>(s.KeyStream->Size()));
-  }
-
-  static void ExpectSameSide(TKeyScheduleSide& a, TKeyScheduleSide& b) {
-    EXPECT_EQ(Bytes(a), Bytes(b));
-    EXPECT_EQ(a.KeyStream->Position(), b.KeyStream->Position());
-    EXPECT_EQ(0, std::memcmp(a.Seeds, b.Seeds, sizeof a.Seeds));
-    EXPECT_EQ(0, std::memcmp(a.Selectors, b.Selectors, sizeof a.Selectors));
-    EXPECT_EQ(0, std::memcmp(a.Registers, b.Registers, sizeof a.Registers));
-  }
-};
-
-TEST_F(FastSide, RoundsMatchTheReference) {
-  for (int Case = 0; Case < 300; ++Case) {
-    const TLeftRight Kind = Case % 2 ? sdRight : sdLeft;
-    TKeyScheduleSide Fast(&Boxes, Kind), Ref(&Boxes, Kind);
-    TKeyScheduleSide Partner(&Boxes, Kind == sdLeft ? sdRight : sdLeft);
-    ASSERT_EQ(Fast.ThisIsTheOtherSide(&Partner), HowDoYouDo);
-    ASSERT_EQ(Ref.ThisIsTheOtherSide(&Partner), HowDoYouDo);
-    const std::string Text = RandomKey(Rng, 2 * (1 + Case % 24));
-    uint16_t Seeds[4];
-    uint8_t Registers[5];
-    for (uint16_t& s : Seeds) s = static_cast<uint16_t>(Rng());
-    for (uint8_t& r : Registers) r = static_cast<uint8_t>(Rng());
-    Fill(Fast, Text, Seeds, Registers);
-    Fill(Ref, Text, Seeds, Registers);
-    for (int Round = 0; Round < 6; ++Round) {
-      for (uint16_t& s : Partner.Seeds) s = static_cast<uint16_t>(Rng());
-      const uint16_t Seed = Round % 3 == 0 ? 0 : static_cast<uint16_t>(Rng());
-      uint16_t FastHalf = 1, RefHalf = 2;
-      const uint16_t FastNext = Fast.DoRoundToGetSubKey(Seed, FastHalf);
-      const uint16_t RefNext = internal::ReferenceDoRoundToGetSubKey(Ref, Seed, RefHalf);
-      ASSERT_EQ(FastNext, RefNext) << Case << " " << Round;
-      ASSERT_EQ(FastHalf, RefHalf) << Case << " " << Round;
-      ExpectSameSide(Fast, Ref);
-    }
-  }
-}
-
-TEST_F(FastSide, FailuresMatchTheReference) {
-  struct Case {
-    const char* Name;
-    std::function<void(TKeyScheduleSide&, TKeyScheduleSide&)> Setup;
-  };
-  const Case Cases[] = {
-      {"no partner", [](TKeyScheduleSide& s, TKeyScheduleSide&) { s.Initialize("abcd"); }},
-      {"odd length",
-       [](TKeyScheduleSide& s, TKeyScheduleSide& p) {
-         s.ThisIsTheOtherSide(&p);
-         s.Initialize("abcd");
-         s.KeyStream->SetSize(3);
-       }},
-      {"too long",
-       [](TKeyScheduleSide& s, TKeyScheduleSide& p) {
-         s.ThisIsTheOtherSide(&p);
-         s.Initialize("abcd");
-         s.KeyStream->SetSize(50);
-       }},
-      {"empty",
-       [](TKeyScheduleSide& s, TKeyScheduleSide& p) {
-         s.ThisIsTheOtherSide(&p);
-         s.Initialize("");
-       }},
-  };
-  for (const Case& c : Cases) {
-    for (uint16_t Seed : {uint16_t{0}, uint16_t{0x2222}}) {
-      TKeyScheduleSide Fast(&Boxes, sdLeft), Ref(&Boxes, sdLeft), Partner(&Boxes, sdRight);
-      Partner.SetSeed(0x1357);
-      c.Setup(Fast, Partner);
-      c.Setup(Ref, Partner);
-      uint16_t h = 0;
-      const std::string RefMessage =
-          MessageOf([&] { internal::ReferenceDoRoundToGetSubKey(Ref, Seed, h); });
-      EXPECT_NE(RefMessage, "(nothing raised)") << c.Name;
-      EXPECT_EQ(MessageOf([&] { Fast.DoRoundToGetSubKey(Seed, h); }), RefMessage) << c.Name;
-      ExpectSameSide(Fast, Ref);
-    }
-  }
-  // The empty stream fails like a read past its end.
-  TKeyScheduleSide Empty(&Boxes, sdLeft), Partner(&Boxes, sdRight);
-  Empty.ThisIsTheOtherSide(&Partner);
-  Empty.Initialize("");
-  uint16_t h;
-  EXPECT_THROW(Empty.DoRoundToGetSubKey(0, h), EReadError);
-}
 
 }  // namespace
 }  // namespace norvane

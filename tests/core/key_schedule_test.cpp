@@ -204,6 +204,7 @@ TEST_F(Side, InitializeSumsTheWordsIntoTheSeed) {
   Right.SetSeed(Sum);
   EXPECT_EQ(Right.Seeds[1], Boxes.ISBox(Sum, 0));
   EXPECT_EQ(Left.KeyStream->Size(), 4);
+  EXPECT_EQ(Left.KeyStream->Position(), 4);  // the words were read back from the start
   EXPECT_THROW(Left.Initialize("abc"), Exception);
   EXPECT_THROW(Left.Initialize(std::string(50, 'a')), Exception);
 }

@@ -1,38 +1,45 @@
 #!/usr/bin/env bash
-# Checks the dynamic symbols that a built library exports: every one must belong to an
-# exported family, and every family that has code must be there.
+# Checks the dynamic symbols that a built library exports: every one belongs to a public
+# family, and every public family is there. The families are those of package/norvane.map;
+# nothing of the library's internal units (detail::, internal::) may be exported.
 # Usage: check_exports.sh <nm> <library>
 set -euo pipefail
 nm_tool=$1
 lib=$2
 
-# Families that may be exported: the public classes and routines and their type information.
-allowed='^((typeinfo|typeinfo name|vtable) for )?norvane::(HostVersion|LibraryName|PackageVersion|TObject|Exception|E[A-Za-z]*Error|Format|IntToStr|StrToInt|TStream|TMemoryStream|TFileStream|TStringList|TComponent|WriteComponent|ReadComponent|FMem|TStaticTable|TSBoxes|TSubKey|TKeySchedule|TKeyScheduleSide|TVeskCipher|XorData|TZavidizCipher|WriteThePack|UnWriteThePack|TDCP_hash|TDCP_sha1|TDCP_blockcipher|TDCP_blowfish|LRot16|RRot16|LRot32|RRot32|XorBlock|internal::)'
-
-# Families that must be exported once their sources exist.
-required=(HostVersion LibraryName PackageVersion TObject Exception EConvertError EReadError
-  TStream TMemoryStream FMem TStaticTable TSBoxes TSubKey TKeySchedule TKeyScheduleSide
-  TVeskCipher XorData)
-src=$(cd "$(dirname "$0")/../.." && pwd)
-[ -e "$src/norvane/frontend" ] && ls "$src"/norvane/frontend/*.cpp >/dev/null 2>&1 &&
-  required+=(TZavidizCipher WriteThePack UnWriteThePack)
-ls "$src"/norvane/components/*.cpp >/dev/null 2>&1 &&
-  required+=(TDCP_hash TDCP_sha1 TDCP_blockcipher TDCP_blowfish LRot16 RRot16 LRot32 RRot32 XorBlock)
+# The public families, each an extended regular expression for the name after "norvane::".
+families=(
+  # Package identity
+  HostVersion LibraryName PackageVersion
+  # Host layer: what users of the public classes need
+  TObject Exception 'E[A-Za-z]*Error' Format IntToStr StrToInt TStream TMemoryStream
+  TFileStream TStringList TComponent WriteComponent ReadComponent
+  # Block cipher core
+  FMem TStaticTable TSBoxes TSubKey TKeySchedule TKeyScheduleSide TVeskCipher XorData
+  # Cipher front end
+  TZavidizCipher WriteThePack UnWriteThePack
+  # Components
+  TDCP_hash TDCP_sha1 TDCP_blockcipher TDCP_blowfish LRot16 RRot16 LRot32 RRot32 XorBlock
+)
+prefix='^((typeinfo|typeinfo name|vtable) for )?norvane::'
+allowed="$prefix($(IFS='|'; echo "${families[*]}"))\\b"
 
 # Symbol versions are cut off before demangling, which not every nm does by itself.
 symbols=$("$nm_tool" -D --defined-only "$lib" | awk '$2 != "A" { print $3 }' | sed 's/@.*$//' | c++filt)
 [ -n "$symbols" ] || { echo "no exported symbols found in $lib"; exit 1; }
 
+status=0
 leaks=$(grep -Ev "$allowed" <<<"$symbols" || true)
 if [ -n "$leaks" ]; then
-  echo "symbols outside the exported families in $lib:"
+  echo "symbols outside the public families in $lib:"
   echo "$leaks" | head -n 40
-  exit 1
+  status=1
 fi
-for family in "${required[@]}"; do
-  if ! grep -Eq "^((typeinfo|typeinfo name|vtable) for )?norvane::$family\b" <<<"$symbols"; then
-    echo "exported family missing from $lib: $family"
-    exit 1
+for family in "${families[@]}"; do
+  if ! grep -Eq "$prefix$family\\b" <<<"$symbols"; then
+    echo "public family missing from $lib: $family"
+    status=1
   fi
 done
-echo "$lib: $(wc -l <<<"$symbols") symbols, all in exported families"
+[ "$status" -eq 0 ] || exit 1
+echo "$lib: $(wc -l <<<"$symbols") symbols, all in the public families"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Checks the export table of a Windows DLL against the same exported families as the ELF
-# check: the DLL's exports are listed with objdump and handed to ../package/check_exports.sh
-# in the shape that nm gives it.
+# Checks the export table of a Windows DLL against the public families of the ELF check,
+# with no allowance for the library's internal units: the DLL's exports are listed with
+# objdump and handed to ../package/check_exports.sh in the shape that nm gives it.
 # Usage: check_dll_exports.sh <objdump> <dll>
 set -euo pipefail
 objdump_tool=$1

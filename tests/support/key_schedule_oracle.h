@@ -1,34 +1,46 @@
-// The reference key schedule: the straightforward code, whose rounds run through the
-// sides' memory streams, that the fast paths of key_schedule.cpp and
-// key_schedule_side.cpp must match.
-#include <memory>
+// The tests' oracle of the key schedule: the rounds written out straight from the
+// schedule's description, word by word through the sides' memory streams, with every look-up
+// of both passes made. The library's schedule, which skips the look-ups whose results are
+// overwritten, must give the same subkeys, streams, seeds and registers.
+#pragma once
 
-#include "norvane/core/reference.h"
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "norvane/core/key_schedule.h"
+#include "norvane/core/key_schedule_side.h"
+#include "norvane/host/byte_order.h"
 #include "norvane/host/exception.h"
 
-namespace norvane::internal {
+namespace norvane::test {
 
-namespace {
+namespace oracle_detail {
 
 // At most 24 words can be steered by the 24 two-bit selectors.
 constexpr int64_t kMaxSideBytes = 48;
 
-uint8_t Lo(uint16_t v) {
+inline uint8_t Lo(uint16_t v) {
   return static_cast<uint8_t>(v);
 }
-uint8_t Hi(uint16_t v) {
+inline uint8_t Hi(uint16_t v) {
   return static_cast<uint8_t>(v >> 8);
 }
 
-uint16_t ReadWord(TMemoryStream& Stream) {
+inline uint16_t ReadWord(TMemoryStream& Stream) {
   uint8_t b[2];
   Stream.ReadBuffer(b, 2);
-  return static_cast<uint16_t>(b[0] | (b[1] << 8));
+  return detail::Load16LE(b);
 }
 
-}  // namespace
+}  // namespace oracle_detail
 
-uint16_t ReferenceDoRoundToGetSubKey(TKeyScheduleSide& Side, uint16_t Seed, uint16_t& Half) {
+// DoRoundToGetSubKey of Side: both passes over every word of its stream, then the
+// rotations and the xor through ROR and XorStreamWith.
+inline uint16_t OracleDoRoundToGetSubKey(TKeyScheduleSide& Side, uint16_t Seed, uint16_t& Half) {
+  using oracle_detail::Hi;
+  using oracle_detail::Lo;
+  using oracle_detail::ReadWord;
   if (Seed != 0) Side.SetSeed(Seed);
   if (Side.OtherSide == nullptr)
     throw Exception("Key side has no other side to take its selectors from.");
@@ -38,7 +50,7 @@ uint16_t ReferenceDoRoundToGetSubKey(TKeyScheduleSide& Side, uint16_t Seed, uint
 
   const int64_t Length = Side.KeyStream->Size();
   if (Length % 2 != 0) throw Exception("El stream debe tener longitud par.");
-  if (Length > kMaxSideBytes)
+  if (Length > oracle_detail::kMaxSideBytes)
     throw Exception("Key side text must not have more than 48 characters.");
   const int n = static_cast<int>(Length / 2);
   const TSBoxes& S = *Side.SBoxes;
@@ -122,7 +134,9 @@ uint16_t ReferenceDoRoundToGetSubKey(TKeyScheduleSide& Side, uint16_t Seed, uint
   return Next;
 }
 
-bool ReferenceComputeSubKeysOf(TKeySchedule& Schedule, const std::string& Key) {
+// ComputeSubKeysOf into Schedule.SubKeys: no remembered key, the seventeen rounds of both
+// sides through OracleDoRoundToGetSubKey. Same checks, messages and result.
+inline bool OracleComputeSubKeysOf(TKeySchedule& Schedule, const std::string& Key) {
   if (Key.size() < 6) throw Exception("Key must have at least 6 characters.");
   if (Key.size() > 48) throw Exception("Key must be shorter than 48 characters.");
   if (Schedule.SBoxes == nullptr) throw Exception("Must specify S-BOXES.");
@@ -145,18 +159,14 @@ bool ReferenceComputeSubKeysOf(TKeySchedule& Schedule, const std::string& Key) {
     Right->Initialize(RightText);
     uint16_t pl = 0, pr = 0, hl = 0, hr = 0;
     for (int r = 0; r <= 16; ++r) {
-      pl = ReferenceDoRoundToGetSubKey(*Left, pl, hl);
-      pr = ReferenceDoRoundToGetSubKey(*Right, pr, hr);
+      pl = OracleDoRoundToGetSubKey(*Left, pl, hl);
+      pr = OracleDoRoundToGetSubKey(*Right, pr, hr);
       if (r >= 1) Schedule.SubKeys[r] = Schedule.Combine(hl, hr);
     }
-  } catch (...) {
-    // Every failure after the input checks, exhausted memory included, ends the
-    // computation with a false result; the subkeys stored so far keep their values.
+  } catch (const std::exception&) {
     Result = false;
   }
-  Left.reset();
-  Right.reset();
   return Result;
 }
 
-}  // namespace norvane::internal
+}  // namespace norvane::test

@@ -1,0 +1,43 @@
+# Checks the list of public headers (package/public_headers.cmake) against the umbrella
+# header: the list holds norvane/norvane.h, every norvane header that it includes and the
+# export macro, nothing more, and each listed header exists in the source tree.
+# Usage: cmake -DSOURCE_DIR=<repository root> -P check_public_headers.cmake
+cmake_minimum_required(VERSION 3.25)
+include(${SOURCE_DIR}/package/public_headers.cmake)
+
+file(STRINGS ${SOURCE_DIR}/norvane/norvane.h include_lines REGEX "^[ \t]*#[ \t]*include")
+set(expected norvane/norvane.h norvane/export.h)
+foreach(line ${include_lines})
+  if(line MATCHES "[\"<](norvane/[^\">]+)[\">]")
+    list(APPEND expected ${CMAKE_MATCH_1})
+  endif()
+endforeach()
+list(REMOVE_DUPLICATES expected)
+
+set(problems)
+set(listed ${NORVANE_PUBLIC_HEADERS})
+list(REMOVE_DUPLICATES listed)
+if(NOT listed STREQUAL NORVANE_PUBLIC_HEADERS)
+  list(APPEND problems "the list names a header twice")
+endif()
+foreach(header ${expected})
+  if(NOT header IN_LIST listed)
+    list(APPEND problems "${header}: included by norvane/norvane.h, missing from the list")
+  endif()
+endforeach()
+foreach(header ${listed})
+  if(NOT header IN_LIST expected)
+    list(APPEND problems "${header}: listed, but not included by norvane/norvane.h")
+  endif()
+  norvane_public_header_source(${header} source)
+  if(NOT EXISTS ${source})
+    list(APPEND problems "${header}: listed, but ${source} does not exist")
+  endif()
+endforeach()
+
+if(problems)
+  list(JOIN problems "\n  " text)
+  message(FATAL_ERROR "public header list and norvane/norvane.h disagree:\n  ${text}")
+endif()
+list(LENGTH listed count)
+message(STATUS "${count} public headers, as norvane/norvane.h includes them")
