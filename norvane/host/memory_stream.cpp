@@ -78,6 +78,9 @@ void TMemoryStream::SaveToFile(const std::string& FileName) const {
   if (!f) {
     throw EFCreateError(Format("Cannot create file \"%s\". %s", {FileName, std::strerror(errno)}));
   }
+  // Unbuffered: the bytes go straight from the stream's memory to the file, leaving no copy
+  // in a buffer of the C library's, which it would free unwiped.
+  std::setvbuf(f.get(), nullptr, _IONBF, 0);
   if (!FData.empty() && std::fwrite(FData.data(), 1, FData.size(), f.get()) != FData.size()) {
     throw EWriteError("Stream write error");
   }
@@ -89,6 +92,8 @@ void TMemoryStream::LoadFromFile(const std::string& FileName) {
   if (!f) {
     throw EFOpenError(Format("Cannot open file \"%s\". %s", {FileName, std::strerror(errno)}));
   }
+  // Unbuffered, for the same reason: the file's bytes are read straight into the chunk.
+  std::setvbuf(f.get(), nullptr, _IONBF, 0);
   // The file's bytes may be secret: the chunk is wiped on every path, and Data wipes what
   // it gives up as it grows.
   decltype(FData) Data;
