@@ -51,24 +51,15 @@ struct TZavidizCipher::TModeEngine {
   }
 
   // The serial step: CBC and CFB enciphering and OFB both ways, where each block needs the
-  // cipher's result of the block before. Count blocks at p in place, feedback F in and out.
-  // This is the one place of the chained block; a chained kernel of the cipher goes here.
+  // cipher's result of the block before. Count blocks at p in place, feedback F in and out,
+  // through the cipher's chained kernel, which keeps the chaining value in registers.
   template <TCipherMode M, bool Enciphering>
   static void Serial(TZavidizCipher& Z, uint8_t* p, size_t Count, TDataBlock& F) {
     static_assert(M == cmOFB || (Enciphering && (M == cmCBC || M == cmCFB)));
-    for (size_t i = 0; i < Count; ++i, p += 8) {
-      const TDataBlock In = LoadDataBlock(p);
-      TDataBlock Out;
-      if constexpr (M == cmCBC) {
-        Out = F = Z.Encipher(XorData(In, F));
-      } else if constexpr (M == cmCFB) {
-        Out = F = XorData(In, Z.Encipher(F));
-      } else {
-        F = Z.Encipher(F);
-        Out = XorData(In, F);
-      }
-      StoreDataBlock(Out, p);
-    }
+    constexpr TVeskCipher::TChaining Kind = M == cmCBC   ? TVeskCipher::chCBCEncipher
+                                            : M == cmCFB ? TVeskCipher::chCFBEncipher
+                                                         : TVeskCipher::chOFB;
+    Z.EncipherChain(Kind, p, p, Count, F);
   }
 
   // Count blocks at p, in place, with feedback F carried in and out: the mode table applied
