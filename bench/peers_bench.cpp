@@ -28,9 +28,11 @@
 #include <crypto++/sha.h>
 #endif
 
+#include "norvane/components/blowfish_kernels.h"
 #include "norvane/components/dcp_blowfish.h"
 #include "norvane/components/dcp_sha1.h"
 #include "norvane/components/sha1_blocks.h"
+#include "norvane/host/cpu_features.h"
 
 namespace {
 
@@ -58,12 +60,26 @@ void Add(const std::string& Row, const std::string& Impl, int64_t Bytes,
 
 // ---------------------------------------------------------------- SHA-1, one-shot digests
 
+// The features that a row runs with: every detected one, or all but those of a path.
+constexpr uint32_t kNoSha = ~uint32_t{norvane::detail::cfSHA};
+constexpr uint32_t kNoBmi = ~uint32_t{norvane::detail::cfBMI1 | norvane::detail::cfBMI2};
+
+// Restricts the CPU features for one benchmark run and says in the output which path ran.
+struct TPath {
+  TPath(benchmark::State& S, uint32_t Allowed, bool Blowfish) {
+    norvane::detail::RestrictCpuFeatures(Allowed);
+    S.SetLabel(Blowfish ? (norvane::detail::BlowfishUsesBmi() ? "bmi" : "generic")
+                        : (norvane::detail::Sha1UsesShaNi() ? "sha-ni" : "portable"));
+  }
+  ~TPath() { norvane::detail::RestrictCpuFeatures(norvane::detail::cfAll); }
+};
+
 void AddSha1(const std::string& Row, size_t Size) {
   const auto Msg = std::make_shared<TBytes>(Filled(Size));
   const auto N = static_cast<int64_t>(Size);
   for (bool Portable : {false, true}) {
     Add(Row, Portable ? "norvane-portable" : "norvane", N, [Msg, Portable](benchmark::State& S) {
-      norvane::internal::SetSha1PortableOnly(Portable);
+      const TPath Path(S, Portable ? kNoSha : norvane::detail::cfAll, false);
       norvane::TDCP_sha1 Hash;
       uint8_t Digest[20];
       for (auto _ : S) {
@@ -72,20 +88,63 @@ void AddSha1(const std::string& Row, size_t Size) {
         Hash.Final(Digest);
         benchmark::DoNotOptimize(Digest);
       }
-      norvane::internal::SetSha1PortableOnly(false);
     });
   }
-  if (Size >= 16384) {
-    // The straightforward one-block compression over the whole blocks, for reference.
-    Add(Row, "norvane-reference", N, [Msg](benchmark::State& S) {
-      uint32_t Chain[5] = {};
+  if (Size <= 64) {
+    // A new object for every digest: the component's fixed work per message (construction,
+    // the burns, the state checks, the store) beside the peers' cheapest fresh context.
+    Add(Row, "norvane-newobject", N, [Msg](benchmark::State& S) {
+      const TPath Path(S, norvane::detail::cfAll, false);
+      uint8_t Digest[20];
       for (auto _ : S) {
-        for (size_t b = 0; b + 64 <= Msg->size(); b += 64) {
-          norvane::internal::Sha1CompressReference(Chain, Msg->data() + b);
-        }
-        benchmark::DoNotOptimize(Chain);
+        norvane::TDCP_sha1 Hash;
+        Hash.Init();
+        Hash.Update(Msg->data(), static_cast<int32_t>(Msg->size()));
+        Hash.Final(Digest);
+        benchmark::DoNotOptimize(Digest);
       }
     });
+    Add(Row, "openssl-newobject", N, [Msg](benchmark::State& S) {
+      uint8_t Digest[20];
+      for (auto _ : S) {
+        SHA_CTX Ctx;
+        SHA1_Init(&Ctx);
+        SHA1_Update(&Ctx, Msg->data(), Msg->size());
+        SHA1_Final(Digest, &Ctx);
+        benchmark::DoNotOptimize(Digest);
+      }
+    });
+    Add(Row, "nettle-newobject", N, [Msg](benchmark::State& S) {
+      uint8_t Digest[20];
+      for (auto _ : S) {
+        sha1_ctx Ctx;
+        sha1_init(&Ctx);
+        sha1_update(&Ctx, Msg->size(), Msg->data());
+        sha1_digest(&Ctx, sizeof Digest, Digest);
+        benchmark::DoNotOptimize(Digest);
+      }
+    });
+#if NORVANE_BENCH_BOTAN
+    Add(Row, "botan-newobject", N, [Msg](benchmark::State& S) {
+      uint8_t Digest[20];
+      for (auto _ : S) {
+        auto Hash = Botan::HashFunction::create_or_throw("SHA-160");
+        Hash->update(Msg->data(), Msg->size());
+        Hash->final(Digest);
+        benchmark::DoNotOptimize(Digest);
+      }
+    });
+#endif
+#if NORVANE_BENCH_CRYPTOPP
+    Add(Row, "cryptopp-newobject", N, [Msg](benchmark::State& S) {
+      uint8_t Digest[20];
+      for (auto _ : S) {
+        CryptoPP::SHA1 Hash;
+        Hash.CalculateDigest(Digest, Msg->data(), Msg->size());
+        benchmark::DoNotOptimize(Digest);
+      }
+    });
+#endif
   }
   Add(Row, "openssl", N, [Msg](benchmark::State& S) {
     // The low-level interface: OpenSSL's fastest path (its one-shot SHA1() fetches the
@@ -162,35 +221,38 @@ CryptoPP::AlgorithmParameters Cfb8Parameters() {
 void AddBlowfish(TBfOp Op) {
   const std::string Row = kBfRows[Op];
   const auto Bytes = static_cast<int64_t>(kMiB);
-  Add(Row, "norvane", Bytes, [Op](benchmark::State& S) {
-    TBytes Buf = Filled(kMiB);
-    norvane::TDCP_blowfish Bf;
-    Bf.Init(kKey, 128, kIv);
-    const auto Size = static_cast<int32_t>(Buf.size());
-    for (auto _ : S) {
-      switch (Op) {
-        case kEcbEnc:
-          Bf.EncryptECBBlocks(Buf.data(), Buf.data(), Size / 8);
-          break;
-        case kEcbDec:
-          Bf.DecryptECBBlocks(Buf.data(), Buf.data(), Size / 8);
-          break;
-        case kCbcEnc:
-          Bf.EncryptCBC(Buf.data(), Buf.data(), Size);
-          break;
-        case kCbcDec:
-          Bf.DecryptCBC(Buf.data(), Buf.data(), Size);
-          break;
-        case kCfbEnc:
-          Bf.EncryptCFB(Buf.data(), Buf.data(), Size);
-          break;
-        case kCfbDec:
-          Bf.DecryptCFB(Buf.data(), Buf.data(), Size);
-          break;
+  for (bool Generic : {false, true}) {
+    Add(Row, Generic ? "norvane-generic" : "norvane", Bytes, [Op, Generic](benchmark::State& S) {
+      const TPath Path(S, Generic ? kNoBmi : norvane::detail::cfAll, true);
+      TBytes Buf = Filled(kMiB);
+      norvane::TDCP_blowfish Bf;
+      Bf.Init(kKey, 128, kIv);
+      const auto Size = static_cast<int32_t>(Buf.size());
+      for (auto _ : S) {
+        switch (Op) {
+          case kEcbEnc:
+            Bf.EncryptECBBlocks(Buf.data(), Buf.data(), Size / 8);
+            break;
+          case kEcbDec:
+            Bf.DecryptECBBlocks(Buf.data(), Buf.data(), Size / 8);
+            break;
+          case kCbcEnc:
+            Bf.EncryptCBC(Buf.data(), Buf.data(), Size);
+            break;
+          case kCbcDec:
+            Bf.DecryptCBC(Buf.data(), Buf.data(), Size);
+            break;
+          case kCfbEnc:
+            Bf.EncryptCFB(Buf.data(), Buf.data(), Size);
+            break;
+          case kCfbDec:
+            Bf.DecryptCFB(Buf.data(), Buf.data(), Size);
+            break;
+        }
+        benchmark::ClobberMemory();
       }
-      benchmark::ClobberMemory();
-    }
-  });
+    });
+  }
   if (Op == kEcbEnc || Op == kEcbDec) {
     // The one-block virtual operation of the component interface, called per block.
     Add(Row, "norvane-per-block", Bytes, [Op](benchmark::State& S) {
@@ -206,7 +268,28 @@ void AddBlowfish(TBfOp Op) {
       }
     });
   }
-  if (Op != kCfbEnc && Op != kCfbDec) {  // OpenSSL has no 8-bit CFB for Blowfish
+  if (Op == kCfbEnc || Op == kCfbDec) {
+    // OpenSSL has no 8-bit CFB for Blowfish: its block function in the tightest CFB8 loop,
+    // with the shift register as one 64-bit value.
+    Add(Row, "openssl", Bytes, [Op](benchmark::State& S) {
+      TBytes Buf = Filled(kMiB);
+      BF_KEY Key;
+      BF_set_key(&Key, 16, kKey);
+      uint64_t Register = 0;
+      for (uint8_t b : kIv) Register = (Register << 8) | b;
+      for (auto _ : S) {
+        for (uint8_t& Byte : Buf) {
+          BF_LONG Block[2] = {static_cast<BF_LONG>(Register >> 32),
+                              static_cast<BF_LONG>(Register & 0xFFFFFFFFu)};
+          BF_encrypt(Block, &Key);
+          const uint8_t In = Byte;
+          Byte = static_cast<uint8_t>(In ^ (Block[0] >> 24));
+          Register = (Register << 8) | (Op == kCfbEnc ? Byte : In);
+        }
+        benchmark::ClobberMemory();
+      }
+    });
+  } else {
     Add(Row, "openssl", Bytes, [Op](benchmark::State& S) {
       TBytes Buf = Filled(kMiB);
       BF_KEY Key;
@@ -321,13 +404,16 @@ void AddBlowfish(TBfOp Op) {
 
 void AddBlowfishInit() {
   const std::string Row = "bf-init";
-  Add(Row, "norvane", 0, [](benchmark::State& S) {
-    norvane::TDCP_blowfish Bf;
-    for (auto _ : S) {
-      Bf.Init(kKey, 128, nullptr);
-      benchmark::ClobberMemory();
-    }
-  });
+  for (bool Generic : {false, true}) {
+    Add(Row, Generic ? "norvane-generic" : "norvane", 0, [Generic](benchmark::State& S) {
+      const TPath Path(S, Generic ? kNoBmi : norvane::detail::cfAll, true);
+      norvane::TDCP_blowfish Bf;
+      for (auto _ : S) {
+        Bf.Init(kKey, 128, nullptr);
+        benchmark::ClobberMemory();
+      }
+    });
+  }
   Add(Row, "openssl", 0, [](benchmark::State& S) {
     BF_KEY Key;
     for (auto _ : S) {

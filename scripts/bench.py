@@ -67,14 +67,22 @@ def load_medians(path):
 
 
 def cpu_model():
+    """The CPU's name with its family and model numbers (which the dispatch tables and the
+    Zen generations are told apart by), from /proc/cpuinfo where there is one."""
+    fields = {}
     try:
         with open("/proc/cpuinfo") as f:
             for line in f:
-                if line.startswith("model name"):
-                    return line.split(":", 1)[1].strip()
+                if not line.strip():
+                    break
+                key, _, value = line.partition(":")
+                fields[key.strip()] = value.strip()
     except OSError:
         pass
-    return platform.processor() or "unknown CPU"
+    name = fields.get("model name") or platform.processor() or "unknown CPU"
+    if "cpu family" in fields and "model" in fields:
+        name += f" (family {fields['cpu family']}, model {fields['model']})"
+    return name
 
 
 def fmt(value, is_time):

@@ -1,27 +1,33 @@
 #include "norvane/components/bit_helpers.h"
 
+#include <bit>
+#include <cstddef>
+
+#include "norvane/host/xor_bytes.h"
+
 namespace norvane {
 
+// std::rotl and std::rotr take the count modulo the width, and a negative count rotates the
+// other way: the same as rotating by the low four (five) bits of Count.
 uint16_t LRot16(uint16_t X, int32_t Count) {
-  return detail::Rotl16(X, Count);
+  return std::rotl(X, Count);
 }
 
 uint16_t RRot16(uint16_t X, int32_t Count) {
-  return detail::Rotl16(X, static_cast<int32_t>(16u - (static_cast<unsigned>(Count) & 15u)));
+  return std::rotr(X, Count);
 }
 
 uint32_t LRot32(uint32_t X, int32_t Count) {
-  return detail::Rotl32(X, Count);
+  return std::rotl(X, Count);
 }
 
 uint32_t RRot32(uint32_t X, int32_t Count) {
-  return detail::Rotl32(X, static_cast<int32_t>(32u - (static_cast<unsigned>(Count) & 31u)));
+  return std::rotr(X, Count);
 }
 
 void XorBlock(const uint8_t* Source1, const uint8_t* Source2, uint8_t* Dest, int32_t Size) {
-  for (int32_t i = 0; i < Size; ++i) {
-    Dest[i] = static_cast<uint8_t>(Source1[i] ^ Source2[i]);
-  }
+  if (Size <= 0) return;
+  detail::XorBytes(Dest, Source1, Source2, static_cast<size_t>(Size));
 }
 
 }  // namespace norvane

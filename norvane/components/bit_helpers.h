@@ -21,20 +21,4 @@ NORVANE_API uint32_t RRot32(uint32_t X, int32_t Count);
 NORVANE_API void XorBlock(const uint8_t* Source1, const uint8_t* Source2, uint8_t* Dest,
                           int32_t Size);
 
-namespace detail {
-
-// The same rotations, inline for the library's own hot loops (the exported functions may be
-// interposed and so are not inlined inside the shared library).
-constexpr uint32_t Rotl32(uint32_t X, int32_t Count) {
-  const unsigned n = static_cast<unsigned>(Count) & 31u;
-  return n == 0 ? X : (X << n) | (X >> (32u - n));
-}
-
-constexpr uint16_t Rotl16(uint16_t X, int32_t Count) {
-  const unsigned n = static_cast<unsigned>(Count) & 15u;
-  return n == 0 ? X : static_cast<uint16_t>((X << n) | (X >> (16u - n)));
-}
-
-}  // namespace detail
-
 }  // namespace norvane

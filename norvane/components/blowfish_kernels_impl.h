@@ -1,8 +1,9 @@
-// The Blowfish kernels of blowfish_kernels.h, included once per instruction set: by
+// Blowfish's rounds, written once, and every routine built on them (one or many blocks,
+// CBC, 8-bit CFB, the key expansion). Included once per instruction set: by
 // blowfish_kernels.cpp for the baseline CPU and by blowfish_kernels_x86.cpp with BMI1 and
-// BMI2, where the second byte of a word is one BEXTR instead of a shift and a mask. The
-// includer defines NORVANE_BF_NAMESPACE and NORVANE_BF_BYTE(x, Shift), ((x) >> Shift) & 0xFF
-// for Shift 24, 16 and 8.
+// BMI2, where a byte of a word is one BEXTR instead of a shift and a mask. The includer
+// defines NORVANE_BF_NAMESPACE and NORVANE_BF_BYTE(x, Shift), ((x) >> Shift) & 0xFF for
+// Shift 24, 16 and 8.
 // No include guard: meant to be included more than once.
 
 #include <cstddef>
@@ -203,8 +204,8 @@ void DecryptCfb8(const uint32_t PArray[18], const uint32_t SubstBoxes[4][256], c
   Store64BE(Chain, V);
 }
 
-void ExpandKeyFast(const uint8_t* Key, int32_t KeyBytes, uint32_t PArray[18],
-                   uint32_t SubstBoxes[4][256]) {
+void ExpandKey(const uint8_t* Key, int32_t KeyBytes, uint32_t PArray[18],
+               uint32_t SubstBoxes[4][256]) {
   std::memcpy(SubstBoxes, BlowfishInitialSBoxes, sizeof BlowfishInitialSBoxes);
   // The key repeated to 72 bytes, then read as eighteen big-endian words.
   uint8_t Cyclic[72];

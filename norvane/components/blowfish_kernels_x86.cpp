@@ -1,11 +1,10 @@
-// The Blowfish kernels built for CPUs with BMI1 and BMI2 (BEXTR takes out the second byte
-// of a word in one instruction, SHRX shifts without a copy), chosen at run time by
-// BlowfishCpuHasBmi. Only this file is built for those instructions.
+// Blowfish's routines built for CPUs with BMI1 and BMI2 (BEXTR takes out a byte of a word in
+// one instruction, SHRX shifts without a copy), chosen at run time by BlowfishUsesBmi. Only
+// this file is built for those instructions.
 #include "norvane/components/blowfish_kernels.h"
 
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
 
-#include <cpuid.h>
 #include <immintrin.h>
 
 #include <cstring>
@@ -15,16 +14,6 @@
 #include "norvane/components/blowfish_tables.h"
 #include "norvane/host/byte_order.h"
 #include "norvane/host/secure_wipe.h"
-
-namespace norvane::detail {
-
-bool BlowfishCpuHasBmi() {
-  unsigned Eax = 0, Ebx = 0, Ecx = 0, Edx = 0;
-  if (!__get_cpuid_count(7, 0, &Eax, &Ebx, &Ecx, &Edx)) return false;
-  return (Ebx & (1u << 3)) != 0 && (Ebx & (1u << 8)) != 0;  // BMI1, BMI2
-}
-
-}  // namespace norvane::detail
 
 #if defined(__clang__)
 #pragma clang attribute push(__attribute__((target("bmi,bmi2"))), apply_to = function)
@@ -52,15 +41,7 @@ bool BlowfishCpuHasBmi() {
 
 #else
 
-namespace norvane::detail {
-
-bool BlowfishCpuHasBmi() {
-  return false;
-}
-
-}  // namespace norvane::detail
-
-// Never called where BlowfishCpuHasBmi is false: the baseline kernels stand in.
+// Not built for BMI here: a second baseline build, which gives the same bytes if chosen.
 #define NORVANE_BF_NAMESPACE bmi
 #define NORVANE_BF_BYTE(x, Shift) (((x) >> (Shift)) & 0xFF)
 #include "norvane/components/blowfish_kernels_impl.h"

@@ -3,9 +3,7 @@
 #include <cstring>
 
 #include "norvane/components/bit_helpers.h"
-#include "norvane/components/blowfish_block.h"
 #include "norvane/components/blowfish_kernels.h"
-#include "norvane/host/byte_order.h"
 #include "norvane/host/exception.h"
 #include "norvane/host/format.h"
 #include "norvane/host/secure_wipe.h"
@@ -25,21 +23,13 @@ TDCP_blowfish::~TDCP_blowfish() {
 }
 
 void TDCP_blowfish::Encrypt(const void* Source, void* Dest) const {
-  const uint8_t* In = static_cast<const uint8_t*>(Source);
-  uint32_t L = detail::Load32BE(In), R = detail::Load32BE(In + 4);
-  detail::BlowfishEncipher(PArray, SubstBoxes, L, R);
-  uint8_t* Out = static_cast<uint8_t*>(Dest);
-  detail::Store32BE(Out, L);
-  detail::Store32BE(Out + 4, R);
+  detail::BlowfishEncryptBlocks(PArray, SubstBoxes, static_cast<const uint8_t*>(Source),
+                                static_cast<uint8_t*>(Dest), 1);
 }
 
 void TDCP_blowfish::Decrypt(const void* Source, void* Dest) const {
-  const uint8_t* In = static_cast<const uint8_t*>(Source);
-  uint32_t L = detail::Load32BE(In), R = detail::Load32BE(In + 4);
-  detail::BlowfishDecipher(PArray, SubstBoxes, L, R);
-  uint8_t* Out = static_cast<uint8_t*>(Dest);
-  detail::Store32BE(Out, L);
-  detail::Store32BE(Out + 4, R);
+  detail::BlowfishDecryptBlocks(PArray, SubstBoxes, static_cast<const uint8_t*>(Source),
+                                static_cast<uint8_t*>(Dest), 1);
 }
 
 void TDCP_blowfish::Init(const void* Key, int32_t Size, const void* InitVector) {
@@ -47,7 +37,7 @@ void TDCP_blowfish::Init(const void* Key, int32_t Size, const void* InitVector) 
   if (Size > MaxKeySizeValue || Size <= 0 || Size % 8 != 0) {
     throw Exception(Format("Blowfish: Invalid key size - %d", {Size}));
   }
-  detail::BlowfishExpandKeyFast(static_cast<const uint8_t*>(Key), Size / 8, PArray, SubstBoxes);
+  detail::BlowfishExpandKey(static_cast<const uint8_t*>(Key), Size / 8, PArray, SubstBoxes);
   if (InitVector == nullptr) {
     std::memset(StartVector, 0xFF, sizeof StartVector);
     Encrypt(StartVector, StartVector);

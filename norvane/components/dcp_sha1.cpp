@@ -60,16 +60,24 @@ void TDCP_sha1::Compress() {
 void TDCP_sha1::Update(const void* Buffer, int32_t Size) {
   if (!IsInitialized) NotInitialized();
   if (Size <= 0) return;
-  // 8 * Size is below 2^34: its low word goes through UpdateLen, its high word straight
-  // into BitCountHigh (the count wraps modulo 2^64).
-  const uint64_t Bits = uint64_t{static_cast<uint32_t>(Size)} * 8u;
-  UpdateLen(static_cast<uint32_t>(Bits));
-  BitCountHigh += static_cast<uint32_t>(Bits >> 32);
+  // 8 * Size (below 2^34) added to the 64-bit bit count, which wraps modulo 2^64: the carry
+  // out of BitCountLow goes into BitCountHigh, as UpdateLen does. Written out here rather
+  // than calling UpdateLen, an exported member that the shared library cannot inline.
+  const uint64_t Bits =
+      ((uint64_t{BitCountHigh} << 32) | BitCountLow) + uint64_t{static_cast<uint32_t>(Size)} * 8u;
+  BitCountHigh = static_cast<uint32_t>(Bits >> 32);
+  BitCountLow = static_cast<uint32_t>(Bits);
 
   const uint8_t* p = static_cast<const uint8_t*>(Buffer);
   uint32_t Left = static_cast<uint32_t>(Size);
   while (Left > 0) {
-    if (BlockFill == 0 && Left >= 64) {
+    const uint32_t Free = 64 - BlockFill;
+    if (Left < Free) {
+      std::memcpy(BlockBuffer + BlockFill, p, Left);
+      BlockFill += Left;
+      return;
+    }
+    if (BlockFill == 0) {
       // Whole blocks are compressed straight from the caller's bytes, which leaves the same
       // state as copying each through BlockBuffer (empty and zero afterwards).
       const uint32_t Whole = Left / 64;
@@ -77,12 +85,6 @@ void TDCP_sha1::Update(const void* Buffer, int32_t Size) {
       p += 64 * size_t{Whole};
       Left -= 64 * Whole;
       continue;
-    }
-    const uint32_t Free = 64 - BlockFill;
-    if (Left < Free) {
-      std::memcpy(BlockBuffer + BlockFill, p, Left);
-      BlockFill += Left;
-      return;
     }
     std::memcpy(BlockBuffer + BlockFill, p, Free);
     p += Free;

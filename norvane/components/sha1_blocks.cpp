@@ -1,28 +1,19 @@
 #include "norvane/components/sha1_blocks.h"
 
-#include <atomic>
 #include <cstring>
 
-#include "norvane/components/bit_helpers.h"
-#include "norvane/components/sha1_compress.h"
+#include "norvane/components/rotations.h"
 #include "norvane/host/byte_order.h"
+#include "norvane/host/cpu_features.h"
 #include "norvane/host/secure_wipe.h"
 
 namespace norvane::detail {
 
 namespace {
 
-// The process-wide switch of internal::SetSha1PortableOnly; relaxed is enough, since it
-// only picks between two routines that give the same result.
-std::atomic<bool> PortableOnlyFlag{false};
-
-inline uint32_t Rol(uint32_t X, int N) {
-  return (X << N) | (X >> (32 - N));
-}
-
 // Schedule word t (t >= 16) in a ring of sixteen, computed where the step needs it.
 inline uint32_t Expand(uint32_t W[16], int t) {
-  const uint32_t V = Rol(W[(t + 13) & 15] ^ W[(t + 8) & 15] ^ W[(t + 2) & 15] ^ W[t & 15], 1);
+  const uint32_t V = Rotl32(W[(t + 13) & 15] ^ W[(t + 8) & 15] ^ W[(t + 2) & 15] ^ W[t & 15], 1);
   W[t & 15] = V;
   return V;
 }
@@ -33,8 +24,8 @@ inline uint32_t Expand(uint32_t W[16], int t) {
 // step to step instead of the values, so no moves are needed.
 #define NORVANE_SHA1_STEP(F, K, A, B, C, D, E, Wt) \
   do {                                             \
-    E += Rol(A, 5) + (F) + (K) + (Wt);             \
-    B = Rol(B, 30);                                \
+    E += Rotl32(A, 5) + (F) + (K) + (Wt);          \
+    B = Rotl32(B, 30);                             \
   } while (0)
 #define NORVANE_SHA1_CH(B, C, D) ((((C) ^ (D)) & (B)) ^ (D))
 #define NORVANE_SHA1_PARITY(B, C, D) ((B) ^ (C) ^ (D))
@@ -119,18 +110,12 @@ void Sha1CompressLastPortable(uint32_t ChainWords[5], uint8_t Buffer[64], uint32
   Sha1CompressBlocksPortable(ChainWords, Buffer, 1);
 }
 
-namespace {
-
-// The CPU check runs once; the switch is read on every call so that it takes effect at once.
-bool UseShaNi() {
-  static const bool HasShaNi = Sha1CpuHasShaNi();
-  return HasShaNi && !PortableOnlyFlag.load(std::memory_order_relaxed);
+bool Sha1UsesShaNi() {
+  return NORVANE_SHA1_SHANI && CpuHas(cfSHA | cfSSSE3 | cfSSE41);
 }
 
-}  // namespace
-
 void Sha1CompressBlocks(uint32_t ChainWords[5], const uint8_t* Data, size_t Blocks) {
-  if (UseShaNi()) {
+  if (Sha1UsesShaNi()) {
     Sha1CompressBlocksShaNi(ChainWords, Data, Blocks);
   } else {
     Sha1CompressBlocksPortable(ChainWords, Data, Blocks);
@@ -138,7 +123,7 @@ void Sha1CompressBlocks(uint32_t ChainWords[5], const uint8_t* Data, size_t Bloc
 }
 
 void Sha1CompressLast(uint32_t ChainWords[5], uint8_t Buffer[64], uint32_t Fill, uint64_t Bits) {
-  if (UseShaNi()) {
+  if (Sha1UsesShaNi()) {
     Sha1CompressLastShaNi(ChainWords, Buffer, Fill, Bits);
   } else {
     Sha1CompressLastPortable(ChainWords, Buffer, Fill, Bits);
@@ -146,31 +131,3 @@ void Sha1CompressLast(uint32_t ChainWords[5], uint8_t Buffer[64], uint32_t Fill,
 }
 
 }  // namespace norvane::detail
-
-namespace norvane::internal {
-
-void SetSha1PortableOnly(bool PortableOnly) {
-  detail::PortableOnlyFlag.store(PortableOnly, std::memory_order_relaxed);
-}
-
-bool Sha1PortableOnly() {
-  return detail::PortableOnlyFlag.load(std::memory_order_relaxed);
-}
-
-bool Sha1UsesShaNi() {
-  return detail::UseShaNi();
-}
-
-void Sha1CompressBlocks(uint32_t ChainWords[5], const uint8_t* Data, size_t Blocks) {
-  detail::Sha1CompressBlocks(ChainWords, Data, Blocks);
-}
-
-void Sha1CompressLast(uint32_t ChainWords[5], uint8_t Buffer[64], uint32_t Fill, uint64_t Bits) {
-  detail::Sha1CompressLast(ChainWords, Buffer, Fill, Bits);
-}
-
-void Sha1CompressReference(uint32_t ChainWords[5], const uint8_t Block[64]) {
-  detail::Sha1Compress(ChainWords, Block);
-}
-
-}  // namespace norvane::internal

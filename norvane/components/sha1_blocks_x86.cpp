@@ -1,25 +1,15 @@
 // SHA-1 compression on the x86 SHA extensions (SHA1RNDS4, SHA1NEXTE, SHA1MSG1/2). The
 // functions carry their own target attribute, so the rest of the library is built for the
-// baseline CPU and this code runs only after the CPUID check of Sha1CpuHasShaNi.
+// baseline CPU and this code runs only when Sha1UsesShaNi() has found the features.
 #include "norvane/components/sha1_blocks.h"
 
-#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#if NORVANE_SHA1_SHANI
 
-#include <cpuid.h>
 #include <immintrin.h>
 
 #include <utility>
 
 namespace norvane::detail {
-
-bool Sha1CpuHasShaNi() {
-  unsigned Eax = 0, Ebx = 0, Ecx = 0, Edx = 0;
-  if (!__get_cpuid(1, &Eax, &Ebx, &Ecx, &Edx)) return false;
-  const bool Ssse3 = (Ecx & (1u << 9)) != 0, Sse41 = (Ecx & (1u << 19)) != 0;
-  if (!__get_cpuid_count(7, 0, &Eax, &Ebx, &Ecx, &Edx)) return false;
-  const bool Sha = (Ebx & (1u << 29)) != 0;
-  return Ssse3 && Sse41 && Sha;
-}
 
 #define NORVANE_SHA_TARGET __attribute__((target("sha,ssse3,sse4.1")))
 // The helpers must be inlined: a call would pass the state through memory.
@@ -143,11 +133,7 @@ NORVANE_SHA_TARGET void Sha1CompressLastShaNi(uint32_t ChainWords[5], const uint
 
 namespace norvane::detail {
 
-bool Sha1CpuHasShaNi() {
-  return false;
-}
-
-// Never called: Sha1CpuHasShaNi is false where the SHA extensions are not compiled in.
+// Never called: Sha1UsesShaNi() is false where the SHA extensions are not compiled in.
 void Sha1CompressBlocksShaNi(uint32_t ChainWords[5], const uint8_t* Data, size_t Blocks) {
   Sha1CompressBlocksPortable(ChainWords, Data, Blocks);
 }

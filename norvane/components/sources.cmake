@@ -2,7 +2,6 @@
 # deliverables share.
 set(NORVANE_COMPONENTS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/bit_helpers.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/blowfish_block.cpp
   ${CMAKE_CURRENT_LIST_DIR}/blowfish_kernels.cpp
   ${CMAKE_CURRENT_LIST_DIR}/blowfish_kernels_x86.cpp
   ${CMAKE_CURRENT_LIST_DIR}/blowfish_tables.cpp
@@ -12,5 +11,4 @@ set(NORVANE_COMPONENTS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/dcp_sha1.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sha1_blocks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sha1_blocks_x86.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/sha1_compress.cpp
 )

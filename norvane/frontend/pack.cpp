@@ -1,5 +1,7 @@
 #include "norvane/frontend/pack.h"
 
+#include "norvane/frontend/pack_digits.h"
+
 namespace norvane {
 
 void WriteThePack(std::string& Text, RPackE Pack) {
@@ -9,11 +11,8 @@ void WriteThePack(std::string& Text, RPackE Pack) {
 }
 
 void UnWriteThePack(TStream& Stream, RPackS Pack) {
-  // 8-bit arithmetic: Digit1 and Digit4 are taken whole, so digits above 63 wrap.
-  const uint8_t Bytes[3] = {
-      static_cast<uint8_t>(Pack.Digit1 + ((Pack.Digit2 & 3) << 6)),
-      static_cast<uint8_t>(((Pack.Digit2 & 60) >> 2) + ((Pack.Digit3 & 15) << 4)),
-      static_cast<uint8_t>(((Pack.Digit3 & 48) >> 4) + (Pack.Digit4 << 2))};
+  uint8_t Bytes[3];
+  detail::UnpackBytes(Pack, Bytes);
   Stream.WriteBuffer(Bytes, 3);
 }
 

@@ -31,16 +31,6 @@ inline constexpr uint8_t PackFirstChar = 59;
 // Appends the four characters (codes 59 + digit) of the group's digits to Text.
 NORVANE_API void WriteThePack(std::string& Text, RPackE Pack);
 
-namespace detail {
-// The four characters of WriteThePack, stored at Out.
-inline void PackChars(RPackE Pack, char* Out) {
-  Out[0] = static_cast<char>(PackFirstChar + (Pack.Byte1 & 63));
-  Out[1] = static_cast<char>(PackFirstChar + (((Pack.Byte2 & 15) << 2) + (Pack.Byte1 >> 6)));
-  Out[2] = static_cast<char>(PackFirstChar + (((Pack.Byte3 & 3) << 4) + (Pack.Byte2 >> 4)));
-  Out[3] = static_cast<char>(PackFirstChar + (Pack.Byte3 >> 2));
-}
-}  // namespace detail
-
 // Writes the three bytes that the digits encode at the stream's position (exactly 3 bytes,
 // or the stream's write error). Digits above 63 are not rejected: they give what the
 // byte formulas give modulo 256.

@@ -6,7 +6,9 @@
 #include <memory>
 #include <string>
 
+#include "norvane/frontend/mode_engine.h"
 #include "norvane/frontend/pack.h"
+#include "norvane/frontend/pack_digits.h"
 #include "norvane/frontend/zavidiz_cipher.h"
 #include "norvane/host/byte_order.h"
 #include "norvane/host/convert.h"
@@ -15,6 +17,7 @@
 #include "norvane/host/memory_stream.h"
 #include "norvane/host/secure_wipe.h"
 #include "norvane/host/string_list.h"
+#include "norvane/host/wipe_on_exit.h"
 
 namespace norvane {
 
@@ -38,10 +41,20 @@ std::string TZavidizCipher::CipherString(const std::string& Text, const std::str
     throw Exception(Format("CipherString: a text of %d bytes is too long for the string format.",
                            {static_cast<long long>(Text.size())}));
   }
-  // The byte form is built and enciphered in place in one piece of memory (on the stack for
-  // short texts): the header, the text, the zeros that fill its last block, and room for
-  // the IV. CipherInMemory does to it exactly what CipherStream does to a memory stream
-  // holding it from offset 12.
+  // A value outside the four modes would leave the text as it is, and a line that carried
+  // it in clear must not be handed out as enciphered. The key is checked first, as in every
+  // operation, but no subkeys are computed for a text that will not be enciphered: a key
+  // that SetStringKey's own checks refuse (they come before any work) raises their error.
+  if (CipherMode > cmCBC) {
+    if (Key.size() < 6 || Key.size() > 48 || KeySchedule->SBoxes == nullptr) SetStringKey(Key);
+    throw Exception(Format("CipherString: unknown cipher mode %d; the text was not enciphered.",
+                           {static_cast<int>(CipherMode)}));
+  }
+  SetStringKey(Key);
+  // The byte form is built in one piece of memory (on the stack for short texts): the
+  // header, the text, the zeros that fill its last block, and room for the IV. The engine
+  // enciphers it from offset 12 exactly as CipherStream does a memory stream holding it.
+  // The memory held the text: it is wiped on every path.
   const size_t Length = Text.size();
   const size_t DataSize = (Length + 7) / 8 * 8;
   const size_t Capacity = kHeaderSize + DataSize + 8;
@@ -49,28 +62,16 @@ std::string TZavidizCipher::CipherString(const std::string& Text, const std::str
   std::unique_ptr<uint8_t[]> Large;
   if (Capacity > sizeof Small) Large = std::make_unique<uint8_t[]>(Capacity);
   uint8_t* Form = Large ? Large.get() : Small;
+  const detail::TWipeOnExit WipeForm(Form, Capacity);
   detail::Store32LE(Form, kFormatVersion);
   detail::Store32LE(Form + 4, static_cast<uint32_t>(Length));
   Form[8] = CipherMode;
   Form[9] = Form[10] = Form[11] = 0;
   std::memcpy(Form + kHeaderSize, Text.data(), Length);
   std::memset(Form + kHeaderSize + Length, 0, DataSize - Length);
-  // Where the text stays in clear (a failure, an unknown mode), the memory is wiped before
-  // it is given back; enciphered, it holds only what the line shows.
-  size_t Size = 0;
-  try {
-    Size = kHeaderSize + CipherInMemory(Form + kHeaderSize, DataSize, Key);
-  } catch (...) {
-    detail::SecureWipe(Form, Capacity, 0);
-    throw;
-  }
-  // A value outside the four modes leaves the text as it is; a line that carried the text
-  // in clear must not be handed out as enciphered.
-  if (CipherMode > cmCBC) {
-    detail::SecureWipe(Form, Capacity, 0);
-    throw Exception(Format("CipherString: unknown cipher mode %d; the text was not enciphered.",
-                           {static_cast<int>(CipherMode)}));
-  }
+  TModeEngine::TMemoryTarget Data{Form + kHeaderSize, DataSize / 8, false};
+  TModeEngine::Encipher(*this, Data);
+  const size_t Size = kHeaderSize + DataSize + (CipherMode == cmECB ? 0 : 8);
   return Bin2Str(Form, Size, static_cast<int32_t>(Size));
 }
 
@@ -98,7 +99,7 @@ std::string TZavidizCipher::Bin2Str(const uint8_t* Bytes, size_t Count, int32_t 
   return Line;
 }
 
-void TZavidizCipher::Str2Bin(const std::string& Text, TStream& Stream) {
+void TZavidizCipher::Str2Bin(const std::string& Text, TMemoryStream& Stream) {
   const size_t Dot = Text.find('.');
   if (Dot == std::string::npos) {
     throw Exception("Decoding string error: '.' not found in header.");
@@ -118,14 +119,21 @@ void TZavidizCipher::Str2Bin(const std::string& Text, TStream& Stream) {
   if (Size < 0 || static_cast<uint64_t>(Size) > 3 * static_cast<uint64_t>(Groups)) {
     throw Exception(kHeaderError);
   }
-  const char* p = Text.data() + Dot + 1;
-  for (size_t g = 0; g < Groups; ++g, p += 4) {
-    // Digits are (code - 59) modulo 256; characters outside ";".."z" are not rejected.
-    auto Digit = [](char c) {
-      return static_cast<uint8_t>(static_cast<uint8_t>(c) - PackFirstChar);
-    };
-    UnWriteThePack(Stream, RPackS{Digit(p[0]), Digit(p[1]), Digit(p[2]), Digit(p[3])});
+  // The groups are decoded straight into the stream's memory, 3 bytes each from its
+  // position on, as writing them there one by one would leave them.
+  const int64_t Start = Stream.Position();
+  const int64_t End = Start + static_cast<int64_t>(3 * Groups);
+  if (End > Stream.Size()) Stream.SetSize(End);
+  // Digits are (code - 59) modulo 256; characters outside ";".."z" are not rejected.
+  auto Digit = [](char c) { return static_cast<uint8_t>(static_cast<uint8_t>(c) - PackFirstChar); };
+  if (Groups > 0) {
+    uint8_t* Out = static_cast<uint8_t*>(Stream.Memory()) + Start;
+    const char* p = Text.data() + Dot + 1;
+    for (size_t g = 0; g < Groups; ++g, p += 4, Out += 3) {
+      detail::UnpackBytes(RPackS{Digit(p[0]), Digit(p[1]), Digit(p[2]), Digit(p[3])}, Out);
+    }
   }
+  Stream.SetPosition(End);
   Stream.SetSize(Size);
 }
 
@@ -163,8 +171,12 @@ std::string TZavidizCipher::DecipherString(const std::string& Text, const std::s
   TMemoryStream Stream;
   TCipherResult Deciphered = crOK;
   if (!DecodeAndDecipher(Text, Key, Filter, Stream, Deciphered)) return std::string();
+  // Sized once: a string that regrew would free a copy of the plain text unwiped.
   const auto* Bytes = static_cast<const char*>(Stream.Memory());
-  std::string Result(Bytes + kHeaderSize, Bytes + Stream.Size());
+  const auto Count = static_cast<size_t>(Stream.Size() - kHeaderSize);
+  std::string Result;
+  Result.reserve(Count + 1);
+  Result.append(Bytes + kHeaderSize, Count);
   Result += '\0';
   return Result;
 }

@@ -44,7 +44,9 @@ class NORVANE_API TZavidizCipher : public TVeskCipher {
   TCipherResult DecipherStream(TStream& Stream, const std::string& Key);
 
   // One printable line for Text, enciphered in CipherMode (with InitVect in a chained
-  // mode); the empty line for an empty text. See docs/string-format.md.
+  // mode); the empty line for an empty text. Raises, in this order, for a text too long for
+  // the format, an invalid key, a CipherMode outside the four modes (no subkeys are then
+  // computed) and, in a chained mode, an unset InitVect. See docs/string-format.md.
   std::string CipherString(const std::string& Text, const std::string& Key);
   // The line's bytes deciphered: the text, the zero bytes that filled its last block, and
   // one more character of code 0. Sets CipherMode from the line. With Filter, characters
@@ -57,21 +59,16 @@ class NORVANE_API TZavidizCipher : public TVeskCipher {
   std::string DecipherText(const std::string& Text, const std::string& Key, bool Filter);
 
  private:
-  // The block loops of the modes over memory and over streams (zavidiz_cipher.cpp); a
-  // member so that it reaches the cipher's multi-block entry points.
-  struct TModeRuns;
+  // The engine of the modes, shared by every operation (mode_engine.h); a member so that it
+  // reaches the cipher's multi-block entry points.
+  struct TModeEngine;
 
   // True when InitVect is set; otherwise raises (it never returns false).
   bool CheckInitVect();
-  // What CipherStream does to a memory stream holding Count bytes (a whole number of
-  // blocks, at least one) from Data on, without the stream: the key, the mode's blocks and
-  // in a chained mode the IV, written behind them (Data must have room for 8 more bytes).
-  // Returns the number of bytes that the data has then.
-  size_t CipherInMemory(uint8_t* Data, size_t Count, const std::string& Key);
   // The printable line for Count bytes; Size goes into the line's header as it is.
   std::string Bin2Str(const uint8_t* Bytes, size_t Count, int32_t Size);
   // Decodes a printable line into Stream, written from its position.
-  void Str2Bin(const std::string& Text, TStream& Stream);
+  void Str2Bin(const std::string& Text, TMemoryStream& Stream);
   // The common part of DecipherString and DecipherText: decodes and deciphers Text into
   // Stream and returns DecipherStream's result; false when the filter left no data.
   bool DecodeAndDecipher(const std::string& Text, const std::string& Key, bool Filter,

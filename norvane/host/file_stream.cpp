@@ -5,6 +5,8 @@
 
 #include "norvane/host/file_stream.h"
 
+#include "norvane/host/file_stream_access.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -13,6 +15,7 @@
 
 #include "norvane/host/exception.h"
 #include "norvane/host/format.h"
+#include "norvane/host/secure_wipe.h"
 
 #if defined(_WIN32)
 #include <fcntl.h>
@@ -106,9 +109,30 @@ constexpr int kCreate = O_RDWR | O_CREAT | O_TRUNC;
 
 namespace internal {
 int64_t FileStreamSystemCalls(const TFileStream& Stream) {
-  return Stream.FSystemCalls;
+  return TFileStreamAccess::SystemCalls(Stream);
 }
 }  // namespace internal
+
+int64_t TFileStreamAccess::SystemCalls(const TFileStream& Stream) {
+  return Stream.FSystemCalls;
+}
+
+detail::TByteWindow TFileStreamAccess::BufferedAtPosition(TFileStream& Stream) {
+  // The condition under which Read and Write both take their first step (the buffer lies
+  // at real file offsets, so Write's overflow check cannot fail there).
+  const TFileStream& s = Stream;
+  if (!s.FCanRead || !s.FCanWrite || s.FPosition < s.FBufStart) return {nullptr, 0};
+  const int64_t Count = s.FBufStart + s.FBufLen - s.FPosition;
+  if (Count <= 0) return {nullptr, 0};
+  return {s.FBuffer.get() + (s.FPosition - s.FBufStart), Count};
+}
+
+void TFileStreamAccess::RewrittenInPlace(TFileStream& Stream, int32_t Count) {
+  // What Write's first step leaves for the same bytes; the dirty range of several writes
+  // of consecutive bytes is the one of a single write of them all.
+  Stream.MarkDirty(static_cast<int32_t>(Stream.FPosition - Stream.FBufStart), Count);
+  Stream.FPosition += Count;
+}
 
 TFileStream::TFileStream(const std::string& FileName, uint16_t Mode) : FFileName(FileName) {
   const bool Create = (Mode & fmCreate) == fmCreate;
@@ -161,6 +185,8 @@ TFileStream::~TFileStream() {
     // Nothing can be reported from here; FlushBuffer before destruction reports it.
   }
   SysClose(FHandle);
+  // The buffer held the file's bytes, plain text among them when a file is enciphered.
+  detail::SecureWipe(FBuffer.get(), BufferSize, 0);
 }
 
 void TFileStream::Fail(const char* What, int Error) {
@@ -198,25 +224,6 @@ void TFileStream::WriteAt(int64_t Offset, const uint8_t* Data, int32_t Count) {
     Done += static_cast<int32_t>(n);
   }
 }
-
-namespace detail {
-TBufferedBytes BufferedAtPosition(TFileStream& Stream) {
-  // The condition under which Read and Write both take their first step (the buffer lies
-  // at real file offsets, so Write's overflow check cannot fail there).
-  TFileStream& s = Stream;
-  if (!s.FCanRead || !s.FCanWrite || s.FPosition < s.FBufStart) return {nullptr, 0};
-  const int64_t Count = s.FBufStart + s.FBufLen - s.FPosition;
-  if (Count <= 0) return {nullptr, 0};
-  return {s.FBuffer.get() + (s.FPosition - s.FBufStart), Count};
-}
-
-void RewrittenInPlace(TFileStream& Stream, int32_t Count) {
-  // What Write's first step leaves for the same bytes; the dirty range of several writes
-  // of consecutive bytes is the one of a single write of them all.
-  Stream.MarkDirty(static_cast<int32_t>(Stream.FPosition - Stream.FBufStart), Count);
-  Stream.FPosition += Count;
-}
-}  // namespace detail
 
 void TFileStream::MarkDirty(int32_t At, int32_t Count) {
   if (FDirtyEnd <= FDirtyBegin) {

@@ -17,31 +17,6 @@ inline constexpr uint16_t fmOpenRead = 0x0000;
 inline constexpr uint16_t fmOpenWrite = 0x0001;
 inline constexpr uint16_t fmOpenReadWrite = 0x0002;
 
-class TFileStream;
-
-namespace detail {
-// The bytes at a file stream's position that Read and Write would both serve from the
-// stream's buffer in their first step, without a system call: Count bytes at Data (Count 0
-// when there are none, or when the stream cannot both read and write). For the library's
-// own in-place loops, which rewrite these bytes where they lie instead of reading them,
-// stepping back and writing them.
-struct TBufferedBytes {
-  uint8_t* Data;
-  int64_t Count;
-};
-TBufferedBytes BufferedAtPosition(TFileStream& Stream);
-// After the caller has rewritten the first Count bytes of BufferedAtPosition in place: marks
-// them as written and moves the position past them, leaving the stream exactly as reading
-// them, stepping back and writing them (in any steps) would.
-void RewrittenInPlace(TFileStream& Stream, int32_t Count);
-}  // namespace detail
-
-namespace internal {
-// The number of system calls (read, write, seek, resize) a file stream has made, for the
-// tests that check that small steps are served from the buffer.
-NORVANE_API int64_t FileStreamSystemCalls(const TFileStream& Stream);
-}  // namespace internal
-
 // Reads and writes go through one buffer of BufferSize bytes, allocated when the stream is
 // opened: reading 8 bytes, stepping back and writing them again costs no system call, and
 // a file of any size is processed with that fixed amount of memory. Seeks only move the
@@ -56,8 +31,8 @@ class NORVANE_API TFileStream : public TStream {
   // EFOpenError "Cannot open file "<name>". <reason>" when an existing file cannot be
   // opened (missing, a directory, no right, an unknown mode).
   TFileStream(const std::string& FileName, uint16_t Mode);
-  // Writes what is still buffered and closes the file. A failure there cannot be reported:
-  // call FlushBuffer first where it matters.
+  // Writes what is still buffered, closes the file and wipes the buffer. A failure of the
+  // write cannot be reported: call FlushBuffer first where it matters.
   ~TFileStream() override;
   TFileStream(const TFileStream&) = delete;
   TFileStream& operator=(const TFileStream&) = delete;
@@ -79,22 +54,10 @@ class NORVANE_API TFileStream : public TStream {
   const std::string& FileName() const { return FFileName; }
 
  private:
-#if defined(_WIN32) && defined(__GNUC__)
-  // g++ for Windows drops the dllimport of a function that a class befriends, and says so;
-  // the call then goes through the import library's thunk, which is as right for a function.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wattributes"
-#endif
-  friend int64_t internal::FileStreamSystemCalls(const TFileStream& Stream);
-  friend detail::TBufferedBytes detail::BufferedAtPosition(TFileStream& Stream);
-  friend void detail::RewrittenInPlace(TFileStream& Stream, int32_t Count);
-#if defined(_WIN32) && defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
+  // The library's own access to the buffer (norvane/host/file_stream_access.h, internal).
+  friend struct TFileStreamAccess;
 
-  bool InWindow(int64_t Pos) const {
-    return Pos >= FBufStart && Pos < FBufStart + FBufLen;
-  }
+  bool InWindow(int64_t Pos) const { return Pos >= FBufStart && Pos < FBufStart + FBufLen; }
   void LoadWindow(int64_t Pos);
   int32_t ReadAt(int64_t Offset, uint8_t* Data, int32_t Count);
   void WriteAt(int64_t Offset, const uint8_t* Data, int32_t Count);

@@ -8,6 +8,8 @@
 
 #include "norvane/host/exception.h"
 #include "norvane/host/format.h"
+#include "norvane/host/secure_wipe.h"
+#include "norvane/host/wipe_on_exit.h"
 
 namespace norvane {
 
@@ -19,6 +21,15 @@ struct FileCloser {
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 }  // namespace
+
+uint8_t* TMemoryStream::TWipingAllocator::allocate(size_t Count) {
+  return std::allocator<uint8_t>().allocate(Count);
+}
+
+void TMemoryStream::TWipingAllocator::deallocate(uint8_t* Data, size_t Count) noexcept {
+  detail::SecureWipe(Data, Count, 0);
+  std::allocator<uint8_t>().deallocate(Data, Count);
+}
 
 TMemoryStream::TMemoryStream() = default;
 TMemoryStream::~TMemoryStream() = default;
@@ -67,6 +78,9 @@ void TMemoryStream::SaveToFile(const std::string& FileName) const {
   if (!f) {
     throw EFCreateError(Format("Cannot create file \"%s\". %s", {FileName, std::strerror(errno)}));
   }
+  // Unbuffered: the bytes go straight from the stream's memory to the file, leaving no copy
+  // in a buffer of the C library's, which it would free unwiped.
+  std::setvbuf(f.get(), nullptr, _IONBF, 0);
   if (!FData.empty() && std::fwrite(FData.data(), 1, FData.size(), f.get()) != FData.size()) {
     throw EWriteError("Stream write error");
   }
@@ -78,8 +92,13 @@ void TMemoryStream::LoadFromFile(const std::string& FileName) {
   if (!f) {
     throw EFOpenError(Format("Cannot open file \"%s\". %s", {FileName, std::strerror(errno)}));
   }
-  std::vector<uint8_t> Data;
+  // Unbuffered, for the same reason: the file's bytes are read straight into the chunk.
+  std::setvbuf(f.get(), nullptr, _IONBF, 0);
+  // The file's bytes may be secret: the chunk is wiped on every path, and Data wipes what
+  // it gives up as it grows.
+  decltype(FData) Data;
   uint8_t Chunk[65536];
+  const detail::TWipeOnExit WipeChunk(Chunk, sizeof Chunk);
   size_t n;
   while ((n = std::fread(Chunk, 1, sizeof Chunk, f.get())) > 0)
     Data.insert(Data.end(), Chunk, Chunk + n);

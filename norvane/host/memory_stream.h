@@ -1,6 +1,7 @@
 // TMemoryStream: a stream held in memory.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,6 +11,8 @@
 
 namespace norvane {
 
+// The stream's memory is wiped before it is freed or given up for a larger block, so that
+// what it held (plain text, key material) does not stay behind in freed memory.
 class NORVANE_API TMemoryStream : public TStream {
  public:
   TMemoryStream();
@@ -39,7 +42,19 @@ class NORVANE_API TMemoryStream : public TStream {
   void LoadFromStream(TStream& Stream);
 
  private:
-  std::vector<uint8_t> FData;
+  // Allocates the stream's bytes and wipes them before it frees them (memory_stream.cpp).
+  struct NORVANE_API TWipingAllocator {
+    using value_type = uint8_t;
+    template <class U>
+    struct rebind {
+      using other = TWipingAllocator;
+    };
+    uint8_t* allocate(size_t Count);
+    void deallocate(uint8_t* Data, size_t Count) noexcept;
+    bool operator==(const TWipingAllocator&) const { return true; }
+  };
+
+  std::vector<uint8_t, TWipingAllocator> FData;
   int64_t FPosition = 0;
 };
 

@@ -11,5 +11,6 @@ set(NORVANE_HOST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/object.cpp
   ${CMAKE_CURRENT_LIST_DIR}/secure_wipe.cpp
   ${CMAKE_CURRENT_LIST_DIR}/stream.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/stream_window.cpp
   ${CMAKE_CURRENT_LIST_DIR}/string_list.cpp
 )

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "norvane/host/exception.h"
+#include "norvane/host/wipe_on_exit.h"
 
 namespace norvane {
 
@@ -53,7 +54,9 @@ int64_t TStream::CopyFrom(TStream& Source, int64_t Count) {
     Source.SetPosition(0);
     Count = Source.Size();
   }
+  // What passes through may be secret: the chunk is wiped on every path.
   unsigned char Chunk[8192];
+  const detail::TWipeOnExit WipeChunk(Chunk, sizeof Chunk);
   int64_t Left = Count;
   while (Left > 0) {
     const int32_t n = static_cast<int32_t>(std::min<int64_t>(Left, sizeof Chunk));

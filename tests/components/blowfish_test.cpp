@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
-#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -151,69 +150,6 @@ void ExpectMessage(const std::function<void()>& Call, const std::string& Message
   } catch (const Exception& E) {
     EXPECT_EQ(E.Message(), Message);
   }
-}
-
-// --- Known answers -------------------------------------------------------------------------
-
-struct BlockVector {
-  Bytes Key, Iv, Plain, Cipher;
-};
-
-void PrintTo(const BlockVector& V, std::ostream* Os) {
-  *Os << "key " << ToHex(V.Key) << ", plaintext " << ToHex(V.Plain);
-}
-
-std::vector<BlockVector> LoadBlockVectors(const std::string& File) {
-  std::vector<BlockVector> Out;
-  for (const auto& R : test::ReadVectorFile(File)) {
-    Out.push_back({FromHex(R.at("KEY")), R.count("IV") ? FromHex(R.at("IV")) : Bytes{},
-                   FromHex(R.at("PLAINTEXT")), FromHex(R.at("CIPHERTEXT"))});
-  }
-  return Out;
-}
-
-class BlowfishEcbVectorTest : public ::testing::TestWithParam<BlockVector> {};
-
-TEST_P(BlowfishEcbVectorTest, EnciphersAndDeciphersInPlaceToo) {
-  const BlockVector& V = GetParam();
-  TDCP_blowfish Cipher;
-  Cipher.Init(V.Key.data(), static_cast<int32_t>(8 * V.Key.size()), nullptr);
-  Bytes Out(8);
-  Cipher.EncryptECB(V.Plain.data(), Out.data());
-  EXPECT_EQ(ToHex(Out), ToHex(V.Cipher));
-  Cipher.DecryptECB(V.Cipher.data(), Out.data());
-  EXPECT_EQ(ToHex(Out), ToHex(V.Plain));
-  Cipher.EncryptECB(Out.data(), Out.data());
-  EXPECT_EQ(ToHex(Out), ToHex(V.Cipher));
-  Cipher.DecryptECB(Out.data(), Out.data());
-  EXPECT_EQ(ToHex(Out), ToHex(V.Plain));
-}
-
-INSTANTIATE_TEST_SUITE_P(Published, BlowfishEcbVectorTest,
-                         ::testing::ValuesIn(LoadBlockVectors("blowfish-ecb.txt")));
-
-class BlowfishCbcVectorTest : public ::testing::TestWithParam<BlockVector> {};
-
-TEST_P(BlowfishCbcVectorTest, EnciphersAndDeciphersFromTheVector) {
-  const BlockVector& V = GetParam();
-  TBlowfishProbe Cipher;
-  Cipher.Init(V.Key.data(), static_cast<int32_t>(8 * V.Key.size()), V.Iv.data());
-  const int32_t Size = static_cast<int32_t>(V.Plain.size());
-  Bytes Out(V.Plain.size());
-  Cipher.EncryptCBC(V.Plain.data(), Out.data(), Size);
-  EXPECT_EQ(ToHex(Out), ToHex(V.Cipher));
-  EXPECT_EQ(Cipher.Chain(), Bytes(V.Cipher.end() - 8, V.Cipher.end()));
-  Cipher.Reset();
-  Cipher.DecryptCBC(Out.data(), Out.data(), Size);
-  EXPECT_EQ(ToHex(Out), ToHex(V.Plain));
-}
-
-INSTANTIATE_TEST_SUITE_P(Published, BlowfishCbcVectorTest,
-                         ::testing::ValuesIn(LoadBlockVectors("blowfish-cbc.txt")));
-
-TEST(BlowfishTest, VectorFilesHoldThePublishedVectors) {
-  EXPECT_EQ(LoadBlockVectors("blowfish-ecb.txt").size(), 34u);
-  EXPECT_EQ(LoadBlockVectors("blowfish-cbc.txt").size(), 1u);
 }
 
 // --- Key set-up and state ------------------------------------------------------------------

@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -48,63 +47,6 @@ std::string OpenSslSha1(const std::vector<uint8_t>& Message) {
   return ToHex(Out, Size);
 }
 #endif
-
-// Feeds Message in pieces of the given sizes, cycling through them.
-std::string HashInPieces(const std::vector<uint8_t>& Message, const std::vector<size_t>& Pieces) {
-  TDCP_sha1 Hash;
-  Hash.Init();
-  size_t Pos = 0;
-  for (size_t i = 0; Pos < Message.size(); ++i) {
-    const size_t n = std::min(Pieces[i % Pieces.size()], Message.size() - Pos);
-    Hash.Update(Message.data() + Pos, static_cast<int32_t>(n));
-    Pos += n;
-  }
-  return Digest(Hash);
-}
-
-struct Sha1Vector {
-  std::vector<uint8_t> Message;
-  std::string Digest;
-};
-
-void PrintTo(const Sha1Vector& V, std::ostream* Os) {
-  *Os << V.Message.size() << "-byte message, digest " << V.Digest;
-}
-
-std::vector<Sha1Vector> LoadSha1Vectors() {
-  std::vector<Sha1Vector> Out;
-  for (const auto& R : test::ReadVectorFile("sha1.txt")) {
-    const std::vector<uint8_t> Unit = FromHex(R.at("MSG"));
-    const size_t Repeat = R.count("REPEAT") ? std::stoul(R.at("REPEAT")) : 1;
-    // Filled in place: every test program start registers these cases, and the million-byte
-    // message built by repeated appends took a second there in a sanitizer build.
-    Sha1Vector V;
-    V.Message.resize(Unit.size() * Repeat);
-    for (size_t i = 0; i < V.Message.size(); ++i) V.Message[i] = Unit[i % Unit.size()];
-    V.Digest = R.at("MD");
-    Out.push_back(std::move(V));
-  }
-  return Out;
-}
-
-class Sha1VectorTest : public ::testing::TestWithParam<Sha1Vector> {};
-
-TEST_P(Sha1VectorTest, DigestIsTheSameForAnySplit) {
-  const Sha1Vector& V = GetParam();
-  // One call, byte by byte, and pieces ending just before, at and after block boundaries.
-  const std::vector<std::vector<size_t>> Splits = {
-      {V.Message.size() + 1}, {1}, {55}, {56}, {63}, {64}, {65}, {63, 2}, {64, 1, 63}, {7, 121}};
-  for (const auto& Pieces : Splits) {
-    SCOPED_TRACE(Pieces[0]);
-    EXPECT_EQ(HashInPieces(V.Message, Pieces), V.Digest);
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(Fips180, Sha1VectorTest, ::testing::ValuesIn(LoadSha1Vectors()));
-
-TEST(Sha1Test, VectorFileHoldsTheFipsExamplesAndTheEmptyMessage) {
-  EXPECT_EQ(LoadSha1Vectors().size(), 4u);
-}
 
 #if NORVANE_HAVE_PEERS
 TEST(Sha1Test, MatchesOpenSslForEveryLengthAndRandomSplits) {

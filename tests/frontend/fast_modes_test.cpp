@@ -16,6 +16,7 @@
 #include "norvane/frontend/zavidiz_cipher.h"
 #include "norvane/host/exception.h"
 #include "norvane/host/file_stream.h"
+#include "norvane/host/file_stream_access.h"
 #include "norvane/host/memory_stream.h"
 #include "test_support.h"
 

@@ -132,6 +132,33 @@ TEST(StringFormat, CipherStringErrors) {
             "CipherString: unknown cipher mode 9; the text was not enciphered.");
 }
 
+// A mode outside the four: the key's own errors still come first, and no subkeys are
+// computed for a text that is refused.
+TEST(StringFormat, UnknownModeComputesNoSubKeys) {
+  struct Case {
+    std::string Key;
+    std::string Expected;
+  };
+  const Case Cases[] = {
+      {"12345", "WARNING!: Zavidiz Cypher requires a key of at least six characters."},
+      {std::string(49, 'k'), "Key must be shorter than 48 characters."},
+      {"sixchr", "CipherString: unknown cipher mode 4; the text was not enciphered."},
+      {std::string(48, 'k'), "CipherString: unknown cipher mode 4; the text was not enciphered."},
+  };
+  for (const Case& c : Cases) {
+    SCOPED_TRACE(c.Key);
+    TZavidizCipher z;
+    z.SetStringKey(kStringKey);
+    const std::vector<int32_t> Before(std::begin(z.KeySchedule->SubKeys),
+                                      std::end(z.KeySchedule->SubKeys));
+    z.CipherMode = static_cast<TCipherMode>(4);
+    EXPECT_EQ(Message([&] { z.CipherString("text", c.Key); }), c.Expected);
+    EXPECT_EQ(
+        std::vector<int32_t>(std::begin(z.KeySchedule->SubKeys), std::end(z.KeySchedule->SubKeys)),
+        Before);
+  }
+}
+
 TEST(StringFormat, TextsWithZeroBytesRoundTrip) {
   std::mt19937 Rng(99);
   for (int Trial = 0; Trial < 40; ++Trial) {

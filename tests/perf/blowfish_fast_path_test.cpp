@@ -1,6 +1,7 @@
-// The Blowfish fast paths (the key expansion, ECB over many blocks, CBC and 8-bit CFB)
-// against the straightforward reference: the one-block Encrypt and Decrypt driven block by
-// block and byte by byte as the modes are defined, and OpenSSL's key set-up.
+// The Blowfish fast paths (the key expansion, ECB over many blocks, CBC and 8-bit CFB) on
+// every instruction-set path of the machine: the two instances of the routines against each
+// other and OpenSSL's key set-up, and the modes against the one-block Encrypt and Decrypt
+// driven block by block and byte by byte as the modes are defined.
 #if NORVANE_HAVE_PEERS
 #include <openssl/blowfish.h>
 #endif
@@ -10,13 +11,16 @@
 #include <random>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "norvane/components/blowfish_kernels.h"
 #include "norvane/components/dcp_blowfish.h"
+#include "norvane/host/cpu_features.h"
 #include "norvane/host/exception.h"
+#include "tests/support/cpu_paths.h"
 
 namespace norvane {
 namespace {
@@ -76,40 +80,75 @@ class TProbe : public TDCP_blowfish {
   }
 };
 
-// Runs a test on the baseline kernels and on the ones the CPU check picks, and restores the
-// CPU's choice afterwards.
-struct TKernels {
-  explicit TKernels(bool GenericOnly) { internal::SetBlowfishGenericOnly(GenericOnly); }
-  ~TKernels() { internal::SetBlowfishGenericOnly(false); }
-};
-
-TEST(BlowfishFastPath, KeyExpansionMatchesTheReferenceAndOpenSsl) {
+TEST(BlowfishFastPath, KeyExpansionOfBothInstancesMatchesOpenSsl) {
   std::mt19937 Rng(1993);
-  for (int Run = 0; Run < 2 * 56; ++Run) {
-    const TKernels Kernels(Run >= 56);
-    const int KeyBytes = 1 + Run % 56;
+  for (int KeyBytes = 1; KeyBytes <= 56; ++KeyBytes) {
     const TBytes Key = RandomBytes(Rng, static_cast<size_t>(KeyBytes));
-    uint32_t FastP[18], FastS[4][256], RefP[18], RefS[4][256];
-    internal::BlowfishExpandKey(Key.data(), KeyBytes, FastP, FastS);
-    internal::BlowfishExpandKeyReference(Key.data(), KeyBytes, RefP, RefS);
-    ASSERT_EQ(std::memcmp(FastP, RefP, sizeof RefP), 0) << KeyBytes;
-    ASSERT_EQ(std::memcmp(FastS, RefS, sizeof RefS), 0) << KeyBytes;
+    uint32_t GenericP[18], GenericS[4][256], BmiP[18], BmiS[4][256];
+    detail::generic::ExpandKey(Key.data(), KeyBytes, GenericP, GenericS);
+    // The BMI instance runs only where the CPU has the instructions.
+    if (detail::CpuHas(detail::cfBMI1 | detail::cfBMI2)) {
+      detail::bmi::ExpandKey(Key.data(), KeyBytes, BmiP, BmiS);
+      ASSERT_EQ(std::memcmp(BmiP, GenericP, sizeof GenericP), 0) << KeyBytes;
+      ASSERT_EQ(std::memcmp(BmiS, GenericS, sizeof GenericS), 0) << KeyBytes;
+    }
 
 #if NORVANE_HAVE_PEERS
     BF_KEY Theirs;
     BF_set_key(&Theirs, KeyBytes, Key.data());
-    for (int i = 0; i < 18; ++i) ASSERT_EQ(FastP[i], Theirs.P[i]) << KeyBytes;
-    for (int i = 0; i < 1024; ++i) ASSERT_EQ(FastS[i / 256][i % 256], Theirs.S[i]) << KeyBytes;
+    for (int i = 0; i < 18; ++i) ASSERT_EQ(GenericP[i], Theirs.P[i]) << KeyBytes;
+    for (int i = 0; i < 1024; ++i) ASSERT_EQ(GenericS[i / 256][i % 256], Theirs.S[i]) << KeyBytes;
 #endif
   }
 }
 
-// The mode tests run out of place and in place, on both kernel instances, over sizes that
-// cover the 6-block and 8-block batches, their remainders and the partial last block.
-class BlowfishModes : public ::testing::TestWithParam<std::tuple<bool, bool>> {
+TEST(BlowfishFastPath, InstancesAgreeOnEveryRoutine) {
+  if (!detail::CpuHas(detail::cfBMI1 | detail::cfBMI2))
+    GTEST_SKIP() << "BMI1 and BMI2 are not usable here";
+  std::mt19937 Rng(64);
+  const TBytes Key = RandomBytes(Rng, 16);
+  uint32_t P[18], S[4][256];
+  detail::generic::ExpandKey(Key.data(), 16, P, S);
+  using TBlocks =
+      void (*)(const uint32_t*, const uint32_t(*)[256], const uint8_t*, uint8_t*, size_t);
+  using TChained =
+      void (*)(const uint32_t*, const uint32_t(*)[256], const uint8_t*, uint8_t*, size_t, uint8_t*);
+  const std::pair<TBlocks, TBlocks> Blocks[] = {
+      {detail::generic::EncryptBlocks, detail::bmi::EncryptBlocks},
+      {detail::generic::DecryptBlocks, detail::bmi::DecryptBlocks}};
+  // CBC over whole blocks (true), 8-bit CFB over every byte.
+  const std::tuple<TChained, TChained, bool> Chained[] = {
+      {detail::generic::EncryptCbcBlocks, detail::bmi::EncryptCbcBlocks, true},
+      {detail::generic::DecryptCbcBlocks, detail::bmi::DecryptCbcBlocks, true},
+      {detail::generic::EncryptCfb8, detail::bmi::EncryptCfb8, false},
+      {detail::generic::DecryptCfb8, detail::bmi::DecryptCfb8, false}};
+  for (size_t Size : {0, 1, 7, 8, 9, 47, 48, 49, 64, 1000}) {
+    const TBytes In = RandomBytes(Rng, Size), Chain = RandomBytes(Rng, 8);
+    for (const auto& [G, B] : Blocks) {
+      TBytes OutG(Size), OutB(Size);
+      G(P, S, In.data(), OutG.data(), Size / 8);
+      B(P, S, In.data(), OutB.data(), Size / 8);
+      ASSERT_EQ(OutG, OutB) << Size;
+    }
+    for (const auto& [G, B, PerBlock] : Chained) {
+      TBytes OutG(Size), OutB(Size), ChainG = Chain, ChainB = Chain;
+      const size_t Count = PerBlock ? Size / 8 : Size;
+      G(P, S, In.data(), OutG.data(), Count, ChainG.data());
+      B(P, S, In.data(), OutB.data(), Count, ChainB.data());
+      ASSERT_EQ(OutG, OutB) << Size;
+      ASSERT_EQ(ChainG, ChainB) << Size;
+    }
+  }
+}
+
+// The mode tests run out of place and in place, on every instruction-set path, over sizes
+// that cover the 6-block and 8-block batches, their remainders and the partial last block.
+class BlowfishModes : public ::testing::TestWithParam<std::tuple<bool, test::TCpuPath>> {
  protected:
-  BlowfishModes() : Kernels(std::get<1>(GetParam())) {}
   void SetUp() override {
+    if (!Path.Taken) {
+      GTEST_SKIP() << "this machine does not take the " << std::get<1>(GetParam()).Name << " path";
+    }
     const TBytes Key = RandomBytes(Rng, 16);
     Fast.Init(Key.data(), 128, nullptr);
     Ref.Init(Key.data(), 128, nullptr);
@@ -130,7 +169,7 @@ class BlowfishModes : public ::testing::TestWithParam<std::tuple<bool, bool>> {
     return Out;
   }
 
-  TKernels Kernels;
+  test::TOnCpuPath Path{std::get<1>(GetParam())};
   std::mt19937 Rng{42};
   TProbe Fast, Ref;
 };
@@ -218,10 +257,11 @@ TEST(BlowfishFastPath, EcbBlocksNeedAKey) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Placement, BlowfishModes,
-                         ::testing::Combine(::testing::Bool(), ::testing::Bool()),
+                         ::testing::Combine(::testing::Bool(),
+                                            ::testing::ValuesIn(test::kBlowfishPaths)),
                          [](const auto& Info) {
                            return std::string(std::get<0>(Info.param) ? "InPlace" : "OutOfPlace") +
-                                  (std::get<1>(Info.param) ? "Generic" : "Chosen");
+                                  std::get<1>(Info.param).Name;
                          });
 
 }  // namespace

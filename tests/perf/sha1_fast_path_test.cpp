@@ -1,6 +1,6 @@
-// The SHA-1 compressions (SHA-NI where the CPU has it, the portable multi-block routine,
-// and the dispatch that the component uses) against the one-block reference routine, and
-// TDCP_sha1 on both paths against OpenSSL.
+// The SHA-1 compressions (SHA-NI where the CPU has it, the portable multi-block routine, and
+// the dispatch that the component uses) against the straightforward compression of
+// tests/support, and TDCP_sha1 on every path against OpenSSL.
 #if NORVANE_HAVE_PEERS
 #include <openssl/sha.h>
 #endif
@@ -14,9 +14,14 @@
 
 #include "norvane/components/dcp_sha1.h"
 #include "norvane/components/sha1_blocks.h"
+#include "norvane/host/cpu_features.h"
+#include "tests/support/cpu_paths.h"
+#include "tests/support/sha1_reference.h"
 
 namespace norvane {
 namespace {
+
+using test::Sha1CompressReference;
 
 std::vector<uint8_t> RandomMessage(std::mt19937& Rng, size_t Count) {
   std::vector<uint8_t> Bytes(Count);
@@ -24,24 +29,28 @@ std::vector<uint8_t> RandomMessage(std::mt19937& Rng, size_t Count) {
   return Bytes;
 }
 
-// Runs each test on the path it names and restores the CPU's choice afterwards.
-class Sha1PathTest : public ::testing::TestWithParam<bool> {
+// Runs each test on the path it names; skipped where the machine does not take it.
+class Sha1PathTest : public ::testing::TestWithParam<test::TCpuPath> {
  protected:
-  void SetUp() override { internal::SetSha1PortableOnly(GetParam()); }
-  void TearDown() override { internal::SetSha1PortableOnly(false); }
+  void SetUp() override {
+    if (!Path.Taken)
+      GTEST_SKIP() << "this machine does not take the " << GetParam().Name << " path";
+  }
+  test::TOnCpuPath Path{GetParam()};
 };
 
-TEST(Sha1Switch, ForcesThePortablePathAndBack) {
-  internal::SetSha1PortableOnly(true);
-  EXPECT_TRUE(internal::Sha1PortableOnly());
-  EXPECT_FALSE(internal::Sha1UsesShaNi());
-  internal::SetSha1PortableOnly(false);
-  EXPECT_FALSE(internal::Sha1PortableOnly());
-#if defined(__x86_64__) || defined(__i386__)
-  if (!internal::Sha1UsesShaNi()) GTEST_LOG_(INFO) << "this CPU has no SHA extensions";
-#else
-  EXPECT_FALSE(internal::Sha1UsesShaNi());
-#endif
+TEST(Sha1Switch, RestrictingTheFeaturesForcesThePortablePathAndBack) {
+  const bool Initially = detail::Sha1UsesShaNi();
+  detail::RestrictCpuFeatures(~uint32_t{detail::cfSHA});
+  EXPECT_FALSE(detail::Sha1UsesShaNi());
+  detail::RestrictCpuFeatures(~uint32_t{detail::cfSSE41});
+  EXPECT_FALSE(detail::Sha1UsesShaNi());
+  detail::RestrictCpuFeatures(detail::cfAll);
+  EXPECT_EQ(detail::Sha1UsesShaNi(), Initially);
+  EXPECT_EQ(Initially, NORVANE_SHA1_SHANI &&
+                           detail::CpuHas(detail::cfSHA | detail::cfSSSE3 | detail::cfSSE41));
+  RecordProperty("sha1_path", Initially ? "ShaNi" : "Portable");
+  if (!Initially) GTEST_LOG_(INFO) << "this CPU takes the portable SHA-1 path only";
 }
 
 TEST_P(Sha1PathTest, MultiBlockCompressionMatchesTheReference) {
@@ -51,8 +60,8 @@ TEST_P(Sha1PathTest, MultiBlockCompressionMatchesTheReference) {
       const std::vector<uint8_t> Data = RandomMessage(Rng, 64 * Blocks);
       uint32_t Expected[5], Actual[5];
       for (int i = 0; i < 5; ++i) Expected[i] = Actual[i] = static_cast<uint32_t>(Rng());
-      for (size_t b = 0; b < Blocks; ++b) internal::Sha1CompressReference(Expected, &Data[64 * b]);
-      internal::Sha1CompressBlocks(Actual, Data.data(), Blocks);
+      for (size_t b = 0; b < Blocks; ++b) Sha1CompressReference(Expected, &Data[64 * b]);
+      detail::Sha1CompressBlocks(Actual, Data.data(), Blocks);
       for (int i = 0; i < 5; ++i) ASSERT_EQ(Actual[i], Expected[i]) << Blocks << " blocks";
     }
   }
@@ -71,20 +80,20 @@ TEST_P(Sha1PathTest, LastBlockPaddingMatchesTheReferenceForEveryFill) {
     std::vector<uint8_t> Padded = Buffer;
     Padded[Fill] = 0x80;
     if (Fill >= 56) {
-      internal::Sha1CompressReference(Expected, Padded.data());
+      Sha1CompressReference(Expected, Padded.data());
       std::fill(Padded.begin(), Padded.end(), 0);
     }
     for (int i = 0; i < 8; ++i) Padded[56 + i] = static_cast<uint8_t>(Bits >> (56 - 8 * i));
-    internal::Sha1CompressReference(Expected, Padded.data());
+    Sha1CompressReference(Expected, Padded.data());
 
-    internal::Sha1CompressLast(Actual, Buffer.data(), Fill, Bits);
+    detail::Sha1CompressLast(Actual, Buffer.data(), Fill, Bits);
     for (int i = 0; i < 5; ++i) ASSERT_EQ(Actual[i], Expected[i]) << "fill " << Fill;
   }
 }
 
 TEST_P(Sha1PathTest, ZeroBlocksLeaveTheChainAlone) {
   uint32_t Chain[5] = {1, 2, 3, 4, 5};
-  internal::Sha1CompressBlocks(Chain, nullptr, 0);
+  detail::Sha1CompressBlocks(Chain, nullptr, 0);
   EXPECT_EQ(Chain[0], 1u);
   EXPECT_EQ(Chain[4], 5u);
 }
@@ -115,8 +124,8 @@ TEST_P(Sha1PathTest, ComponentMatchesOpenSslInRandomPieces) {
 }
 #endif
 
-INSTANTIATE_TEST_SUITE_P(Paths, Sha1PathTest, ::testing::Values(false, true),
-                         [](const auto& Info) { return Info.param ? "Portable" : "Dispatched"; });
+INSTANTIATE_TEST_SUITE_P(Paths, Sha1PathTest, ::testing::ValuesIn(test::kSha1Paths),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
 
 }  // namespace
 }  // namespace norvane

@@ -1,23 +1,23 @@
-#include "norvane/components/sha1_compress.h"
+#include "tests/support/sha1_reference.h"
 
-#include "norvane/components/bit_helpers.h"
+#include <bit>
+
 #include "norvane/host/byte_order.h"
-#include "norvane/host/secure_wipe.h"
 
-namespace norvane::detail {
+namespace norvane::test {
 
-void Sha1Compress(uint32_t ChainWords[5], const uint8_t Block[64]) {
+void Sha1CompressReference(uint32_t ChainWords[5], const uint8_t Block[64]) {
   uint32_t W[80];
-  for (int t = 0; t < 16; ++t) W[t] = Load32BE(Block + 4 * t);
-  for (int t = 16; t < 80; ++t) W[t] = Rotl32(W[t - 3] ^ W[t - 8] ^ W[t - 14] ^ W[t - 16], 1);
+  for (int t = 0; t < 16; ++t) W[t] = detail::Load32BE(Block + 4 * t);
+  for (int t = 16; t < 80; ++t) W[t] = std::rotl(W[t - 3] ^ W[t - 8] ^ W[t - 14] ^ W[t - 16], 1);
 
   uint32_t A = ChainWords[0], B = ChainWords[1], C = ChainWords[2], D = ChainWords[3],
            E = ChainWords[4];
   const auto Step = [&](uint32_t F, uint32_t K, uint32_t Wt) {
-    const uint32_t Temp = Rotl32(A, 5) + F + E + K + Wt;
+    const uint32_t Temp = std::rotl(A, 5) + F + E + K + Wt;
     E = D;
     D = C;
-    C = Rotl32(B, 30);
+    C = std::rotl(B, 30);
     B = A;
     A = Temp;
   };
@@ -31,7 +31,6 @@ void Sha1Compress(uint32_t ChainWords[5], const uint8_t Block[64]) {
   ChainWords[2] += C;
   ChainWords[3] += D;
   ChainWords[4] += E;
-  SecureWipe(W, sizeof W, 0);
 }
 
-}  // namespace norvane::detail
+}  // namespace norvane::test
