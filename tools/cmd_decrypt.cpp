@@ -129,6 +129,7 @@ ExitStatus RunDecrypt(ZavidizOptions& Options) {
   OutputOptions outputOptions;
   outputOptions.Binary = false;
   outputOptions.InPlace = Options.InPlace;
+  outputOptions.Force = Options.Force;
   outputOptions.Source = input.get();
   std::unique_ptr<Output> output = Output::Open(Options.OutputPath, outputOptions);
   if (LooksLikeByteForm(first)) {

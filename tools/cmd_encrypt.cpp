@@ -94,6 +94,7 @@ ExitStatus RunEncrypt(ZavidizOptions& Options) {
   OutputOptions outputOptions;
   outputOptions.Binary = !Options.Armor;
   outputOptions.InPlace = Options.InPlace;
+  outputOptions.Force = Options.Force;
   outputOptions.Source = input.get();
   std::unique_ptr<Output> output = Output::Open(Options.OutputPath, outputOptions);
   if (Options.Armor) {

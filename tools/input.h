@@ -1,6 +1,6 @@
 // Input: a named file or standard input ("-"), read at any offset. A regular file is read
-// where it lies, in fixed memory; anything else (a pipe, a terminal) is read into memory
-// first, since the formats need its length and its end before its start.
+// where it lies, in fixed memory; anything else (a pipe, a terminal, a device) is first
+// copied to a spool file, since the formats need its length and its end before its start.
 #pragma once
 
 #include <cstdint>
@@ -29,9 +29,19 @@ class Input {
   std::string FName;
 };
 
-// Opens Path, or standard input for "-" or an empty path. Raises ToolError (IoError) with
-// the system's message, for instance "missing.txt: No such file or directory".
-std::unique_ptr<Input> OpenInput(const std::string& Path);
+// How input that is not a regular file is spooled: into a file readable by the caller
+// alone in Folder (removed when the input is closed, and by a signal), refusing it with
+// TooLarge (a Usage error) as soon as more than Limit bytes have come.
+struct SpoolOptions {
+  std::string Folder;  // empty: TMPDIR, or /tmp
+  int64_t Limit = INT64_MAX;
+  std::string TooLarge;
+};
+
+// Opens Path, or standard input for "-". Raises ToolError (IoError) with the system's
+// message, for instance "missing.txt: No such file or directory"; an empty name is a
+// missing file, as for cat.
+std::unique_ptr<Input> OpenInput(const std::string& Path, const SpoolOptions& Spool = {});
 
 // An input held in memory.
 std::unique_ptr<Input> MemoryInput(std::string Name, std::string Bytes);

@@ -24,6 +24,7 @@ struct ZavidizOptions {
   bool Armor = false;
   bool InPlace = false;
   bool Quiet = false;
+  bool Force = false;
   KeyOptions Key;
 };
 
@@ -34,7 +35,11 @@ void AddZavidizOptions(CLI::App& Command, ZavidizOptions& Options);
 void ResolveInPlace(ZavidizOptions& Options);
 
 // Reads the key and sets it on Cipher, so that an unusable key is reported (as a usage
-// error, with the library's message) before any output is created.
+// error: "the key must be 6 to 48 bytes", with the library's message) before any output is
+// created, and at a prompt before the key is asked for again.
 Secret ReadAndSetKey(TZavidizCipher& Cipher, ZavidizOptions& Options, bool Confirm);
+
+// The check of ReadAndSetKey, for a cipher of the package's own: sets the key on Cipher.
+KeyCheck ZavidizKeyCheck(TZavidizCipher& Cipher);
 
 }  // namespace norvane::tool
