@@ -1,5 +1,6 @@
 #include "input.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -14,7 +15,7 @@ namespace norvane::tool {
 namespace {
 
 [[noreturn]] void FailIo(const std::string& Name, int Error) {
-  Fail(ExitStatus::IoError, platform::QuoteName(Name) + ": " + platform::ErrorText(Error));
+  Fail(ExitStatus::IoError, NameForMessage(Name) + ": " + platform::ErrorText(Error));
 }
 
 class FileInput : public Input {
@@ -42,8 +43,7 @@ class FileInput : public Input {
     int64_t n = platform::ReadAt(FFd, Buffer, Count, Offset + FBase, error);
     if (n < 0) FailIo(Name(), error);
     if (static_cast<size_t>(n) != Count) {
-      Fail(ExitStatus::IoError,
-           platform::QuoteName(Name()) + ": file shrank while it was being read");
+      Fail(ExitStatus::IoError, NameForMessage(Name()) + ": file shrank while it was being read");
     }
   }
 
@@ -83,7 +83,7 @@ class BytesInput final : public Input {
 
   void ReadAt(int64_t Offset, void* Buffer, size_t Count) override {
     if (Offset < 0 || static_cast<uint64_t>(Offset) + Count > FBytes.size()) {
-      Fail(ExitStatus::IoError, platform::QuoteName(Name()) + ": read past the end");
+      Fail(ExitStatus::IoError, NameForMessage(Name()) + ": read past the end");
     }
     std::memcpy(Buffer, FBytes.data() + Offset, Count);
   }
@@ -94,41 +94,74 @@ class BytesInput final : public Input {
   std::string FBytes;
 };
 
-std::string SpoolFolder(const SpoolOptions& Spool) {
-  if (!Spool.Folder.empty()) return Spool.Folder;
+std::unique_ptr<Input> SpoolStream(int Fd, const std::string& Name, SpoolOptions Spool) {
+  SpoolWriter spool(Spool.Folder.empty() ? DefaultSpoolFolder() : Spool.Folder, Name);
+  std::vector<char> chunk(256 * 1024);
+  bool checked = !Spool.CheckStart;
+  size_t held = 0;  // bytes in chunk not yet written (before the start is checked)
+  int error = 0;
+  for (;;) {
+    int64_t n = platform::ReadSome(Fd, chunk.data() + held, chunk.size() - held, error);
+    if (n < 0) FailIo(Name, error);
+    held += static_cast<size_t>(n);
+    if (!checked && (held >= 64 || n == 0)) {
+      checked = true;
+      Spool.CheckStart(std::string(chunk.data(), std::min<size_t>(held, 64)), Spool);
+    }
+    if (checked && held > 0) {
+      if (spool.Size() + static_cast<int64_t>(held) > Spool.Limit) {
+        WipeBytes(chunk.data(), chunk.size());
+        Fail(ExitStatus::Usage, NameForMessage(Name) + Spool.TooLarge);
+      }
+      spool.Write(chunk.data(), held);
+      held = 0;
+    }
+    if (n == 0) break;
+  }
+  WipeBytes(chunk.data(), chunk.size());
+  return spool.Finish();
+}
+
+}  // namespace
+
+std::string NameForMessage(const std::string& Name) {
+  return Name == "standard input" ? Name : platform::QuoteName(Name);
+}
+
+std::string DefaultSpoolFolder() {
   const char* tmp = std::getenv("TMPDIR");
   return tmp != nullptr && *tmp != '\0' ? std::string(tmp) : std::string("/tmp");
 }
 
-std::unique_ptr<Input> SpoolStream(int Fd, const std::string& Name, const SpoolOptions& Spool) {
-  std::string path;
+SpoolWriter::SpoolWriter(const std::string& Folder, std::string Name) : FName(std::move(Name)) {
   int error = 0;
-  int spool = platform::CreateTempFile(SpoolFolder(Spool), "spool", path, error);
-  if (spool < 0) {
-    Fail(ExitStatus::IoError, "cannot create a spool file for " + Name + " in " +
-                                  platform::QuoteName(SpoolFolder(Spool)) + ": " +
-                                  platform::ErrorText(error));
+  FFd = platform::CreateTempFile(Folder, "spool", FPath, error);
+  if (FFd < 0) {
+    Fail(ExitStatus::IoError, "cannot create a spool file for " + FName + " in " +
+                                  platform::QuoteName(Folder) + ": " + platform::ErrorText(error));
   }
-  // From here the input owns the spool file and removes it, also on an error below.
-  auto input = std::make_unique<SpoolInput>(Name, spool, 0, path);
-  std::vector<char> chunk(256 * 1024);
-  int64_t total = 0;
-  for (;;) {
-    int64_t n = platform::ReadSome(Fd, chunk.data(), chunk.size(), error);
-    if (n < 0) FailIo(Name, error);
-    if (n == 0) break;
-    total += n;
-    if (total > Spool.Limit) Fail(ExitStatus::Usage, platform::QuoteName(Name) + Spool.TooLarge);
-    if (!platform::WriteAll(spool, chunk.data(), static_cast<size_t>(n), error)) {
-      Fail(ExitStatus::IoError, "spool file for " + Name + ": " + platform::ErrorText(error));
-    }
-  }
-  WipeBytes(chunk.data(), chunk.size());
-  input->SetSize(total);
-  return input;
 }
 
-}  // namespace
+SpoolWriter::~SpoolWriter() {
+  if (FFd < 0) return;
+  int error;
+  platform::CloseFd(FFd, error);
+  platform::RemoveFile(FPath);
+}
+
+void SpoolWriter::Write(const void* Data, size_t Count) {
+  int error = 0;
+  if (!platform::WriteAll(FFd, Data, Count, error)) {
+    Fail(ExitStatus::IoError, "spool file for " + FName + ": " + platform::ErrorText(error));
+  }
+  FSize += static_cast<int64_t>(Count);
+}
+
+std::unique_ptr<Input> SpoolWriter::Finish() {
+  auto input = std::make_unique<SpoolInput>(FName, FFd, FSize, FPath);
+  FFd = -1;
+  return input;
+}
 
 std::string Input::ReadAll() {
   std::string bytes(static_cast<size_t>(Size()), '\0');

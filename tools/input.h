@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -35,8 +36,36 @@ class Input {
 struct SpoolOptions {
   std::string Folder;  // empty: TMPDIR, or /tmp
   int64_t Limit = INT64_MAX;
-  std::string TooLarge;
+  std::string TooLarge;  // the message after the name
+  // Called once with the first bytes (up to 64, fewer only when the input is shorter),
+  // before the rest is read; may raise ToolError, or lower Limit.
+  std::function<void(const std::string& FirstBytes, SpoolOptions& Self)> CheckStart;
 };
+
+// A spool file being written in order; Finish hands it over as an input.
+class SpoolWriter {
+ public:
+  // Name is the input's name for messages.
+  SpoolWriter(const std::string& Folder, std::string Name);
+  ~SpoolWriter();
+  SpoolWriter(const SpoolWriter&) = delete;
+  SpoolWriter& operator=(const SpoolWriter&) = delete;
+  void Write(const void* Data, size_t Count);
+  int64_t Size() const { return FSize; }
+  std::unique_ptr<Input> Finish();
+
+ private:
+  std::string FName;
+  std::string FPath;
+  int FFd = -1;
+  int64_t FSize = 0;
+};
+
+// A name as messages show it: "standard input", or the path quoted as coreutils does.
+std::string NameForMessage(const std::string& Name);
+
+// TMPDIR, or /tmp: where input is spooled when the output is standard output.
+std::string DefaultSpoolFolder();
 
 // Opens Path, or standard input for "-". Raises ToolError (IoError) with the system's
 // message, for instance "missing.txt: No such file or directory"; an empty name is a

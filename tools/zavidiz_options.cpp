@@ -3,8 +3,11 @@
 #include <CLI/CLI.hpp>
 
 #include "exit_status.h"
+#include "input.h"
 #include "norvane/frontend/zavidiz_cipher.h"
 #include "norvane/host/exception.h"
+#include "output.h"
+#include "platform.h"
 
 namespace norvane::tool {
 
@@ -18,6 +21,18 @@ void AddZavidizOptions(CLI::App& Command, ZavidizOptions& Options) {
                    "Replace a target that is read-only or has other hard links");
   Command.add_flag("-q,--quiet", Options.Quiet, "No progress bar and no warnings");
   AddKeyOptions(Command, Options.Key);
+}
+
+std::string OutputFolder(const std::string& OutputPath) {
+  if (OutputPath == "-" || OutputPath.empty()) return DefaultSpoolFolder();
+  std::string resolved;
+  int error = 0;
+  if (!platform::ResolveLinks(OutputPath, resolved, error)) return FolderOf(OutputPath);
+  return FolderOf(resolved);
+}
+
+std::string QuoteInputName(const Input& In) {
+  return NameForMessage(In.Name());
 }
 
 void ResolveInPlace(ZavidizOptions& Options) {
