@@ -155,8 +155,10 @@ Command AddBlowfishCommand(CLI::App& Parent) {
       ->required()
       ->check(CLI::IsMember({"encrypt", "decrypt"}));
   app->add_option("FILE", options->InputPath, "Input file (standard input when none or -)")
-      ->type_name("FILE");
-  app->add_option("-o,--output", options->OutputPath, "Output file (standard output when - )")
+      ->type_name("");
+  app->add_option(
+         "-o,--output", options->OutputPath,
+         "Output file (standard output when -); an existing file is replaced, all or nothing")
       ->type_name("FILE");
   app->add_option("--mode", options->Mode, "Mode of operation (default cbc)")
       ->check(CLI::IsMember({"ecb", "cbc", "cfb8"}));

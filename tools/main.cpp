@@ -1,6 +1,7 @@
 // norvane: the command-line tool. main builds the command line, parses it and runs the one
 // sub-command that was given; every failure ends here with its message and exit status.
 #include <CLI/CLI.hpp>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -38,7 +39,8 @@ int FinishStreams(int Status, ExitStatus WriteFailure) {
   std::cout.flush();
   bool outFailed = !std::cout || std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
   if (outFailed) {
-    int error = errno;
+    // sha1 words it as sha1sum does; the others add the system's reason.
+    int error = WriteFailure == ExitStatus::Failure ? 0 : errno;
     std::cerr << "norvane: write error" << (error != 0 ? ": " : "")
               << (error != 0 ? std::strerror(error) : "") << '\n';
     if (Status == 0) Status = static_cast<int>(WriteFailure);
@@ -78,6 +80,16 @@ int main(int argc, char** argv) {
       norvane::tool::AddEncryptCommand(app), norvane::tool::AddDecryptCommand(app),
       norvane::tool::AddSha1Command(app),    norvane::tool::AddBlowfishCommand(app),
       norvane::tool::AddTableCommand(app),   norvane::tool::AddDemoCommand(app)};
+  for (auto& command : commands) {
+    const std::string& name = command.App->get_name();
+    bool keys = name != "sha1" && name != "table";
+    command.App->footer(
+        std::string(keys ? "Keys come from --key-file FILE, --key TEXT, the environment variable "
+                           "NORVANE_KEY,\nor a prompt on the terminal (in that order); the "
+                           "package's own cipher takes 6 to 48 bytes.\n"
+                         : "") +
+        "The manual: man norvane.");
+  }
   app.footer(
       "Commands: encrypt, decrypt, sha1, blowfish, table, demo; 'norvane COMMAND --help' shows "
       "a command's options.\nExit status: 0 success; 1 sha1 mismatch or unreadable file (as "

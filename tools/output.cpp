@@ -77,7 +77,8 @@ std::unique_ptr<Output> Output::Open(const std::string& Path, const OutputOption
     return output;
   }
   if (exists && !Options.Force) {
-    if (!platform::MayWrite(targetPath)) {
+    // Read-only for the caller, or for everybody (which root could still write).
+    if (!platform::MayWrite(targetPath) || (target.Permissions & 0222) == 0) {
       Fail(ExitStatus::Usage,
            platform::QuoteName(Path) + ": the file is read-only (use --force to replace it)");
     }

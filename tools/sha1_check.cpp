@@ -3,8 +3,10 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <iostream>
+#include <vector>
+
+#include "platform.h"
 
 #include "sha1_common.h"
 
@@ -118,26 +120,72 @@ std::string Counted(size_t Count, const char* One, const char* Many) {
   return "WARNING: " + std::to_string(Count) + " " + (Count == 1 ? One : Many);
 }
 
-}  // namespace
+// The lines of a list, read from a descriptor in pieces; a read error ends them.
+class LineReader {
+ public:
+  LineReader(int Fd, bool Owned) : FFd(Fd), FOwned(Owned), FBuffer(64 * 1024) {}
+  ~LineReader() {
+    int error;
+    if (FOwned) platform::CloseFd(FFd, error);
+  }
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
 
-bool CheckSha1Lists(const std::string& ListPath, const Sha1CheckOptions& Options) {
-  bool isStdin = ListPath == "-";
-  std::string listName = isStdin ? "standard input" : ListPath;
-  std::ifstream file;
-  if (!isStdin) {
-    file.open(ListPath, std::ios::binary);
-    if (!file) {
-      Warn(QuoteName(listName) + ": " + std::strerror(errno));
-      return false;
+  bool Next(std::string& Line) {
+    Line.clear();
+    for (;;) {
+      if (FAt == FHeld) {
+        if (FEnd) return !Line.empty();
+        int error = 0;
+        int64_t n = platform::ReadSome(FFd, FBuffer.data(), FBuffer.size(), error);
+        if (n <= 0) {
+          FEnd = true;
+          FFailed = n < 0;
+          return !FFailed && !Line.empty();
+        }
+        FAt = 0;
+        FHeld = static_cast<size_t>(n);
+      }
+      const char* start = FBuffer.data() + FAt;
+      const void* found = std::memchr(start, '\n', FHeld - FAt);
+      if (found != nullptr) {
+        size_t length = static_cast<size_t>(static_cast<const char*>(found) - start);
+        Line.append(start, length);
+        FAt += length + 1;
+        return true;
+      }
+      Line.append(start, FHeld - FAt);
+      FAt = FHeld;
     }
   }
-  std::istream& list = isStdin ? std::cin : file;
+  bool Failed() const { return FFailed; }
+
+ private:
+  int FFd;
+  bool FOwned;
+  std::vector<char> FBuffer;
+  size_t FAt = 0, FHeld = 0;
+  bool FEnd = false, FFailed = false;
+};
+
+}  // namespace
+
+bool CheckSha1Lists(const std::string& ListPath, const Sha1CheckOptions& Options, int& Reversed) {
+  bool isStdin = ListPath == "-";
+  std::string listName = isStdin ? "standard input" : ListPath;
+  int error = 0;
+  int fd = isStdin ? 0 : platform::OpenRead(ListPath, error);
+  if (fd < 0) {
+    Warn(QuoteName(listName) + ": " + platform::ErrorText(error));
+    return false;
+  }
+  LineReader list(fd, !isStdin);
 
   size_t lineNumber = 0, improper = 0, unreadable = 0, mismatched = 0;
   bool anyProper = false, anyMatched = false;
-  int reversed = -1;
+  int& reversed = Reversed;
   std::string line;
-  while (std::getline(list, line)) {
+  while (list.Next(line)) {
     ++lineNumber;
     if (!line.empty() && line[0] == '#') continue;
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -156,7 +204,7 @@ bool CheckSha1Lists(const std::string& ListPath, const Sha1CheckOptions& Options
     errno = 0;
     auto digest = Sha1OfFile(entry.Name, error);
     if (!digest) {
-      if (Options.IgnoreMissing && error == std::strerror(ENOENT)) continue;
+      if (Options.IgnoreMissing && error == platform::ErrorText(ENOENT)) continue;
       Warn(QuoteName(entry.Name) + ": " + error);
       ++unreadable;
       if (!Options.Status) PrintResult(entry.Name, "FAILED open or read");
@@ -172,8 +220,8 @@ bool CheckSha1Lists(const std::string& ListPath, const Sha1CheckOptions& Options
       PrintResult(entry.Name, match ? "OK" : "FAILED");
     }
   }
-  if (list.bad()) {
-    Warn(QuoteName(listName) + ": " + std::strerror(errno));
+  if (list.Failed()) {
+    Warn(QuoteName(listName) + ": read error");
     return false;
   }
 

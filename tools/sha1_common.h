@@ -33,7 +33,9 @@ struct Sha1CheckOptions {
   bool IgnoreMissing = false;  // files that do not exist are skipped
 };
 
-// Verifies each list of digests (standard input for "-"); true when all is well.
-bool CheckSha1Lists(const std::string& ListPath, const Sha1CheckOptions& Options);
+// Verifies a list of digests (standard input for "-"); true when all is well. Reversed
+// says whether lists use "HASH NAME" with one blank: -1 undecided, 0 no, 1 yes; the first
+// line that shows it decides, for this list and the lists after it, as in sha1sum.
+bool CheckSha1Lists(const std::string& ListPath, const Sha1CheckOptions& Options, int& Reversed);
 
 }  // namespace norvane::tool

@@ -13,8 +13,11 @@ namespace norvane::tool {
 
 void AddZavidizOptions(CLI::App& Command, ZavidizOptions& Options) {
   Command.add_option("FILE", Options.InputPath, "Input file (standard input when none or -)")
-      ->type_name("FILE");
-  Command.add_option("-o,--output", Options.OutputPath, "Output file (standard output when -)")
+      ->type_name("");
+  Command
+      .add_option(
+          "-o,--output", Options.OutputPath,
+          "Output file (standard output when -); an existing file is replaced, all or nothing")
       ->type_name("FILE");
   Command.add_flag("--in-place", Options.InPlace, "Replace the input file (atomically)");
   Command.add_flag("-f,--force", Options.Force,
