@@ -29,6 +29,10 @@ bool DisableCoreDumps();
 // The number of processors the process may run on (at least 1).
 unsigned CoreCount();
 
+// While Shown is true, a catchable terminating signal first clears the status line (the
+// progress bar) that the tool keeps on standard error, a terminal.
+void SetStatusLineShown(bool Shown);
+
 // --- temporary files that signals remove ----------------------------------------------------
 
 // Path is removed if a catchable terminating signal ends the process before Unregister.

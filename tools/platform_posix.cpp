@@ -50,6 +50,7 @@ constexpr int kSlots = 4;
 constexpr size_t kPathMax = 4096;
 char gTempFiles[kSlots][kPathMax];
 volatile sig_atomic_t gTempUsed[kSlots];
+volatile sig_atomic_t gStatusLine = 0;
 
 extern "C" void OnEndingSignal(int Signal) {
   int saved = errno;
@@ -57,6 +58,11 @@ extern "C" void OnEndingSignal(int Signal) {
     if (gTempUsed[i]) unlink(gTempFiles[i]);
   }
   detail::RestoreTerminalFromSignal();
+  if (gStatusLine) {
+    static const char kClear[] = "\r\033[K";
+    ssize_t ignored = write(2, kClear, sizeof kClear - 1);
+    (void)ignored;
+  }
   struct sigaction dfl;
   std::memset(&dfl, 0, sizeof dfl);
   dfl.sa_handler = SIG_DFL;
@@ -184,6 +190,10 @@ unsigned CoreCount() {
 #endif
   unsigned n = std::thread::hardware_concurrency();
   return n > 0 ? n : 1;
+}
+
+void SetStatusLineShown(bool Shown) {
+  gStatusLine = Shown ? 1 : 0;
 }
 
 bool RegisterTempFile(const std::string& Path) {
