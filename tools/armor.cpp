@@ -1,5 +1,6 @@
 #include "armor.h"
 
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -108,44 +109,37 @@ std::optional<ArmorHeader> ParseArmorHeader(const std::string& Start, std::strin
   while (i < Start.size() && IsBlank(Start[i])) ++i;
   if (Start.compare(i, sizeof kPrefix - 1, kPrefix) != 0) return std::nullopt;
   i += sizeof kPrefix - 1;
-  // Four integers separated by commas or blanks, then ".": the last is the byte form's size.
-  std::vector<int64_t> fields;
-  while (i < Start.size() && Start[i] != '.') {
-    if (Start[i] == ',' || Start[i] == ' ' || Start[i] == '\t') {
-      ++i;
-      continue;
-    }
-    size_t from = i;
-    if (Start[i] == '-' || Start[i] == '+') ++i;
-    int64_t value = 0;
+  // Exactly what encrypt writes: one blank, four signed 32-bit numbers between commas, ".".
+  // The last is the byte form's size.
+  ArmorHeader header;
+  if (i >= Start.size() || Start[i] != ' ') {
+    Problem = "its header is not 'EHeader: ' and four numbers";
+    return header;
+  }
+  ++i;
+  int64_t value = 0;
+  for (int field = 0; field < 4; ++field) {
+    bool negative = i < Start.size() && Start[i] == '-';
+    if (i < Start.size() && (Start[i] == '-' || Start[i] == '+')) ++i;
     size_t digits = 0;
-    while (i < Start.size() && Start[i] >= '0' && Start[i] <= '9' && digits < 12) {
+    value = 0;
+    while (i < Start.size() && Start[i] >= '0' && Start[i] <= '9' && digits < 11) {
       value = value * 10 + (Start[i] - '0');
       ++i;
       ++digits;
     }
-    bool separated = i == Start.size() || Start[i] == ',' || Start[i] == '.' || Start[i] == ' ' ||
-                     Start[i] == '\t';
-    if (digits == 0 || !separated) {
-      Problem = "its header holds something that is not a number";
-      return ArmorHeader{};
+    if (negative) value = -value;
+    const char end = field < 3 ? ',' : '.';
+    if (digits == 0 || i >= Start.size() || Start[i] != end || value > INT32_MAX ||
+        value < INT32_MIN) {
+      Problem = "its header is not 'EHeader: ' and four numbers";
+      return header;
     }
-    fields.push_back(Start[from] == '-' ? -value : value);
+    ++i;
   }
-  if (i >= Start.size()) {
-    Problem = "its header has no '.'";
-    return ArmorHeader{};
-  }
-  if (fields.size() != 4) {
-    Problem = "its header needs 4 numbers";
-    return ArmorHeader{};
-  }
-  ArmorHeader header;
-  header.ByteFormSize = fields[3];
-  header.DataStart = static_cast<int64_t>(i + 1);
-  if (header.ByteFormSize < kHeaderSize || header.ByteFormSize > INT32_MAX) {
-    Problem = "its size field";
-  }
+  header.ByteFormSize = value;
+  header.DataStart = static_cast<int64_t>(i);
+  if (header.ByteFormSize < kHeaderSize) Problem = "its size field";
   return header;
 }
 
