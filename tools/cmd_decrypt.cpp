@@ -9,12 +9,12 @@
 
 #include "armor.h"
 #include "byte_form.h"
+#include "byte_form_cipher.h"
 #include "commands.h"
 #include "input.h"
 #include "norvane/frontend/zavidiz_cipher.h"
 #include "norvane/host/exception.h"
 #include "output.h"
-#include "pass_stream.h"
 #include "progress.h"
 #include "zavidiz_options.h"
 
@@ -83,29 +83,9 @@ void DecipherByteForm(TZavidizCipher& Cipher, const std::string& Key, Input& In,
 
   Cipher.CipherMode = static_cast<TCipherMode>(header.Mode);
   Progress progress(size, Quiet);
-  bool fillIsZero = true;
-  TPassStream stream(
-      size, kHeaderSize,
-      [&In](int64_t Offset, uint8_t* Dest, size_t Count) { In.ReadAt(Offset, Dest, Count); },
-      [&](int64_t Offset, const uint8_t* Data, size_t Count) {
-        int64_t at = Offset - kHeaderSize;
-        size_t text = static_cast<size_t>(std::clamp<int64_t>(length - at, 0, Count));
-        Out.Write(Data, text);
-        fillIsZero =
-            fillIsZero && std::all_of(Data + text, Data + Count, [](uint8_t b) { return b == 0; });
-        progress.Update(Offset + static_cast<int64_t>(Count));
-      });
-  stream.SetPosition(kHeaderSize);
-  TCipherResult result;
-  try {
-    result = Cipher.DecipherStream(stream, Key);
-    stream.Flush();
-  } catch (const Exception& e) {
-    if (stream.Failure()) std::rethrow_exception(stream.Failure());
-    Fail(ExitStatus::Failure, "deciphering failed: " + e.Message());
-  }
-  if (stream.Failure()) std::rethrow_exception(stream.Failure());
-  if (result != crOK) Fail(ExitStatus::Failure, "deciphering failed");
+  bool fillIsZero = DecipherData(
+      Cipher, Key, In, length,
+      [&Out](const uint8_t* Data, size_t Count) { Out.Write(Data, Count); }, progress);
   progress.Finish();
   if (!fillIsZero) FailWrongKey();
 }

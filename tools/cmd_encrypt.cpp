@@ -10,6 +10,7 @@
 
 #include "armor.h"
 #include "byte_form.h"
+#include "byte_form_cipher.h"
 #include "commands.h"
 #include "hex.h"
 #include "input.h"
@@ -18,14 +19,13 @@
 #include "norvane/host/exception.h"
 #include "os_random.h"
 #include "output.h"
-#include "pass_stream.h"
 #include "progress.h"
 #include "zavidiz_options.h"
 
 namespace norvane::tool {
 namespace {
 
-using Sink = std::function<void(const uint8_t* Data, size_t Count)>;
+using Sink = ByteSink;
 
 std::string ChooseIv(const ZavidizOptions& Options, uint8_t Mode) {
   if (!Options.IvHex.empty()) {
@@ -55,30 +55,7 @@ void EncipherByteForm(TZavidizCipher& Cipher, const std::string& Key, Input& In,
   if (length == 0) return;  // the header alone: there is no block to encipher
 
   Progress progress(length, Quiet);
-  TPassStream stream(
-      kHeaderSize + PaddedSize(length), kHeaderSize,
-      [&In, length](int64_t Offset, uint8_t* Dest, size_t Count) {
-        // The text, then zero bytes up to the end of its last block.
-        int64_t at = Offset - kHeaderSize;
-        size_t fromText = static_cast<size_t>(std::clamp<int64_t>(length - at, 0, Count));
-        if (fromText > 0) In.ReadAt(at, Dest, fromText);
-        std::memset(Dest + fromText, 0, Count - fromText);
-      },
-      [&Out, &progress](int64_t Offset, const uint8_t* Data, size_t Count) {
-        Out(Data, Count);
-        progress.Update(Offset + static_cast<int64_t>(Count) - kHeaderSize);
-      });
-  stream.SetPosition(kHeaderSize);
-  TCipherResult result;
-  try {
-    result = Cipher.CipherStream(stream, Key);
-    stream.Flush();
-  } catch (const Exception& e) {
-    if (stream.Failure()) std::rethrow_exception(stream.Failure());
-    Fail(ExitStatus::Failure, "enciphering failed: " + e.Message());
-  }
-  if (stream.Failure()) std::rethrow_exception(stream.Failure());
-  if (result != crOK) Fail(ExitStatus::Failure, "enciphering failed");
+  EncipherData(Cipher, Key, In, length, Out, progress);
   progress.Finish();
 }
 

@@ -229,6 +229,25 @@ assert bytes(out[:len(form)]) == form and not any(out[len(form):])
 PY
 done
 
+# --- the same bytes as the library: the demo's line (CipherString) against encrypt --armor
+# with the demo's vector, and decrypt of the demo's line; texts across a 64 KiB chunk.
+for mode in ecb cbc cfb ofb; do
+  for n in 9 99999 100000; do
+    text=$(head -c 80000 /dev/urandom | base64 -w0 | head -c $n)
+    "$norvane" demo --mode $mode --text "$text" > demo.txt || fail "demo --mode $mode"
+    line=$(sed -n 's/^   \(EHeader.*\)$/\1/p' demo.txt)
+    iv=$(grep -o 'random source: [0-9a-f]*' demo.txt | awk '{print $3}')
+    printf '%s' "$text" > demo.in
+    ivo=()
+    [ $mode = ecb ] || ivo=(--iv "$iv")
+    NORVANE_KEY=norvane-sample-key "$norvane" encrypt -q -a --mode $mode "${ivo[@]}" demo.in -o demo.nv
+    [ "$(cat demo.nv)" = "$line" ] || fail "$mode $n: encrypt --armor differs from CipherString"
+    printf '%s\n' "$line" > demo.line
+    NORVANE_KEY=norvane-sample-key "$norvane" decrypt -q demo.line -o demo.out
+    cmp -s demo.in demo.out || fail "$mode $n: decrypt of CipherString's line"
+  done
+done
+
 # --- replacing targets ------------------------------------------------------------------------
 echo "keep me" > readonly && chmod 0444 readonly
 "$norvane" encrypt "${K[@]}" small -o readonly 2> err.txt
