@@ -115,7 +115,7 @@ ExitStatus RunBlowfish(BlowfishOptions& Options) {
   int64_t total = input->Size();
   if (Options.Mode == "ecb" && total % 8 != 0) {
     Fail(encrypt ? ExitStatus::Usage : ExitStatus::BadInput,
-         input->Name() + ": ECB mode needs a length that is a multiple of 8 bytes");
+         NameForMessage(input->Name()) + ": ECB mode needs a length that is a multiple of 8 bytes");
   }
   TDCP_blowfish cipher;
   KeyCipher(cipher, Options, iv ? &*iv : nullptr);

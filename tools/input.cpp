@@ -137,7 +137,7 @@ SpoolWriter::SpoolWriter(const std::string& Folder, std::string Name) : FName(st
   int error = 0;
   FFd = platform::CreateTempFile(Folder, "spool", FPath, error);
   if (FFd < 0) {
-    Fail(ExitStatus::IoError, "cannot create a spool file for " + FName + " in " +
+    Fail(ExitStatus::IoError, "cannot create a spool file for " + NameForMessage(FName) + " in " +
                                   platform::QuoteName(Folder) + ": " + platform::ErrorText(error));
   }
 }
@@ -152,7 +152,8 @@ SpoolWriter::~SpoolWriter() {
 void SpoolWriter::Write(const void* Data, size_t Count) {
   int error = 0;
   if (!platform::WriteAll(FFd, Data, Count, error)) {
-    Fail(ExitStatus::IoError, "spool file for " + FName + ": " + platform::ErrorText(error));
+    Fail(ExitStatus::IoError,
+         "spool file for " + NameForMessage(FName) + ": " + platform::ErrorText(error));
   }
   FSize += static_cast<int64_t>(Count);
 }

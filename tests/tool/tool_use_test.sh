@@ -182,6 +182,11 @@ for row in "${refused[@]}"; do
   [ "$(wc -l < err.txt)" -le 1 ] || fail "'$arguments': more than one line: $(cat err.txt)"
   [ -e target ] && fail "'$arguments': output left behind" && rm -f target
 done
+"$norvane" table --save '' 2> err.txt
+[ $? -eq 4 ] && grep -qF "norvane: '': No such file or directory" err.txt || fail "table --save '': $(cat err.txt)"
+"$norvane" blowfish encrypt --mode ecb --key-hex $bfkey "$(printf 'odd\nname')" 2> err.txt
+grep -qF "'odd'\$'\\n''name'" err.txt && [ "$(wc -l < err.txt)" -le 2 ] ||
+  fail "blowfish with a name with a line break: $(cat err.txt)"
 # An empty input: what encrypt writes decrypts to empty output, in both forms.
 for form in "" "-a"; do
   # shellcheck disable=SC2086
