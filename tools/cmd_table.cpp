@@ -1,5 +1,4 @@
 // norvane table: writes the cipher's static table file, or prints its checksum.
-#include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <cstdint>

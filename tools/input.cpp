@@ -129,8 +129,7 @@ std::string NameForMessage(const std::string& Name) {
 }
 
 std::string DefaultSpoolFolder() {
-  const char* tmp = std::getenv("TMPDIR");
-  return tmp != nullptr && *tmp != '\0' ? std::string(tmp) : std::string("/tmp");
+  return platform::TempFolder();
 }
 
 SpoolWriter::SpoolWriter(const std::string& Folder, std::string Name) : FName(std::move(Name)) {

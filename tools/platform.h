@@ -89,8 +89,8 @@ bool IsTerminal(int Fd);
 int CreateTempFile(const std::string& Folder, const std::string& Base, std::string& Path,
                    int& Error);
 // Gives the file at Fd the permissions of Like, and its owner and group where the caller
-// may (an owner it may not give is left as the caller; Changed tells whether owner and
-// group are now Like's).
+// may (an owner it may not give is left as the caller, and the set-id bits are then
+// dropped; OwnerKept tells whether owner and group are now Like's).
 bool CopyAttributes(int Fd, const FileInfo& Like, bool& OwnerKept, int& Error);
 bool SetPermissions(int Fd, uint32_t Permissions, int& Error);
 // The permissions a new file gets (0666 less the umask on POSIX).
@@ -100,6 +100,9 @@ bool SyncFd(int Fd, int& Error);
 // never missing or partial), and makes the change durable.
 bool ReplaceFile(const std::string& Temp, const std::string& Target, int& Error);
 bool RemoveFile(const std::string& Path);
+
+// The folder for temporary files when no other is given: TMPDIR, else /tmp on POSIX.
+std::string TempFolder();
 
 // The system's text for an error number ("No such file or directory").
 std::string ErrorText(int Error);

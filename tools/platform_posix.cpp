@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -426,6 +427,11 @@ bool RemoveFile(const std::string& Path) {
   bool ok = unlink(Path.c_str()) == 0;
   UnregisterTempFile(Path);
   return ok;
+}
+
+std::string TempFolder() {
+  const char* tmp = std::getenv("TMPDIR");
+  return tmp != nullptr && *tmp != '\0' ? std::string(tmp) : std::string("/tmp");
 }
 
 std::string ErrorText(int Error) {
