@@ -197,13 +197,7 @@ std::unique_ptr<Input> OpenInput(const std::string& Path, const SpoolOptions& Sp
   if (info.Kind == platform::FileKind::Regular) {
     return std::make_unique<FileInput>(Path, fd, info.Size, info.Device, info.Inode, 0, true);
   }
-  struct Closer {
-    int Fd;
-    ~Closer() {
-      int e;
-      platform::CloseFd(Fd, e);
-    }
-  } closer{fd};
+  platform::ScopedFd closer(fd);
   return SpoolStream(fd, Path, Spool);
 }
 

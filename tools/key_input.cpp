@@ -25,13 +25,7 @@ Secret ReadKeyFile(const std::string& Path) {
   int fd = Path == "-" ? platform::DuplicateFd(0, error) : platform::OpenRead(Path, error);
   const std::string name = Path == "-" ? "standard input" : platform::QuoteName(Path);
   if (fd < 0) Fail(ExitStatus::IoError, name + ": " + platform::ErrorText(error));
-  struct Closer {
-    int Fd;
-    ~Closer() {
-      int e;
-      platform::CloseFd(Fd, e);
-    }
-  } closer{fd};
+  platform::ScopedFd closer(fd);
   Secret key;
   std::string& text = key.Mutable();
   text.reserve(kMaxKeyFileSize + 1);  // no reallocation, so no copy is left behind

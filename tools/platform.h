@@ -74,6 +74,21 @@ bool CloseFd(int Fd, int& Error);
 // A second descriptor for the same open file.
 int DuplicateFd(int Fd, int& Error);
 
+// Closes a descriptor when it goes out of scope.
+class ScopedFd {
+ public:
+  explicit ScopedFd(int Fd) : FFd(Fd) {}
+  ~ScopedFd() {
+    int error;
+    if (FFd >= 0) CloseFd(FFd, error);
+  }
+  ScopedFd(const ScopedFd&) = delete;
+  ScopedFd& operator=(const ScopedFd&) = delete;
+
+ private:
+  int FFd;
+};
+
 // Reads up to Count bytes (0 at the end); retries on interruption. -1 on failure.
 int64_t ReadSome(int Fd, void* Buffer, size_t Count, int& Error);
 // Exactly Count bytes from Offset of a regular file, unless it ends first: returns the
