@@ -62,6 +62,18 @@ cmp -s big plain.out || fail "run with an ignored SIGUSR1"
 rm -f plain.out
 set +m
 
+# --- the progress bar: rate and time left, cleared when a signal ends the tool --------------
+if command -v script > /dev/null; then
+  script -qec "sh -c '\"$norvane\" encrypt --key-file key.txt big -o bar.nv & p=\$!; sleep 1; kill -TERM \$p; wait \$p'" /dev/null > tty.txt
+  grep -q 'MB/s .* left' tty.txt || fail "the progress bar shows no rate and time left: $(tr '\r' '\n' < tty.txt | tail -n 2)"
+  # After the last bar, a carriage return and erase-line clear it.
+  after=$(LC_ALL=C sed 's/.*left//' tty.txt | tr -d '\n' | od -An -tx1 | tr -d ' \n')
+  [[ $after == *0d1b5b4b* ]] ||
+    fail "a signal left the progress bar on the terminal: $(tail -c 40 tty.txt | od -c | head -3)"
+  [ -e bar.nv ] && fail "the interrupted encrypt left its output"
+  no_leftovers "an interrupted encrypt with a progress bar"
+fi
+
 # --- the prompt: on the controlling terminal whatever standard input is -------------------
 if command -v script > /dev/null && command -v setsid > /dev/null; then
   printf 'some data to encipher\n' > small
