@@ -58,7 +58,7 @@ void ApplyLastOfQuietStatusWarn(const CLI::App& App, Sha1Options& Options) {
 
 ExitStatus RunSha1(const CLI::App& App, Sha1Options& Options) {
   ApplyLastOfQuietStatusWarn(App, Options);
-  const Sha1CheckOptions& check = Options.CheckOptions;
+  Sha1CheckOptions& check = Options.CheckOptions;
   bool checkOnly = check.Quiet || check.Status || check.Warn || check.Strict || check.IgnoreMissing;
   if (Options.Check && Options.Tag) {
     Fail(ExitStatus::Usage, "the --tag option is meaningless when verifying checksums");
@@ -77,12 +77,13 @@ ExitStatus RunSha1(const CLI::App& App, Sha1Options& Options) {
   }
   if (Options.Files.empty()) Options.Files.push_back("-");
   bool ok = true;
+  const unsigned jobs = Options.Jobs == 0 ? platform::CoreCount() : Options.Jobs;
   if (Options.Check) {
+    check.Jobs = jobs;
     int reversed = -1;  // decided by the first list that shows it, for all that follow
     for (const std::string& name : Options.Files) ok = CheckSha1Lists(name, check, reversed) && ok;
     return ok ? ExitStatus::Ok : ExitStatus::Failure;
   }
-  const unsigned jobs = Options.Jobs == 0 ? platform::CoreCount() : Options.Jobs;
   HashInOrder(Options.Files, jobs, [&](size_t Index, const Sha1Result& Result) {
     const std::string& name = Options.Files[Index];
     if (!Result.Digest) {
@@ -113,7 +114,7 @@ Command AddSha1Command(CLI::App& Parent) {
                 "End each output line with a zero byte, not a line break, and write names as "
                 "they are");
   app->add_option("-j,--jobs", options->Jobs,
-                  "Hash up to N files at once (default: one per processor core)")
+                  "Hash up to N files at once, also with --check (default: one per processor core)")
       ->type_name("N")
       ->check(CLI::Range(1u, 1024u));
   app->add_flag("--ignore-missing", options->CheckOptions.IgnoreMissing,

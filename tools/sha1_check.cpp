@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform.h"
+#include "sha1_parallel.h"
 
 #include "sha1_common.h"
 
@@ -183,43 +184,74 @@ bool CheckSha1Lists(const std::string& ListPath, const Sha1CheckOptions& Options
 
   size_t lineNumber = 0, improper = 0, unreadable = 0, mismatched = 0;
   bool anyProper = false, anyMatched = false;
-  int& reversed = Reversed;
+  // The lines are read in batches; the files of a batch are hashed in parallel and the
+  // results, and the warnings about improper lines, given in the list's order.
+  struct Item {
+    size_t LineNumber = 0;
+    bool Proper = false;
+    ListEntry Entry;
+  };
+  constexpr size_t kBatch = 1024;
+  std::vector<Item> batch;
+  std::vector<std::string> names;
+  std::vector<char> skip;
+  auto checkBatch = [&] {
+    names.clear();
+    skip.clear();
+    for (const Item& item : batch) {
+      names.push_back(item.Proper ? item.Entry.Name : std::string());
+      skip.push_back(item.Proper ? 0 : 1);
+    }
+    HashInOrder(
+        names, Options.Jobs,
+        [&](size_t Index, const Sha1Result& Result) {
+          const Item& item = batch[Index];
+          if (!item.Proper) {
+            if (Options.Warn) {
+              Warn(QuoteName(listName) + ": " + std::to_string(item.LineNumber) +
+                   ": improperly formatted SHA1 checksum line");
+            }
+            return;
+          }
+          const ListEntry& entry = item.Entry;
+          if (!Result.Digest) {
+            if (Options.IgnoreMissing && Result.Error == platform::ErrorText(ENOENT)) return;
+            Warn(QuoteName(entry.Name) + ": " + Result.Error);
+            ++unreadable;
+            if (!Options.Status) PrintResult(entry.Name, "FAILED open or read");
+            return;
+          }
+          bool match = SameDigest(*Result.Digest, entry.Digest);
+          if (match) {
+            anyMatched = true;
+          } else {
+            ++mismatched;
+          }
+          if (!Options.Status && (!match || !Options.Quiet)) {
+            PrintResult(entry.Name, match ? "OK" : "FAILED");
+          }
+        },
+        &skip);
+    batch.clear();
+  };
   std::string line;
   while (list.Next(line)) {
     ++lineNumber;
     if (!line.empty() && line[0] == '#') continue;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty()) continue;
-    ListEntry entry;
-    if (!ParseLine(line, reversed, entry)) {
-      ++improper;
-      if (Options.Warn) {
-        Warn(QuoteName(listName) + ": " + std::to_string(lineNumber) +
-             ": improperly formatted SHA1 checksum line");
-      }
-      continue;
-    }
-    anyProper = true;
-    std::string error;
-    errno = 0;
-    auto digest = Sha1OfFile(entry.Name, error);
-    if (!digest) {
-      if (Options.IgnoreMissing && error == platform::ErrorText(ENOENT)) continue;
-      Warn(QuoteName(entry.Name) + ": " + error);
-      ++unreadable;
-      if (!Options.Status) PrintResult(entry.Name, "FAILED open or read");
-      continue;
-    }
-    bool match = SameDigest(*digest, entry.Digest);
-    if (match) {
-      anyMatched = true;
+    Item item;
+    item.LineNumber = lineNumber;
+    item.Proper = ParseLine(line, Reversed, item.Entry);
+    if (item.Proper) {
+      anyProper = true;
     } else {
-      ++mismatched;
+      ++improper;
     }
-    if (!Options.Status && (!match || !Options.Quiet)) {
-      PrintResult(entry.Name, match ? "OK" : "FAILED");
-    }
+    batch.push_back(std::move(item));
+    if (batch.size() == kBatch) checkBatch();
   }
+  checkBatch();
   if (list.Failed()) {
     Warn(QuoteName(listName) + ": read error");
     return false;

@@ -31,6 +31,7 @@ struct Sha1CheckOptions {
   bool Warn = false;           // a message for each improperly formatted line
   bool Strict = false;         // improperly formatted lines fail the check
   bool IgnoreMissing = false;  // files that do not exist are skipped
+  unsigned Jobs = 1;           // files hashed at once
 };
 
 // Verifies a list of digests (standard input for "-"); true when all is well. Reversed

@@ -11,11 +11,13 @@
 namespace norvane::tool {
 
 void HashInOrder(const std::vector<std::string>& Names, unsigned Jobs,
-                 const std::function<void(size_t Index, const Sha1Result& Result)>& Done) {
+                 const std::function<void(size_t Index, const Sha1Result& Result)>& Done,
+                 const std::vector<char>* Skip) {
   const size_t count = Names.size();
-  auto hashOne = [&Names](size_t Index) {
+  auto skipped = [Skip](size_t Index) { return Skip != nullptr && (*Skip)[Index] != 0; };
+  auto hashOne = [&Names, &skipped](size_t Index) {
     Sha1Result result;
-    result.Digest = Sha1OfFile(Names[Index], result.Error);
+    if (!skipped(Index)) result.Digest = Sha1OfFile(Names[Index], result.Error);
     return result;
   };
   if (Jobs <= 1 || count <= 1) {
@@ -38,7 +40,8 @@ void HashInOrder(const std::vector<std::string>& Names, unsigned Jobs,
       {
         std::unique_lock<std::mutex> lock(mutex);
         for (;;) {
-          while (next < count && Names[next] == "-") ++next;  // the calling thread's
+          // Standard input is the calling thread's; skipped names need no work.
+          while (next < count && (Names[next] == "-" || skipped(next))) ++next;
           if (stop || next >= count) return;
           if (next < printed + window) break;
           changed.wait(lock);
@@ -75,7 +78,7 @@ void HashInOrder(const std::vector<std::string>& Names, unsigned Jobs,
 
   for (size_t i = 0; i < count; ++i) {
     Sha1Result result;
-    if (Names[i] == "-") {
+    if (Names[i] == "-" || skipped(i)) {
       result = hashOne(i);
     } else {
       std::unique_lock<std::mutex> lock(mutex);

@@ -281,6 +281,15 @@ same_as_sha1sum abc "${many[@]}"
 ours_only="-j 1" same_as_sha1sum abc "${many[@]}"
 ours_only="-j 7" same_as_sha1sum abc "${many[@]}"
 ours_only="-j 3" same_as_sha1sum abc --tag -z "${many[@]}"
+sha1sum "${many[@]}" > many.list 2> /dev/null
+sed -i '5s/^[0-9a-f]/0/; 7s/^/not a checksum line /; 9s/  /  missing-/' many.list
+for opts in "" --quiet --warn "--ignore-missing --strict"; do
+  # shellcheck disable=SC2086
+  {
+    ours_only="-j 1" same_as_sha1sum abc --check $opts many.list
+    ours_only="-j 6" same_as_sha1sum abc --check $opts many.list good.list
+  }
+done
 cd .. || exit 1
 
 # --- the table file ------------------------------------------------------------------------
