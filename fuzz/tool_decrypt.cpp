@@ -73,10 +73,6 @@ bool Reference(const std::string& File, std::string& Plain) {
       Plain.assign(static_cast<const char*>(S.Memory()) + 12, static_cast<size_t>(Length));
       return true;
     }
-    if (File.find_first_not_of(" \t\r\n") == std::string::npos) {
-      Plain.clear();
-      return true;
-    }
     TZavidizCipher Z;
     Plain = Z.DecipherText(File, kKey, true);
     return true;

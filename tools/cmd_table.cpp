@@ -1,5 +1,4 @@
 // norvane table: writes the cipher's static table file, or prints its checksum.
-#include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <cstdint>
@@ -9,13 +8,16 @@
 #include "commands.h"
 #include "norvane/core/static_table.h"
 #include "output.h"
+#include "platform.h"
 
 namespace norvane::tool {
 namespace {
 
 struct TableOptions {
   std::string SaveFile;
+  bool Save = false;
   bool Checksum = false;
+  bool Force = false;
 };
 
 uint32_t TableChecksum(const TStaticTable& Table) {
@@ -27,19 +29,25 @@ uint32_t TableChecksum(const TStaticTable& Table) {
 }
 
 ExitStatus RunTable(const TableOptions& Options) {
+  if (!Options.Save && !Options.Checksum) {
+    Fail(ExitStatus::Usage, "table needs --save FILE or --checksum (see 'norvane table --help')");
+  }
   TStaticTable table;
   if (Options.Checksum) std::printf("%08x\n", static_cast<unsigned>(TableChecksum(table)));
-  if (!Options.SaveFile.empty()) {
+  if (Options.Save) {
     // The library writes the file under a name of its choosing: give it the temporary
     // file's, then rename that over the target once it is complete.
     if (Options.SaveFile == "-") {
       Fail(ExitStatus::Usage, "--save needs a file name (the table file is binary)");
     }
-    std::unique_ptr<Output> output = Output::Open(Options.SaveFile, OutputOptions{});
+    OutputOptions outputOptions;
+    outputOptions.Force = Options.Force;
+    std::unique_ptr<Output> output = Output::Open(Options.SaveFile, outputOptions);
     // A device or FIFO target (IsFile false) is written directly.
     const std::string& name = output->IsFile() ? output->TempPath() : Options.SaveFile;
     if (!table.SaveToFile(name)) {
-      Fail(ExitStatus::IoError, Options.SaveFile + ": cannot write the table file");
+      Fail(ExitStatus::IoError,
+           platform::QuoteName(Options.SaveFile) + ": cannot write the table file");
     }
     output->Commit();
   }
@@ -52,13 +60,21 @@ Command AddTableCommand(CLI::App& Parent) {
   auto options = std::make_shared<TableOptions>();
   CLI::App* app = Parent.add_subcommand(
       "table", "Write the static table file (--save) or print its checksum (--checksum)");
-  app->add_option("--save", options->SaveFile,
-                  "Write the table file (16-byte header, then the 65536 cells) to FILE")
+  app->add_option_function<std::string>(
+         "--save",
+         [o = options.get()](const std::string& Value) {
+           o->SaveFile = Value;
+           o->Save = true;
+         },
+         "Write the table file (16-byte header, then the 65536 cells) to FILE; an existing "
+         "file is replaced, all or nothing")
       ->type_name("FILE");
+  app->add_flag("-f,--force", options->Force,
+                "Replace a target that is read-only or has other hard links");
   app->add_flag("--checksum", options->Checksum,
                 "Print the table's checksum (the first 4 bytes of the file, as a "
                 "little-endian number) in hex");
-  app->require_option(1, 2);
+  app->require_option(1, 3);
   return {app, [options] { return RunTable(*options); }};
 }
 

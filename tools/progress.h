@@ -1,5 +1,6 @@
-// A progress bar on standard error, shown only when standard error is a terminal, the
-// input is larger than a few MiB and --quiet was not given.
+// A progress bar on standard error with the rate and the time left, shown only when
+// standard error is a terminal, the input is larger than a few MiB and --quiet was not
+// given. A signal that ends the tool clears it.
 #pragma once
 
 #include <chrono>
@@ -27,6 +28,7 @@ class Progress {
   int64_t FTotal;
   bool FShown;
   bool FDrawn = false;
+  std::chrono::steady_clock::time_point FStart;
   std::chrono::steady_clock::time_point FLast;
 };
 

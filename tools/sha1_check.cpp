@@ -3,8 +3,11 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <iostream>
+#include <vector>
+
+#include "platform.h"
+#include "sha1_parallel.h"
 
 #include "sha1_common.h"
 
@@ -118,62 +121,139 @@ std::string Counted(size_t Count, const char* One, const char* Many) {
   return "WARNING: " + std::to_string(Count) + " " + (Count == 1 ? One : Many);
 }
 
-}  // namespace
+// The lines of a list, read from a descriptor in pieces; a read error ends them.
+class LineReader {
+ public:
+  LineReader(int Fd, bool Owned) : FFd(Fd), FOwned(Owned), FBuffer(64 * 1024) {}
+  ~LineReader() {
+    int error;
+    if (FOwned) platform::CloseFd(FFd, error);
+  }
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
 
-bool CheckSha1Lists(const std::string& ListPath, const Sha1CheckOptions& Options) {
-  bool isStdin = ListPath == "-";
-  std::string listName = isStdin ? "standard input" : ListPath;
-  std::ifstream file;
-  if (!isStdin) {
-    file.open(ListPath, std::ios::binary);
-    if (!file) {
-      Warn(QuoteName(listName) + ": " + std::strerror(errno));
-      return false;
+  bool Next(std::string& Line) {
+    Line.clear();
+    for (;;) {
+      if (FAt == FHeld) {
+        if (FEnd) return !Line.empty();
+        int error = 0;
+        int64_t n = platform::ReadSome(FFd, FBuffer.data(), FBuffer.size(), error);
+        if (n <= 0) {
+          FEnd = true;
+          FFailed = n < 0;
+          return !FFailed && !Line.empty();
+        }
+        FAt = 0;
+        FHeld = static_cast<size_t>(n);
+      }
+      const char* start = FBuffer.data() + FAt;
+      const void* found = std::memchr(start, '\n', FHeld - FAt);
+      if (found != nullptr) {
+        size_t length = static_cast<size_t>(static_cast<const char*>(found) - start);
+        Line.append(start, length);
+        FAt += length + 1;
+        return true;
+      }
+      Line.append(start, FHeld - FAt);
+      FAt = FHeld;
     }
   }
-  std::istream& list = isStdin ? std::cin : file;
+  bool Failed() const { return FFailed; }
+
+ private:
+  int FFd;
+  bool FOwned;
+  std::vector<char> FBuffer;
+  size_t FAt = 0, FHeld = 0;
+  bool FEnd = false, FFailed = false;
+};
+
+}  // namespace
+
+bool CheckSha1Lists(const std::string& ListPath, const Sha1CheckOptions& Options, int& Reversed) {
+  bool isStdin = ListPath == "-";
+  std::string listName = isStdin ? "standard input" : ListPath;
+  int error = 0;
+  int fd = isStdin ? 0 : platform::OpenRead(ListPath, error);
+  if (fd < 0) {
+    Warn(QuoteName(listName) + ": " + platform::ErrorText(error));
+    return false;
+  }
+  LineReader list(fd, !isStdin);
 
   size_t lineNumber = 0, improper = 0, unreadable = 0, mismatched = 0;
   bool anyProper = false, anyMatched = false;
-  int reversed = -1;
+  // The lines are read in batches; the files of a batch are hashed in parallel and the
+  // results, and the warnings about improper lines, given in the list's order.
+  struct Item {
+    size_t LineNumber = 0;
+    bool Proper = false;
+    ListEntry Entry;
+  };
+  constexpr size_t kBatch = 1024;
+  std::vector<Item> batch;
+  std::vector<std::string> names;
+  std::vector<char> skip;
+  auto checkBatch = [&] {
+    names.clear();
+    skip.clear();
+    for (const Item& item : batch) {
+      names.push_back(item.Proper ? item.Entry.Name : std::string());
+      skip.push_back(item.Proper ? 0 : 1);
+    }
+    HashInOrder(
+        names, Options.Jobs,
+        [&](size_t Index, const Sha1Result& Result) {
+          const Item& item = batch[Index];
+          if (!item.Proper) {
+            if (Options.Warn) {
+              Warn(QuoteName(listName) + ": " + std::to_string(item.LineNumber) +
+                   ": improperly formatted SHA1 checksum line");
+            }
+            return;
+          }
+          const ListEntry& entry = item.Entry;
+          if (!Result.Digest) {
+            if (Options.IgnoreMissing && Result.Error == platform::ErrorText(ENOENT)) return;
+            Warn(QuoteName(entry.Name) + ": " + Result.Error);
+            ++unreadable;
+            if (!Options.Status) PrintResult(entry.Name, "FAILED open or read");
+            return;
+          }
+          bool match = SameDigest(*Result.Digest, entry.Digest);
+          if (match) {
+            anyMatched = true;
+          } else {
+            ++mismatched;
+          }
+          if (!Options.Status && (!match || !Options.Quiet)) {
+            PrintResult(entry.Name, match ? "OK" : "FAILED");
+          }
+        },
+        &skip);
+    batch.clear();
+  };
   std::string line;
-  while (std::getline(list, line)) {
+  while (list.Next(line)) {
     ++lineNumber;
     if (!line.empty() && line[0] == '#') continue;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty()) continue;
-    ListEntry entry;
-    if (!ParseLine(line, reversed, entry)) {
-      ++improper;
-      if (Options.Warn) {
-        Warn(QuoteName(listName) + ": " + std::to_string(lineNumber) +
-             ": improperly formatted SHA1 checksum line");
-      }
-      continue;
-    }
-    anyProper = true;
-    std::string error;
-    errno = 0;
-    auto digest = Sha1OfFile(entry.Name, error);
-    if (!digest) {
-      if (Options.IgnoreMissing && error == std::strerror(ENOENT)) continue;
-      Warn(QuoteName(entry.Name) + ": " + error);
-      ++unreadable;
-      if (!Options.Status) PrintResult(entry.Name, "FAILED open or read");
-      continue;
-    }
-    bool match = SameDigest(*digest, entry.Digest);
-    if (match) {
-      anyMatched = true;
+    Item item;
+    item.LineNumber = lineNumber;
+    item.Proper = ParseLine(line, Reversed, item.Entry);
+    if (item.Proper) {
+      anyProper = true;
     } else {
-      ++mismatched;
+      ++improper;
     }
-    if (!Options.Status && (!match || !Options.Quiet)) {
-      PrintResult(entry.Name, match ? "OK" : "FAILED");
-    }
+    batch.push_back(std::move(item));
+    if (batch.size() == kBatch) checkBatch();
   }
-  if (list.bad()) {
-    Warn(QuoteName(listName) + ": " + std::strerror(errno));
+  checkBatch();
+  if (list.Failed()) {
+    Warn(QuoteName(listName) + ": read error");
     return false;
   }
 

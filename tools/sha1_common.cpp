@@ -1,39 +1,38 @@
 #include "sha1_common.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
+#include <cstdint>
 #include <iostream>
+#include <vector>
 
 #include "hex.h"
 #include "norvane/components/dcp_sha1.h"
+#include "platform.h"
 
 namespace norvane::tool {
 
 std::optional<std::string> Sha1OfFile(const std::string& Path, std::string& Error) {
   bool isStdin = Path == "-";
-  int fd = isStdin ? STDIN_FILENO : open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+  int error = 0;
+  int fd = isStdin ? 0 : platform::OpenRead(Path, error);
   if (fd < 0) {
-    Error = std::strerror(errno);
+    Error = platform::ErrorText(error);
     return std::nullopt;
   }
   TDCP_sha1 hash;
   hash.Init();
-  static char buffer[256 * 1024];
+  // One buffer per thread: files are hashed in parallel.
+  thread_local std::vector<char> buffer(256 * 1024);
   for (;;) {
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
+    int64_t n = platform::ReadSome(fd, buffer.data(), buffer.size(), error);
     if (n < 0) {
-      Error = std::strerror(errno);
-      if (!isStdin) close(fd);
+      Error = platform::ErrorText(error);
+      if (!isStdin) platform::CloseFd(fd, error);
       return std::nullopt;
     }
     if (n == 0) break;
-    hash.Update(buffer, static_cast<int32_t>(n));
+    hash.Update(buffer.data(), static_cast<int32_t>(n));
   }
-  if (!isStdin) close(fd);
+  if (!isStdin) platform::CloseFd(fd, error);
   unsigned char digest[20];
   hash.Final(digest);
   return ToHex(std::string_view(reinterpret_cast<const char*>(digest), sizeof digest));
@@ -85,20 +84,7 @@ std::optional<std::string> UnescapeName(const std::string& Name) {
 }
 
 std::string QuoteName(const std::string& Name) {
-  static const char kPlain[] =
-      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_./+-,:@%^=";
-  if (!Name.empty() && Name.find_first_not_of(kPlain) == std::string::npos) return Name;
-  if (Name.find('\'') == std::string::npos) return "'" + Name + "'";
-  if (Name.find_first_of("\"$`\\") == std::string::npos) return "\"" + Name + "\"";
-  std::string text = "'";
-  for (char c : Name) {
-    if (c == '\'') {
-      text += "'\\''";
-    } else {
-      text += c;
-    }
-  }
-  return text + "'";
+  return platform::QuoteName(Name);
 }
 
 void Warn(const std::string& Message) {

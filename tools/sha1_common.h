@@ -31,9 +31,12 @@ struct Sha1CheckOptions {
   bool Warn = false;           // a message for each improperly formatted line
   bool Strict = false;         // improperly formatted lines fail the check
   bool IgnoreMissing = false;  // files that do not exist are skipped
+  unsigned Jobs = 1;           // files hashed at once
 };
 
-// Verifies each list of digests (standard input for "-"); true when all is well.
-bool CheckSha1Lists(const std::string& ListPath, const Sha1CheckOptions& Options);
+// Verifies a list of digests (standard input for "-"); true when all is well. Reversed
+// says whether lists use "HASH NAME" with one blank: -1 undecided, 0 no, 1 yes; the first
+// line that shows it decides, for this list and the lists after it, as in sha1sum.
+bool CheckSha1Lists(const std::string& ListPath, const Sha1CheckOptions& Options, int& Reversed);
 
 }  // namespace norvane::tool

@@ -36,6 +36,22 @@ done
 soname=$(objdump -p "$libdir/libnorvane40.so" | awk '/SONAME/ {print $2}')
 [ "$soname" = libnorvane40.so.1 ] || fail "SONAME is '$soname'"
 
+# The man page, written from the manual, and bash completion.
+man_page=$prefix/share/man/man1/norvane.1
+[ -f "$man_page" ] || fail "share/man/man1/norvane.1 not installed"
+grep -q '^\.TH NORVANE 1' "$man_page" || fail "norvane.1 is not a man page"
+grep -q -- 'openssl rand \\-base64 32' "$man_page" || fail "norvane.1 is not the manual's text"
+if command -v man > /dev/null; then
+  MANPATH=$prefix/share/man man -w norvane > /dev/null 2>&1 || fail "man norvane does not find the page"
+  MANWIDTH=80 man -l "$man_page" 2> /dev/null | grep -q 'EXIT STATUS' || fail "man -l norvane.1"
+fi
+completion=$prefix/share/bash-completion/completions/norvane
+[ -f "$completion" ] || fail "bash completion not installed"
+words=$(bash -c 'source "$1"; COMP_WORDS=(norvane enc); COMP_CWORD=1; _norvane; echo "${COMPREPLY[*]}"' _ "$completion")
+[ "$words" = encrypt ] || fail "completion of 'norvane enc': '$words'"
+words=$(bash -c 'source "$1"; COMP_WORDS=(norvane sha1 --ze); COMP_CWORD=2; _norvane; echo "${COMPREPLY[*]}"' _ "$completion")
+[ "$words" = --zero ] || fail "completion of 'norvane sha1 --ze': '$words'"
+
 # The installed tool finds its library without help.
 "$prefix/bin/norvane" --version | grep -q 'library norvane40' || fail "installed tool --version"
 NORVANE_KEY=installed-key "$prefix/bin/norvane" demo > "$work/demo.txt" || fail "installed demo"

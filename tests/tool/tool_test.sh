@@ -202,14 +202,17 @@ mkdir folder
 same_as_sha1sum() {
   local input=$1
   shift
-  "$norvane" sha1 "$@" < "$input" > ../ours.out 2> ../ours.err
+  # shellcheck disable=SC2086
+  "$norvane" sha1 ${ours_only:-} "$@" < "$input" > ../ours.out 2> ../ours.err
   local ours=$?
   sha1sum "$@" < "$input" > ../theirs.out 2> ../theirs.err
   local theirs=$?
   sed -i 's/^sha1sum: /norvane: /' ../theirs.err
-  [ "$ours" -eq "$theirs" ] || fail "sha1 $*: status $ours, sha1sum $theirs"
-  cmp -s ../ours.out ../theirs.out || fail "sha1 $*: output differs: $(diff ../ours.out ../theirs.out | head -5)"
-  cmp -s ../ours.err ../theirs.err || fail "sha1 $*: messages differ: $(diff ../ours.err ../theirs.err | head -5)"
+  local what
+  what="sha1 ${ours_only:-}$(echo " $*" | head -c 150)"
+  [ "$ours" -eq "$theirs" ] || fail "$what: status $ours, sha1sum $theirs"
+  cmp -s ../ours.out ../theirs.out || fail "$what: output differs: $(diff ../ours.out ../theirs.out | head -5)"
+  cmp -s ../ours.err ../theirs.err || fail "$what: messages differ: $(diff ../ours.err ../theirs.err | head -5)"
 }
 names=(abc empty random 'with space' 'back\slash' "$(printf 'new\nline')" "it's")
 same_as_sha1sum abc "${names[@]}"
@@ -242,6 +245,49 @@ for opts in "" --quiet --status --warn --strict --ignore-missing "--quiet --warn
     same_as_sha1sum abc --check $opts missing.list
     same_as_sha1sum abc --check $opts good.list nonexistent.list mixed.list
     same_as_sha1sum good.list --check $opts
+  }
+done
+# Names in messages, quoted as coreutils quotes them, in the C locale and in UTF-8.
+odd_names=("$(printf 'new\nline')" "$(printf '\xff\xfe')" "é" "a=b" "a:b" "it's" "tab$(printf '\t')x")
+for locale in C C.UTF-8; do
+  LC_ALL=$locale same_as_sha1sum abc "${odd_names[@]/#/missing-}" abc
+  LC_ALL=$locale same_as_sha1sum abc "${odd_names[@]}"
+done
+printf 'p' > "$(printf '\xff\xfe')"
+printf 'q' > é
+printf 'r' > a=b
+LC_ALL=C.UTF-8 same_as_sha1sum abc "$(printf '\xff\xfe')" é a=b
+LC_ALL=C.UTF-8 sha1sum "$(printf '\xff\xfe')" é a=b "$(printf 'new\nline')" > odd.list
+LC_ALL=C.UTF-8 same_as_sha1sum abc --check odd.list
+# -z: zero bytes end the lines and names are written as they are.
+same_as_sha1sum abc -z "${names[@]}"
+same_as_sha1sum abc -z --tag abc "$(printf 'new\nline')"
+# The format decision of one list holds for the lists after it; standard input among them.
+sha1sum abc random > two-blanks.list
+printf 'a9993e364706816aba3e25717850c26c9cd0d89d abc\n' > one-blank.list
+same_as_sha1sum one-blank.list --check two-blanks.list -
+same_as_sha1sum two-blanks.list --check one-blank.list -
+same_as_sha1sum abc --check one-blank.list two-blanks.list
+# A folder as a list is a read error; as a listed file it cannot be read.
+same_as_sha1sum abc --check folder
+printf 'da39a3ee5e6b4b0d3255bfef95601890afd80709  folder\n' > folder.list
+same_as_sha1sum abc --check folder.list
+# Many files on several threads: the same output and statuses as one at a time.
+mkdir many
+for i in $(seq 1 300); do head -c $((i * 97)) /dev/urandom > "many/f$i"; done
+many=(many/*)
+many+=(missing folder - "${many[@]:0:5}")
+same_as_sha1sum abc "${many[@]}"
+ours_only="-j 1" same_as_sha1sum abc "${many[@]}"
+ours_only="-j 7" same_as_sha1sum abc "${many[@]}"
+ours_only="-j 3" same_as_sha1sum abc --tag -z "${many[@]}"
+sha1sum "${many[@]}" > many.list 2> /dev/null
+sed -i '5s/^[0-9a-f]/0/; 7s/^/not a checksum line /; 9s/  /  missing-/' many.list
+for opts in "" --quiet --warn "--ignore-missing --strict"; do
+  # shellcheck disable=SC2086
+  {
+    ours_only="-j 1" same_as_sha1sum abc --check $opts many.list
+    ours_only="-j 6" same_as_sha1sum abc --check $opts many.list good.list
   }
 done
 cd .. || exit 1
@@ -290,14 +336,14 @@ bad_inputs=(
   "2|--iv: the vector must not be all zero|encrypt --key-file key.txt --iv 0000000000000000 odd -o target"
   "2|--iv: ECB mode uses no vector|encrypt --key-file key.txt --mode ecb --iv 0123456789abcdef odd -o target"
   "2|--mode: xts not in {ecb,cbc,cfb,ofb}|encrypt --key-file key.txt --mode xts odd -o target"
-  "2|unusable key: WARNING!: Zavidiz Cypher requires a key of at least six characters.|encrypt --key abc odd -o target"
-  "2|unusable key:|encrypt --key $long_key odd -o target"
+  "2|unusable key: the key must be 6 to 48 bytes; this one has 3 (WARNING!: Zavidiz Cypher requires a key of at least six characters.)|encrypt --key abc odd -o target"
+  "2|unusable key: the key must be 6 to 48 bytes; this one has 49 (Key must be shorter than 48 characters.)|encrypt --key $long_key odd -o target"
   "2|no key given|encrypt odd -o target"
   "2|output is the input file|encrypt --key-file key.txt keep.txt -o keep.txt"
   "2|--in-place needs an input file|encrypt --key-file key.txt --in-place"
   "2|The following argument was not expected|encrypt --key-file key.txt odd extra -o target"
   "2|--frobnicate|encrypt --frobnicate odd"
-  "2|A subcommand is required|"
+  "2|a command is required: encrypt, decrypt, sha1, blowfish, table or demo|"
   "2|ECB mode needs a length that is a multiple of 8 bytes|blowfish encrypt --mode ecb --key-hex $bfkey odd -o target"
   "3|ECB mode needs a length that is a multiple of 8 bytes|blowfish decrypt --mode ecb --key-hex $bfkey odd -o target"
   "2|--key-hex: a Blowfish key has 8 to 448 bits|blowfish encrypt --key-hex $(printf '00%.0s' $(seq 57)) odd -o target"

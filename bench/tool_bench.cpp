@@ -1,0 +1,143 @@
+// The tool's overhead over the library's buffer operations: a whole `norvane encrypt` (or
+// `decrypt`) of a 64 MiB file, started as a process and timed from start to exit, beside
+// CipherBuffer (DecipherBuffer) over the same 64 MiB in memory. The file is in the page
+// cache; the output goes to /dev/null (written directly, no sync), so the rows compare
+// the cipher work plus what the tool adds: reading, the stream, writing, the process.
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "norvane/core/data_block.h"
+#include "norvane/frontend/zavidiz_cipher.h"
+
+extern char** environ;
+
+namespace {
+
+using norvane::TCipherMode;
+
+constexpr int32_t kSize = 64 * 1024 * 1024;
+const char kKey[] = "tool-bench-key";
+
+const char* ModeName(TCipherMode Mode) {
+  switch (Mode) {
+    case norvane::cmECB:
+      return "ecb";
+    case norvane::cmCFB:
+      return "cfb";
+    case norvane::cmOFB:
+      return "ofb";
+    default:
+      return "cbc";
+  }
+}
+
+std::string WorkFile(const std::string& Name) {
+  const char* tmp = std::getenv("TMPDIR");
+  return std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/norvane-tool-bench-" +
+         std::to_string(getpid()) + "-" + Name;
+}
+
+std::vector<uint8_t> Plain() {
+  std::vector<uint8_t> data(kSize);
+  uint32_t x = 12345;
+  for (auto& b : data) {
+    x = x * 1103515245u + 12345u;
+    b = static_cast<uint8_t>(x >> 24);
+  }
+  return data;
+}
+
+// Runs the tool with Args and NORVANE_KEY set; the seconds from start to exit.
+double RunTool(std::vector<std::string> Args) {
+  std::vector<char*> argv;
+  std::string program = NORVANE_TOOL_PATH;
+  argv.push_back(program.data());
+  for (auto& a : Args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> env{std::string("NORVANE_KEY=") + kKey};
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (std::string(*e).rfind("NORVANE_KEY=", 0) != 0) env.emplace_back(*e);
+  }
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  auto start = std::chrono::steady_clock::now();
+  pid_t pid;
+  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) {
+    return -1;
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+}
+
+void ModeArgs(benchmark::internal::Benchmark* B) {
+  for (int m : {norvane::cmCBC, norvane::cmECB, norvane::cmCFB, norvane::cmOFB}) B->Arg(m);
+  B->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+}
+
+template <bool Enciphering>
+void BM_Library(benchmark::State& State) {
+  auto mode = static_cast<TCipherMode>(State.range(0));
+  std::vector<uint8_t> data = Plain();
+  // CipherBuffer enciphers whole blocks and, in the chained modes, stores the IV in the last.
+  norvane::TZavidizCipher z;
+  z.CipherMode = mode;
+  const uint8_t iv[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  z.InitVect = norvane::LoadDataBlock(iv);
+  for (auto _ : State) {
+    auto start = std::chrono::steady_clock::now();
+    auto r = Enciphering ? z.CipherBuffer(data.data(), kSize, kKey)
+                         : z.DecipherBuffer(data.data(), kSize, kKey);
+    benchmark::DoNotOptimize(r);
+    State.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  State.SetBytesProcessed(State.iterations() * kSize);
+  State.SetLabel(ModeName(mode));
+}
+
+template <bool Enciphering>
+void BM_Tool(benchmark::State& State) {
+  auto mode = static_cast<TCipherMode>(State.range(0));
+  const std::string plain = WorkFile("plain"), enciphered = WorkFile("enc");
+  {
+    std::vector<uint8_t> data = Plain();
+    std::ofstream(plain, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), kSize);
+  }
+  if (RunTool({"encrypt", "-q", "--mode", ModeName(mode), "-o", enciphered, plain}) < 0) {
+    State.SkipWithError("the tool failed");
+    return;
+  }
+  for (auto _ : State) {
+    double seconds =
+        Enciphering ? RunTool({"encrypt", "-q", "--mode", ModeName(mode), "-o", "/dev/null", plain})
+                    : RunTool({"decrypt", "-q", "-o", "/dev/null", enciphered});
+    if (seconds < 0) {
+      State.SkipWithError("the tool failed");
+      break;
+    }
+    State.SetIterationTime(seconds);
+  }
+  std::remove(plain.c_str());
+  std::remove(enciphered.c_str());
+  State.SetBytesProcessed(State.iterations() * kSize);
+  State.SetLabel(ModeName(mode));
+}
+
+BENCHMARK_TEMPLATE(BM_Library, true)->Name("BM_LibraryCipherBuffer64MiB")->Apply(ModeArgs);
+BENCHMARK_TEMPLATE(BM_Tool, true)->Name("BM_ToolEncrypt64MiB")->Apply(ModeArgs);
+BENCHMARK_TEMPLATE(BM_Library, false)->Name("BM_LibraryDecipherBuffer64MiB")->Apply(ModeArgs);
+BENCHMARK_TEMPLATE(BM_Tool, false)->Name("BM_ToolDecrypt64MiB")->Apply(ModeArgs);
+
+}  // namespace
