@@ -67,6 +67,17 @@ NORVANE_AVX2 inline __m256i XIndex(__m256i v, __m256i RowShift) {
   return _mm256_add_epi8(v, RowShift);
 }
 
+// ISBox of the round's count on V vectors, as TwiceISBox reads it: FMem or FMemTwice, then
+// FMemTwice for the counts 2 and 3.
+template <int V>
+NORVANE_AVX2 inline void TwiceISBoxLanes(const TDecodedRound& k, const __m256i* In, __m256i* t) {
+  const uint16_t* First = k.Iterations & 1 ? FMemTwice : FMem;
+  for (int j = 0; j < V; ++j) t[j] = LookIn(First, In[j]);
+  if (k.Iterations >= 2) {
+    for (int j = 0; j < V; ++j) t[j] = LookIn(FMemTwice, t[j]);
+  }
+}
+
 // The scalar rounds of vesk_cipher.cpp, eight blocks per vector: d := XSBox(c) ^ d ^
 // YSBox(a) and b := MODSBox(ISBox(a) ^ b); after it (a, b, c, d) play the roles (d, c, b, a).
 template <int V>
@@ -74,13 +85,8 @@ NORVANE_AVX2 inline void EncipherRound(const TDecodedRound& k, const __m256i* a,
                                        const __m256i* c, __m256i* d) {
   const __m256i Row = _mm256_set1_epi32(k.RowShift), Y = _mm256_set1_epi32(k.YOffset);
   const __m256i F = _mm256_set1_epi32(static_cast<int>(k.Factor));
-  // ISBox as TwiceISBox reads it: FMem or FMemTwice, then FMemTwice for the counts 2 and 3.
-  const uint16_t* First = k.Iterations & 1 ? FMemTwice : FMem;
   __m256i t[V];
-  for (int j = 0; j < V; ++j) t[j] = LookIn(First, a[j]);
-  if (k.Iterations >= 2) {
-    for (int j = 0; j < V; ++j) t[j] = LookIn(FMemTwice, t[j]);
-  }
+  TwiceISBoxLanes<V>(k, a, t);
   for (int j = 0; j < V; ++j) {
     d[j] = _mm256_xor_si256(d[j], _mm256_xor_si256(Look(XIndex(c[j], Row)), Look(YIndex(a[j], Y))));
     b[j] = Mul(_mm256_xor_si256(t[j], b[j]), F);
@@ -93,13 +99,8 @@ NORVANE_AVX2 inline void DecipherRound(const TDecodedRound& k, __m256i* a, const
                                        __m256i* c, const __m256i* d) {
   const __m256i Row = _mm256_set1_epi32(k.RowShift), Y = _mm256_set1_epi32(k.YOffset);
   const __m256i F = _mm256_set1_epi32(static_cast<int>(k.InverseFactor));
-  // ISBox as TwiceISBox reads it: FMem or FMemTwice, then FMemTwice for the counts 2 and 3.
-  const uint16_t* First = k.Iterations & 1 ? FMemTwice : FMem;
   __m256i t[V];
-  for (int j = 0; j < V; ++j) t[j] = LookIn(First, d[j]);
-  if (k.Iterations >= 2) {
-    for (int j = 0; j < V; ++j) t[j] = LookIn(FMemTwice, t[j]);
-  }
+  TwiceISBoxLanes<V>(k, d, t);
   for (int j = 0; j < V; ++j) {
     a[j] = _mm256_xor_si256(a[j], _mm256_xor_si256(Look(YIndex(d[j], Y)), Look(XIndex(b[j], Row))));
     c[j] = _mm256_xor_si256(Mul(c[j], F), t[j]);

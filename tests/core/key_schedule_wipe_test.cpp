@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -31,6 +33,21 @@ bool Holds(const void* Object, size_t Size, std::string_view Pattern) {
   const std::string_view Bytes(static_cast<const char*>(Object), Size);
   return Bytes.find(Pattern) != std::string_view::npos;
 }
+
+// A schedule built in storage zeroed beforehand, so that a search over its bytes reads its
+// padding as defined bytes too (any key byte written there is still found).
+class TZeroedSchedule {
+ public:
+  explicit TZeroedSchedule(TSBoxes* Boxes) : FSchedule(new (FStorage) TKeySchedule(Boxes)) {}
+  ~TZeroedSchedule() { std::destroy_at(FSchedule); }
+  TZeroedSchedule(const TZeroedSchedule&) = delete;
+  TZeroedSchedule& operator=(const TZeroedSchedule&) = delete;
+  TKeySchedule& operator*() { return *FSchedule; }
+
+ private:
+  alignas(TKeySchedule) unsigned char FStorage[sizeof(TKeySchedule)] = {};
+  TKeySchedule* FSchedule;
+};
 
 class KeyScheduleWipe : public ::testing::Test {
  protected:
@@ -118,7 +135,8 @@ TEST_F(KeyScheduleWipe, ADestroyedScheduleFreesNeitherItsSubKeysNorItsKey) {
 
 TEST_F(KeyScheduleWipe, ARememberedKeyLeavesNothingWhenReplaced) {
   const std::string First = KeyOf(40), Second = "second";
-  TKeySchedule Schedule(&Boxes);
+  TZeroedSchedule Zeroed(&Boxes);
+  TKeySchedule& Schedule = *Zeroed;
   ASSERT_TRUE(Schedule.ComputeSubKeysOf(First));
   const std::string FirstSubKeys(reinterpret_cast<const char*>(Schedule.SubKeys + 1),
                                  16 * sizeof(int32_t));

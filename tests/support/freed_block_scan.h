@@ -51,6 +51,9 @@ inline void* Allocate(size_t Size, size_t Align) {
   void* Base =
       Align <= alignof(std::max_align_t) ? std::malloc(Total) : std::aligned_alloc(Header, Total);
   if (Base == nullptr) return nullptr;
+  // Zeroed, so that the scan at release reads only bytes written during the block's life:
+  // no pattern left by an earlier block in the same memory, and no unwritten padding.
+  std::memset(Base, 0, Total);
   unsigned char* User = static_cast<unsigned char*>(Base) + Header;
   std::memcpy(User - sizeof(size_t), &Size, sizeof(size_t));
   return User;
