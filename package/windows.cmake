@@ -55,3 +55,8 @@ endforeach()
 install(FILES ${NORVANE_WINDOWS_RUNTIME_DLLS}
   DESTINATION ${CMAKE_INSTALL_BINDIR}
   COMPONENT norvane_runtime)
+
+# The package's readme goes with the binary package.
+install(FILES ${PROJECT_SOURCE_DIR}/README.md
+  DESTINATION ${CMAKE_INSTALL_DOCDIR}
+  COMPONENT norvane_runtime)
