@@ -1,8 +1,5 @@
 #include "byte_form.h"
 
-#include "norvane/frontend/pack.h"
-#include "norvane/host/memory_stream.h"
-
 namespace norvane::tool {
 namespace {
 
@@ -12,10 +9,6 @@ uint32_t Load32(const uint8_t* p) {
 
 void Store32(uint8_t* p, uint32_t Value) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(Value >> (8 * i));
-}
-
-bool IsDataCharacter(char C) {
-  return C >= ';' && C <= 'z';
 }
 
 }  // namespace
@@ -32,6 +25,7 @@ ByteFormHeader LoadHeader(const uint8_t* Bytes) {
   header.Version = static_cast<int32_t>(Load32(Bytes));
   header.Length = static_cast<int32_t>(Load32(Bytes + 4));
   header.Mode = Bytes[8];
+  header.ReservedZero = Bytes[9] == 0 && Bytes[10] == 0 && Bytes[11] == 0;
   return header;
 }
 
@@ -74,26 +68,14 @@ const char* ModeName(uint8_t Mode) {
   }
 }
 
-std::optional<ArmorInfo> PeekArmor(const std::string& Line) {
-  size_t dot = Line.find('.');
-  if (dot == std::string::npos) return std::nullopt;
-  ArmorInfo info;
-  TMemoryStream header;
-  uint8_t digits[4];
-  int held = 0;
-  for (size_t i = dot + 1; i < Line.size(); ++i) {
-    if (!IsDataCharacter(Line[i])) continue;
-    ++info.DataCharacters;
-    if (info.DataCharacters > 16) continue;
-    digits[held++] = static_cast<uint8_t>(Line[i] - PackFirstChar);
-    if (held == 4) {
-      UnWriteThePack(header, RPackS{digits[0], digits[1], digits[2], digits[3]});
-      held = 0;
-    }
+std::string HeaderProblem(const ByteFormHeader& Header) {
+  if (Header.Version != 1) return "unknown format version";
+  if (!IsChained(Header.Mode) && Header.Mode != cmECB) {
+    return "unknown mode " + std::to_string(Header.Mode);
   }
-  if (header.Size() < kHeaderSize) return std::nullopt;
-  info.Header = LoadHeader(static_cast<const uint8_t*>(header.Memory()));
-  return info;
+  if (!Header.ReservedZero) return "reserved bytes 9 to 11 are not zero";
+  if (Header.Length < 0) return "negative length";
+  return "";
 }
 
 }  // namespace norvane::tool

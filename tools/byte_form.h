@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
 #include "norvane/frontend/cipher_mode.h"
@@ -16,9 +15,19 @@ constexpr int64_t kHeaderSize = 12;
 
 struct ByteFormHeader {
   int32_t Version = 0;
-  int32_t Length = 0;  // of the plain text, in bytes
-  uint8_t Mode = 0;    // a TCipherMode ordinal
+  int32_t Length = 0;        // of the plain text, in bytes
+  uint8_t Mode = 0;          // a TCipherMode ordinal
+  bool ReservedZero = true;  // bytes 9 to 11
 };
+
+// The longest text of each form: the byte form's length field is a signed 32-bit number,
+// and the printable line's size field must hold the whole byte form.
+constexpr int64_t kMaxByteFormText = 2147483647;
+constexpr int64_t kMaxArmorText = 0x7FFFFF00;
+
+// What is wrong with a header ("unknown format version", "unknown mode 7", ...), or
+// nothing.
+std::string HeaderProblem(const ByteFormHeader& Header);
 
 void StoreHeader(uint8_t* Bytes, int32_t Length, TCipherMode Mode);
 ByteFormHeader LoadHeader(const uint8_t* Bytes);
@@ -35,14 +44,5 @@ int64_t ByteFormSize(int64_t Length, uint8_t Mode);
 // "ecb", "cbc", "cfb", "ofb".
 TCipherMode ModeFromName(const std::string& Name);
 const char* ModeName(uint8_t Mode);
-
-// The header of a printable line, decoded from the first 16 data characters after its
-// "." (other characters skipped, as the reader's filter does), and the count of data
-// characters; nothing when the line has no "." or too few data characters.
-struct ArmorInfo {
-  ByteFormHeader Header;
-  int64_t DataCharacters = 0;
-};
-std::optional<ArmorInfo> PeekArmor(const std::string& Line);
 
 }  // namespace norvane::tool

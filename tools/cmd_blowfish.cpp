@@ -31,6 +31,7 @@ struct BlowfishOptions {
   bool HaveKeyHex = false;
   std::string IvHex;
   bool InPlace = false;
+  bool Force = false;
   bool Quiet = false;
   KeyOptions Key;
 };
@@ -53,7 +54,8 @@ void KeyCipher(TDCP_blowfish& Cipher, BlowfishOptions& Options, const std::strin
     Cipher.Init(key.Value().data(), static_cast<int32_t>(size * 8), vector);
     return;
   }
-  Secret passphrase = ReadKey(Options.Key, "passphrase", Options.Action == "encrypt");
+  Options.Key.InputIsStandardInput = Options.InputPath == "-";
+  Secret passphrase = ReadKey(Options.Key, "passphrase", Options.Action == "encrypt", nullptr);
   if (vector == nullptr) {
     Cipher.InitStr(passphrase.Value());
     return;
@@ -99,10 +101,9 @@ ExitStatus RunBlowfish(BlowfishOptions& Options) {
     if (!iv || iv->size() != 8) Fail(ExitStatus::Usage, "--iv: expected 16 hex digits (8 bytes)");
     if (Options.Mode == "ecb") Fail(ExitStatus::Usage, "--iv: ECB mode uses no vector");
   }
-  if (Options.HaveKeyHex && KeyGivenWithoutPrompt(Options.Key)) {
-    Fail(ExitStatus::Usage,
-         "--key-hex and a passphrase (--key-file, --key, NORVANE_KEY) "
-         "exclude each other");
+  // An option on the command line wins over NORVANE_KEY; two of them are a usage error.
+  if (Options.HaveKeyHex && KeyGivenOnCommandLine(Options.Key)) {
+    Fail(ExitStatus::Usage, "--key-hex and a passphrase (--key-file, --key) exclude each other");
   }
   if (Options.InPlace) {
     if (Options.OutputPath != "-") Fail(ExitStatus::Usage, "--in-place and -o exclude each other");
@@ -125,6 +126,7 @@ ExitStatus RunBlowfish(BlowfishOptions& Options) {
 
   OutputOptions outputOptions;
   outputOptions.InPlace = Options.InPlace;
+  outputOptions.Force = Options.Force;
   outputOptions.Source = input.get();
   std::unique_ptr<Output> output = Output::Open(Options.OutputPath, outputOptions);
   Progress progress(total, Options.Quiet);
@@ -171,6 +173,8 @@ Command AddBlowfishCommand(CLI::App& Parent) {
                   "Initialisation vector, 16 hex digits (default: derived from the key)")
       ->type_name("HEX");
   app->add_flag("--in-place", options->InPlace, "Replace the input file (atomically)");
+  app->add_flag("-f,--force", options->Force,
+                "Replace a target that is read-only or has other hard links");
   app->add_flag("-q,--quiet", options->Quiet, "No progress bar and no warning about the vector");
   AddKeyOptions(*app, options->Key);
   return {app, [options] { return RunBlowfish(*options); }};

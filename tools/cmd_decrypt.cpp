@@ -4,8 +4,10 @@
 // the zero bytes which filled the last block decipher to zero again.
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <iostream>
 #include <memory>
 
+#include "armor.h"
 #include "byte_form.h"
 #include "commands.h"
 #include "input.h"
@@ -24,34 +26,60 @@ namespace {
        "wrong key or corrupt input: the fill bytes of the last block did not decipher to zero");
 }
 
-// What says "corrupt" names the damaged part: "header" or "printable line".
-void CheckHeader(const Input& In, const ByteFormHeader& Header, const std::string& Part) {
-  std::string corrupt = In.Name() + ": corrupt " + Part;
-  if (Header.Version != 1) Fail(ExitStatus::BadInput, corrupt + " (unknown format version)");
-  if (!IsChained(Header.Mode) && Header.Mode != cmECB) {
-    Fail(ExitStatus::BadInput, corrupt + " (unknown mode " + std::to_string(Header.Mode) + ")");
+[[noreturn]] void FailNotOurs(const std::string& Name) {
+  Fail(ExitStatus::BadInput,
+       Name + ": not something encrypt wrote (neither its bytes nor a printable line)");
+}
+
+void CheckHeader(const std::string& Name, const ByteFormHeader& Header) {
+  std::string problem = HeaderProblem(Header);
+  if (!problem.empty()) Fail(ExitStatus::BadInput, Name + ": corrupt header (" + problem + ")");
+}
+
+// What the first bytes of an input tell, before the key is asked for: the byte form with a
+// sound header, or the start of a printable line; anything else is refused.
+enum class Form { ByteForm, Armor };
+
+Form Classify(const std::string& Name, const std::string& First, int64_t Size) {
+  if (Size == 0) Fail(ExitStatus::BadInput, Name + ": empty: not something encrypt wrote");
+  if (LooksLikeByteForm(First)) {
+    if (First.size() >= static_cast<size_t>(kHeaderSize)) {
+      CheckHeader(Name, LoadHeader(reinterpret_cast<const uint8_t*>(First.data())));
+    }
+    return Form::ByteForm;
   }
-  if (Header.Length < 0) Fail(ExitStatus::BadInput, corrupt + " (negative length)");
+  if (LooksLikeArmor(First)) return Form::Armor;
+  if (First.find("EHeader:") != std::string::npos) {
+    Fail(ExitStatus::BadInput,
+         Name + ": text before the printable line: it must start with 'EHeader:'");
+  }
+  FailNotOurs(Name);
 }
 
 void DecipherByteForm(TZavidizCipher& Cipher, const std::string& Key, Input& In, Output& Out,
                       bool Quiet) {
+  const std::string name = QuoteInputName(In);
   const int64_t size = In.Size();
   if (size < kHeaderSize) {
-    Fail(ExitStatus::BadInput, In.Name() + ": truncated (shorter than the 12-byte header)");
+    Fail(ExitStatus::BadInput, name + ": truncated (shorter than the 12-byte header)");
   }
   uint8_t bytes[kHeaderSize];
   In.ReadAt(0, bytes, sizeof bytes);
   ByteFormHeader header = LoadHeader(bytes);
-  CheckHeader(In, header, "header");
+  CheckHeader(name, header);
   const int64_t length = header.Length;
   const int64_t expected = ByteFormSize(length, header.Mode);
   if (size != expected) {
-    Fail(ExitStatus::BadInput, In.Name() + (size < expected ? ": truncated" : ": corrupt") + " (" +
+    Fail(ExitStatus::BadInput, name + (size < expected ? ": truncated" : ": corrupt") + " (" +
                                    std::to_string(size) + " bytes where the header needs " +
                                    std::to_string(expected) + ")");
   }
   if (length == 0) return;
+  if (length % 8 == 0 && !Quiet) {
+    std::cerr << "norvane: note: " << name
+              << ": the length is a multiple of 8, so there are no fill bytes and a wrong "
+                 "key cannot be detected\n";
+  }
 
   Cipher.CipherMode = static_cast<TCipherMode>(header.Mode);
   Progress progress(size, Quiet);
@@ -82,59 +110,55 @@ void DecipherByteForm(TZavidizCipher& Cipher, const std::string& Key, Input& In,
   if (!fillIsZero) FailWrongKey();
 }
 
-void DecipherArmor(TZavidizCipher& Cipher, const std::string& Key, Input& In, Output& Out) {
-  Secret text(In.ReadAll());
-  const std::string& line = text.Value();
-  if (line.find_first_not_of(" \t\r\n") == std::string::npos) return;  // an empty text's line
-  auto info = PeekArmor(line);
-  if (!info) {
-    Fail(ExitStatus::BadInput,
-         In.Name() + ": not something encrypt wrote (neither its bytes nor a printable line)");
-  }
-  CheckHeader(In, info->Header, "printable line");
-  const int64_t length = info->Header.Length;
-  const int64_t expected = (ByteFormSize(length, info->Header.Mode) + 2) / 3 * 4;
-  if (length == 0 || info->DataCharacters != expected) {
-    Fail(ExitStatus::BadInput,
-         In.Name() + (info->DataCharacters < expected ? ": truncated" : ": corrupt") +
-             " printable line (" + std::to_string(info->DataCharacters) +
-             " data characters where the header needs " + std::to_string(expected) + ")");
-  }
-  Secret plain;
-  try {
-    plain = Secret(Cipher.DecipherString(line, Key, true));
-  } catch (const Exception& e) {
-    Fail(ExitStatus::BadInput, In.Name() + ": corrupt printable line: " + e.Message());
-  }
-  const std::string& bytes = plain.Value();
-  // The text, the zero bytes that filled its last block, and one character of code 0.
-  if (static_cast<int64_t>(bytes.size()) != PaddedSize(length) + 1) {
-    Fail(ExitStatus::BadInput, In.Name() + ": corrupt printable line (its size field)");
-  }
-  if (!std::all_of(bytes.begin() + length, bytes.end(), [](char c) { return c == '\0'; })) {
-    FailWrongKey();
-  }
-  Out.Write(bytes.data(), static_cast<size_t>(length));
-}
-
 ExitStatus RunDecrypt(ZavidizOptions& Options) {
   ResolveInPlace(Options);
-  std::unique_ptr<Input> input = OpenInput(Options.InputPath);
+  SpoolOptions spool;
+  spool.Folder = OutputFolder(Options.OutputPath);
+  spool.TooLarge = ": corrupt (larger than the header says)";
+  // Piped input is judged by its first bytes before the rest is spooled; the byte form's
+  // header then gives its size, and more is refused at once.
+  const std::string pipedName =
+      Options.InputPath == "-" ? "standard input" : NameForMessage(Options.InputPath);
+  spool.CheckStart = [&pipedName](const std::string& First, SpoolOptions& Self) {
+    if (Classify(pipedName, First, static_cast<int64_t>(First.size())) == Form::ByteForm &&
+        First.size() >= static_cast<size_t>(kHeaderSize)) {
+      ByteFormHeader header = LoadHeader(reinterpret_cast<const uint8_t*>(First.data()));
+      Self.Limit = ByteFormSize(header.Length, header.Mode);
+    }
+  };
+  std::unique_ptr<Input> input = OpenInput(Options.InputPath, spool);
+  const std::string name = QuoteInputName(*input);
+  std::string first(static_cast<size_t>(std::min<int64_t>(256, input->Size())), '\0');
+  if (!first.empty()) input->ReadAt(0, first.data(), first.size());
+  const Form form = Classify(name, first, input->Size());
+  ArmorHeader armor;
+  if (form == Form::Armor) {
+    std::string problem;
+    auto parsed = ParseArmorHeader(first, problem);
+    if (!parsed) FailNotOurs(name);
+    if (!problem.empty()) {
+      Fail(ExitStatus::BadInput, name + ": corrupt printable line (" + problem + ")");
+    }
+    armor = *parsed;
+  }
+
   TZavidizCipher cipher;
   Secret key = ReadAndSetKey(cipher, Options, false);
-
-  std::string first(static_cast<size_t>(std::min<int64_t>(4, input->Size())), '\0');
-  if (!first.empty()) input->ReadAt(0, first.data(), first.size());
-
   OutputOptions outputOptions;
   outputOptions.Binary = false;
   outputOptions.InPlace = Options.InPlace;
+  outputOptions.Force = Options.Force;
   outputOptions.Source = input.get();
   std::unique_ptr<Output> output = Output::Open(Options.OutputPath, outputOptions);
-  if (LooksLikeByteForm(first)) {
+  if (form == Form::ByteForm) {
     DecipherByteForm(cipher, key.Value(), *input, *output, Options.Quiet);
   } else {
-    DecipherArmor(cipher, key.Value(), *input, *output);
+    std::unique_ptr<Input> bytes;
+    {
+      Progress decoding(input->Size(), Options.Quiet);
+      bytes = DecodeArmor(*input, armor, spool.Folder, decoding);
+    }
+    DecipherByteForm(cipher, key.Value(), *bytes, *output, Options.Quiet);
   }
   output->Commit();
   return ExitStatus::Ok;

@@ -16,6 +16,7 @@
 #include "norvane/frontend/zavidiz_cipher.h"
 #include "norvane/host/exception.h"
 #include "os_random.h"
+#include "zavidiz_options.h"
 
 namespace norvane::tool {
 namespace {
@@ -42,13 +43,10 @@ std::string Sha1Hex(const std::string& Text) {
 ExitStatus RunDemo(DemoOptions& Options) {
   if (Options.Text.empty()) Fail(ExitStatus::Usage, "--text: the demo needs a text to encipher");
   bool ownKey = KeyGivenWithoutPrompt(Options.Key);
-  Secret key = ownKey ? ReadKey(Options.Key, "key", false) : Secret(kSampleKey);
   TZavidizCipher cipher;
-  try {
-    cipher.SetStringKey(key.Value());
-  } catch (const Exception& e) {
-    Fail(ExitStatus::Usage, "unusable key: " + e.Message());
-  }
+  Secret key =
+      ownKey ? ReadKey(Options.Key, "key", false, ZavidizKeyCheck(cipher)) : Secret(kSampleKey);
+  if (!ownKey) cipher.SetStringKey(key.Value());
   TCipherMode mode = ModeFromName(Options.Mode);
   std::string iv(8, '\0');
   if (IsChained(mode)) {

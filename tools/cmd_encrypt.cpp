@@ -1,11 +1,14 @@
 // norvane encrypt: a file in the package's own cipher, as the byte form (default) or as
-// one printable line (--armor). In CBC, CFB and OFB every run draws a new initialisation
-// vector from the system's random source, unless --iv gives one.
+// one printable line (--armor), both written as they are produced, in fixed memory. In
+// CBC, CFB and OFB every run draws a new initialisation vector from the system's random
+// source, unless --iv gives one.
 #include <CLI/CLI.hpp>
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <memory>
 
+#include "armor.h"
 #include "byte_form.h"
 #include "commands.h"
 #include "hex.h"
@@ -21,6 +24,8 @@
 
 namespace norvane::tool {
 namespace {
+
+using Sink = std::function<void(const uint8_t* Data, size_t Count)>;
 
 std::string ChooseIv(const ZavidizOptions& Options, uint8_t Mode) {
   if (!Options.IvHex.empty()) {
@@ -40,12 +45,13 @@ std::string ChooseIv(const ZavidizOptions& Options, uint8_t Mode) {
   return iv;
 }
 
-void EncipherByteForm(TZavidizCipher& Cipher, const std::string& Key, Input& In, Output& Out,
+// The byte form of In, handed to Out in order: the header, the enciphered blocks, the vector.
+void EncipherByteForm(TZavidizCipher& Cipher, const std::string& Key, Input& In, const Sink& Out,
                       bool Quiet) {
   const int64_t length = In.Size();
   uint8_t header[kHeaderSize];
   StoreHeader(header, static_cast<int32_t>(length), Cipher.CipherMode);
-  Out.Write(header, sizeof header);
+  Out(header, sizeof header);
   if (length == 0) return;  // the header alone: there is no block to encipher
 
   Progress progress(length, Quiet);
@@ -59,7 +65,7 @@ void EncipherByteForm(TZavidizCipher& Cipher, const std::string& Key, Input& In,
         std::memset(Dest + fromText, 0, Count - fromText);
       },
       [&Out, &progress](int64_t Offset, const uint8_t* Data, size_t Count) {
-        Out.Write(Data, Count);
+        Out(Data, Count);
         progress.Update(Offset + static_cast<int64_t>(Count) - kHeaderSize);
       });
   stream.SetPosition(kHeaderSize);
@@ -80,12 +86,16 @@ ExitStatus RunEncrypt(ZavidizOptions& Options) {
   ResolveInPlace(Options);
   TCipherMode mode = ModeFromName(Options.Mode);
   std::string iv = ChooseIv(Options, mode);
-  std::unique_ptr<Input> input = OpenInput(Options.InputPath);
-  if (input->Size() > INT32_MAX) {
-    Fail(ExitStatus::Usage, input->Name() +
-                                ": too large: the format holds texts of at most 2147483647 "
-                                "bytes");
-  }
+  const int64_t limit = Options.Armor ? kMaxArmorText : kMaxByteFormText;
+  const std::string tooLarge = ": too large: the " +
+                               std::string(Options.Armor ? "printable line" : "byte form") +
+                               " holds texts of at most " + std::to_string(limit) + " bytes";
+  SpoolOptions spool;
+  spool.Folder = OutputFolder(Options.OutputPath);
+  spool.Limit = limit;
+  spool.TooLarge = tooLarge;
+  std::unique_ptr<Input> input = OpenInput(Options.InputPath, spool);
+  if (input->Size() > limit) Fail(ExitStatus::Usage, QuoteInputName(*input) + tooLarge);
   TZavidizCipher cipher;
   Secret key = ReadAndSetKey(cipher, Options, true);
   cipher.CipherMode = mode;
@@ -94,17 +104,20 @@ ExitStatus RunEncrypt(ZavidizOptions& Options) {
   OutputOptions outputOptions;
   outputOptions.Binary = !Options.Armor;
   outputOptions.InPlace = Options.InPlace;
+  outputOptions.Force = Options.Force;
   outputOptions.Source = input.get();
   std::unique_ptr<Output> output = Output::Open(Options.OutputPath, outputOptions);
   if (Options.Armor) {
-    Secret text(input->ReadAll());
-    std::string line = cipher.CipherString(text.Value(), key.Value());
-    if (!line.empty()) {
-      line += '\n';
-      output->Write(line.data(), line.size());
-    }
+    ArmorEncoder armor(*output, ByteFormSize(input->Size(), mode));
+    EncipherByteForm(
+        cipher, key.Value(), *input,
+        [&armor](const uint8_t* Data, size_t Count) { armor.Write(Data, Count); }, Options.Quiet);
+    armor.Finish();
   } else {
-    EncipherByteForm(cipher, key.Value(), *input, *output, Options.Quiet);
+    EncipherByteForm(
+        cipher, key.Value(), *input,
+        [&output](const uint8_t* Data, size_t Count) { output->Write(Data, Count); },
+        Options.Quiet);
   }
   output->Commit();
   return ExitStatus::Ok;

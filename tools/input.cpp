@@ -1,66 +1,89 @@
 #include "input.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "exit_status.h"
+#include "output.h"
+#include "platform.h"
+#include "secret.h"
 
 namespace norvane::tool {
 namespace {
 
 [[noreturn]] void FailIo(const std::string& Name, int Error) {
-  Fail(ExitStatus::IoError, Name + ": " + std::strerror(Error));
+  Fail(ExitStatus::IoError, NameForMessage(Name) + ": " + platform::ErrorText(Error));
 }
 
-class FileInput final : public Input {
+class FileInput : public Input {
  public:
   // Base is where the input starts in the file: standard input may be positioned inside it.
-  FileInput(std::string Name, int Fd, const struct stat& Info, int64_t Base)
-      : Input(std::move(Name)), FFd(Fd), FInfo(Info), FBase(Base) {}
-  ~FileInput() override { close(FFd); }
+  FileInput(std::string Name, int Fd, int64_t Size, uint64_t Device, uint64_t Inode, int64_t Base,
+            bool HasIdentity)
+      : Input(std::move(Name)),
+        FFd(Fd),
+        FSize(Size),
+        FDevice(Device),
+        FInode(Inode),
+        FBase(Base),
+        FHasIdentity(HasIdentity) {}
+  ~FileInput() override {
+    int error;
+    platform::CloseFd(FFd, error);
+  }
 
-  int64_t Size() const override { return FInfo.st_size - FBase; }
+  int64_t Size() const override { return FSize - FBase; }
+  void Resize(int64_t Size) { FSize = Size; }
 
   void ReadAt(int64_t Offset, void* Buffer, size_t Count) override {
-    Offset += FBase;
-    char* p = static_cast<char*>(Buffer);
-    while (Count > 0) {
-      ssize_t n = pread(FFd, p, Count, Offset);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) FailIo(Name(), errno);
-      if (n == 0) Fail(ExitStatus::IoError, Name() + ": file shrank while it was being read");
-      p += n;
-      Offset += n;
-      Count -= static_cast<size_t>(n);
+    int error = 0;
+    int64_t n = platform::ReadAt(FFd, Buffer, Count, Offset + FBase, error);
+    if (n < 0) FailIo(Name(), error);
+    if (static_cast<size_t>(n) != Count) {
+      Fail(ExitStatus::IoError, NameForMessage(Name()) + ": file shrank while it was being read");
     }
   }
 
   bool Identity(uint64_t& Device, uint64_t& Inode) const override {
-    Device = FInfo.st_dev;
-    Inode = FInfo.st_ino;
-    return true;
+    Device = FDevice;
+    Inode = FInode;
+    return FHasIdentity;
   }
 
  private:
   int FFd;
-  struct stat FInfo;
+  int64_t FSize;
+  uint64_t FDevice, FInode;
   int64_t FBase;
+  bool FHasIdentity;
+};
+
+// A copy of a stream in a file of its own, removed when the input is closed.
+class SpoolInput final : public FileInput {
+ public:
+  SpoolInput(std::string Name, int Fd, int64_t Size, std::string Path)
+      : FileInput(std::move(Name), Fd, Size, 0, 0, 0, false), FPath(std::move(Path)) {}
+  ~SpoolInput() override { platform::RemoveFile(FPath); }
+  void SetSize(int64_t Size) { Resize(Size); }
+
+ private:
+  std::string FPath;
 };
 
 class BytesInput final : public Input {
  public:
   BytesInput(std::string Name, std::string Bytes)
       : Input(std::move(Name)), FBytes(std::move(Bytes)) {}
+  ~BytesInput() override { WipeBytes(FBytes.data(), FBytes.size()); }
 
   int64_t Size() const override { return static_cast<int64_t>(FBytes.size()); }
 
   void ReadAt(int64_t Offset, void* Buffer, size_t Count) override {
     if (Offset < 0 || static_cast<uint64_t>(Offset) + Count > FBytes.size()) {
-      Fail(ExitStatus::IoError, Name() + ": read past the end");
+      Fail(ExitStatus::IoError, NameForMessage(Name()) + ": read past the end");
     }
     std::memcpy(Buffer, FBytes.data() + Offset, Count);
   }
@@ -71,20 +94,74 @@ class BytesInput final : public Input {
   std::string FBytes;
 };
 
-std::string ReadStream(int Fd, const std::string& Name) {
-  std::string bytes;
-  char chunk[65536];
+std::unique_ptr<Input> SpoolStream(int Fd, const std::string& Name, SpoolOptions Spool) {
+  SpoolWriter spool(Spool.Folder.empty() ? DefaultSpoolFolder() : Spool.Folder, Name);
+  std::vector<char> chunk(256 * 1024);
+  bool checked = !Spool.CheckStart;
+  size_t held = 0;  // bytes in chunk not yet written (before the start is checked)
+  int error = 0;
   for (;;) {
-    ssize_t n = read(Fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) FailIo(Name, errno);
+    int64_t n = platform::ReadSome(Fd, chunk.data() + held, chunk.size() - held, error);
+    if (n < 0) FailIo(Name, error);
+    held += static_cast<size_t>(n);
+    if (!checked && (held >= 64 || n == 0)) {
+      checked = true;
+      Spool.CheckStart(std::string(chunk.data(), std::min<size_t>(held, 64)), Spool);
+    }
+    if (checked && held > 0) {
+      if (spool.Size() + static_cast<int64_t>(held) > Spool.Limit) {
+        WipeBytes(chunk.data(), chunk.size());
+        Fail(ExitStatus::Usage, NameForMessage(Name) + Spool.TooLarge);
+      }
+      spool.Write(chunk.data(), held);
+      held = 0;
+    }
     if (n == 0) break;
-    bytes.append(chunk, static_cast<size_t>(n));
   }
-  return bytes;
+  WipeBytes(chunk.data(), chunk.size());
+  return spool.Finish();
 }
 
 }  // namespace
+
+std::string NameForMessage(const std::string& Name) {
+  return Name == "standard input" ? Name : platform::QuoteName(Name);
+}
+
+std::string DefaultSpoolFolder() {
+  const char* tmp = std::getenv("TMPDIR");
+  return tmp != nullptr && *tmp != '\0' ? std::string(tmp) : std::string("/tmp");
+}
+
+SpoolWriter::SpoolWriter(const std::string& Folder, std::string Name) : FName(std::move(Name)) {
+  int error = 0;
+  FFd = platform::CreateTempFile(Folder, "spool", FPath, error);
+  if (FFd < 0) {
+    Fail(ExitStatus::IoError, "cannot create a spool file for " + FName + " in " +
+                                  platform::QuoteName(Folder) + ": " + platform::ErrorText(error));
+  }
+}
+
+SpoolWriter::~SpoolWriter() {
+  if (FFd < 0) return;
+  int error;
+  platform::CloseFd(FFd, error);
+  platform::RemoveFile(FPath);
+}
+
+void SpoolWriter::Write(const void* Data, size_t Count) {
+  int error = 0;
+  if (!platform::WriteAll(FFd, Data, Count, error)) {
+    Fail(ExitStatus::IoError, "spool file for " + FName + ": " + platform::ErrorText(error));
+  }
+  FSize += static_cast<int64_t>(Count);
+}
+
+std::unique_ptr<Input> SpoolWriter::Finish() {
+  auto input = std::make_unique<SpoolInput>(FName, FFd, FSize, FPath);
+  FFd = -1;
+  return input;
+}
 
 std::string Input::ReadAll() {
   std::string bytes(static_cast<size_t>(Size()), '\0');
@@ -92,33 +169,42 @@ std::string Input::ReadAll() {
   return bytes;
 }
 
-std::unique_ptr<Input> OpenInput(const std::string& Path) {
-  if (Path.empty() || Path == "-") {
-    struct stat info;
-    off_t base = lseek(STDIN_FILENO, 0, SEEK_CUR);
-    if (fstat(STDIN_FILENO, &info) == 0 && S_ISREG(info.st_mode) && base >= 0 &&
-        base <= info.st_size) {
-      int fd = dup(STDIN_FILENO);
-      if (fd >= 0) return std::make_unique<FileInput>("standard input", fd, info, base);
+std::unique_ptr<Input> OpenInput(const std::string& Path, const SpoolOptions& Spool) {
+  int error = 0;
+  platform::FileInfo info;
+  if (Path == "-") {
+    int64_t base = platform::CurrentOffset(0);
+    if (platform::StatFd(0, info, error) && info.Kind == platform::FileKind::Regular && base >= 0 &&
+        base <= info.Size) {
+      int fd = platform::DuplicateFd(0, error);
+      if (fd < 0) FailIo("standard input", error);
+      return std::make_unique<FileInput>("standard input", fd, info.Size, info.Device, info.Inode,
+                                         base, true);
     }
-    return MemoryInput("standard input", ReadStream(STDIN_FILENO, "standard input"));
+    return SpoolStream(0, "standard input", Spool);
   }
-  int fd = open(Path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) FailIo(Path, errno);
-  struct stat info;
-  if (fstat(fd, &info) != 0) {
-    int err = errno;
-    close(fd);
-    FailIo(Path, err);
+  if (Path.empty()) FailIo(Path, ENOENT);
+  int fd = platform::OpenRead(Path, error);
+  if (fd < 0) FailIo(Path, error);
+  if (!platform::StatFd(fd, info, error)) {
+    platform::CloseFd(fd, error);
+    FailIo(Path, error);
   }
-  if (S_ISDIR(info.st_mode)) {
-    close(fd);
+  if (info.Kind == platform::FileKind::Directory) {
+    platform::CloseFd(fd, error);
     FailIo(Path, EISDIR);
   }
-  if (S_ISREG(info.st_mode)) return std::make_unique<FileInput>(Path, fd, info, 0);
-  std::string bytes = ReadStream(fd, Path);
-  close(fd);
-  return MemoryInput(Path, std::move(bytes));
+  if (info.Kind == platform::FileKind::Regular) {
+    return std::make_unique<FileInput>(Path, fd, info.Size, info.Device, info.Inode, 0, true);
+  }
+  struct Closer {
+    int Fd;
+    ~Closer() {
+      int e;
+      platform::CloseFd(Fd, e);
+    }
+  } closer{fd};
+  return SpoolStream(fd, Path, Spool);
 }
 
 std::unique_ptr<Input> MemoryInput(std::string Name, std::string Bytes) {

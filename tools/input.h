@@ -1,9 +1,10 @@
 // Input: a named file or standard input ("-"), read at any offset. A regular file is read
-// where it lies, in fixed memory; anything else (a pipe, a terminal) is read into memory
-// first, since the formats need its length and its end before its start.
+// where it lies, in fixed memory; anything else (a pipe, a terminal, a device) is first
+// copied to a spool file, since the formats need its length and its end before its start.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -29,9 +30,47 @@ class Input {
   std::string FName;
 };
 
-// Opens Path, or standard input for "-" or an empty path. Raises ToolError (IoError) with
-// the system's message, for instance "missing.txt: No such file or directory".
-std::unique_ptr<Input> OpenInput(const std::string& Path);
+// How input that is not a regular file is spooled: into a file readable by the caller
+// alone in Folder (removed when the input is closed, and by a signal), refusing it with
+// TooLarge (a Usage error) as soon as more than Limit bytes have come.
+struct SpoolOptions {
+  std::string Folder;  // empty: TMPDIR, or /tmp
+  int64_t Limit = INT64_MAX;
+  std::string TooLarge;  // the message after the name
+  // Called once with the first bytes (up to 64, fewer only when the input is shorter),
+  // before the rest is read; may raise ToolError, or lower Limit.
+  std::function<void(const std::string& FirstBytes, SpoolOptions& Self)> CheckStart;
+};
+
+// A spool file being written in order; Finish hands it over as an input.
+class SpoolWriter {
+ public:
+  // Name is the input's name for messages.
+  SpoolWriter(const std::string& Folder, std::string Name);
+  ~SpoolWriter();
+  SpoolWriter(const SpoolWriter&) = delete;
+  SpoolWriter& operator=(const SpoolWriter&) = delete;
+  void Write(const void* Data, size_t Count);
+  int64_t Size() const { return FSize; }
+  std::unique_ptr<Input> Finish();
+
+ private:
+  std::string FName;
+  std::string FPath;
+  int FFd = -1;
+  int64_t FSize = 0;
+};
+
+// A name as messages show it: "standard input", or the path quoted as coreutils does.
+std::string NameForMessage(const std::string& Name);
+
+// TMPDIR, or /tmp: where input is spooled when the output is standard output.
+std::string DefaultSpoolFolder();
+
+// Opens Path, or standard input for "-". Raises ToolError (IoError) with the system's
+// message, for instance "missing.txt: No such file or directory"; an empty name is a
+// missing file, as for cat.
+std::unique_ptr<Input> OpenInput(const std::string& Path, const SpoolOptions& Spool = {});
 
 // An input held in memory.
 std::unique_ptr<Input> MemoryInput(std::string Name, std::string Bytes);

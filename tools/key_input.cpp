@@ -1,33 +1,19 @@
 #include "key_input.h"
 
-#include <fcntl.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <CLI/CLI.hpp>
 #include <cctype>
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <iostream>
 
 #include "exit_status.h"
+#include "platform.h"
 
 namespace norvane::tool {
 namespace {
 
 constexpr size_t kMaxKeyFileSize = 64 * 1024;
-
-// The terminal's settings while echo is off, restored if a signal ends the prompt.
-int gTtyFd = -1;
-struct termios gSavedTty;
-
-extern "C" void RestoreTtyAndReraise(int Signal) {
-  if (gTtyFd >= 0) tcsetattr(gTtyFd, TCSAFLUSH, &gSavedTty);
-  std::signal(Signal, SIG_DFL);
-  std::raise(Signal);
-}
+constexpr size_t kMaxTypedKey = 1023;
 
 void StripLineEnd(std::string& Text) {
   if (!Text.empty() && Text.back() == '\n') Text.pop_back();
@@ -35,97 +21,63 @@ void StripLineEnd(std::string& Text) {
 }
 
 Secret ReadKeyFile(const std::string& Path) {
-  int fd = Path == "-" ? dup(STDIN_FILENO) : open(Path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) Fail(ExitStatus::IoError, Path + ": " + std::strerror(errno));
+  int error = 0;
+  int fd = Path == "-" ? platform::DuplicateFd(0, error) : platform::OpenRead(Path, error);
+  const std::string name = Path == "-" ? "standard input" : platform::QuoteName(Path);
+  if (fd < 0) Fail(ExitStatus::IoError, name + ": " + platform::ErrorText(error));
+  struct Closer {
+    int Fd;
+    ~Closer() {
+      int e;
+      platform::CloseFd(Fd, e);
+    }
+  } closer{fd};
   Secret key;
   std::string& text = key.Mutable();
   text.reserve(kMaxKeyFileSize + 1);  // no reallocation, so no copy is left behind
   char chunk[4096];
   for (;;) {
-    ssize_t n = read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
+    int64_t n = platform::ReadSome(fd, chunk, sizeof chunk, error);
     if (n < 0) {
-      int err = errno;
-      close(fd);
       WipeBytes(chunk, sizeof chunk);
-      Fail(ExitStatus::IoError, Path + ": " + std::strerror(err));
+      Fail(ExitStatus::IoError, name + ": " + platform::ErrorText(error));
     }
     if (n == 0) break;
     if (text.size() + static_cast<size_t>(n) > kMaxKeyFileSize) {
-      close(fd);
       WipeBytes(chunk, sizeof chunk);
-      Fail(ExitStatus::Usage, Path + ": key file larger than 64 KiB");
+      Fail(ExitStatus::Usage, name + ": key file larger than 64 KiB");
     }
     text.append(chunk, static_cast<size_t>(n));
   }
-  close(fd);
   WipeBytes(chunk, sizeof chunk);
   StripLineEnd(text);
-  if (text.empty()) Fail(ExitStatus::Usage, Path + ": key file is empty");
+  if (text.empty()) Fail(ExitStatus::Usage, name + ": key file is empty");
   return key;
 }
 
-// One line from the terminal with echo off.
-Secret PromptLine(int Tty, const std::string& Prompt) {
-  if (write(Tty, Prompt.data(), Prompt.size()) < 0) {
-    Fail(ExitStatus::IoError, std::string("cannot prompt for the key: ") + std::strerror(errno));
+Secret PromptKey(const char* What, bool Confirm, const KeyCheck& Check) {
+  std::unique_ptr<platform::Terminal> tty = platform::Terminal::OpenControlling();
+  if (!tty) {
+    Fail(ExitStatus::Usage, std::string("no ") + What +
+                                " given and no terminal to ask for it: use --key-file FILE "
+                                "or NORVANE_KEY");
   }
-  struct termios noEcho;
-  bool haveTermios = tcgetattr(Tty, &gSavedTty) == 0;
-  if (haveTermios) {
-    noEcho = gSavedTty;
-    noEcho.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    noEcho.c_lflag |= ECHONL;
-    gTtyFd = Tty;
-    std::signal(SIGINT, RestoreTtyAndReraise);
-    std::signal(SIGTERM, RestoreTtyAndReraise);
-    std::signal(SIGHUP, RestoreTtyAndReraise);
-    tcsetattr(Tty, TCSAFLUSH, &noEcho);
-  }
-  Secret line;
-  std::string& text = line.Mutable();
-  text.reserve(1024);
-  bool ended = false;
-  for (;;) {
-    char c;
-    ssize_t n = read(Tty, &c, 1);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    if (c == '\n') {
-      ended = true;
-      break;
-    }
-    if (text.size() < 1023) text.push_back(c);
-  }
-  if (haveTermios) {
-    tcsetattr(Tty, TCSAFLUSH, &gSavedTty);
-    gTtyFd = -1;
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
-    std::signal(SIGHUP, SIG_DFL);
-  }
-  if (!ended && text.empty()) Fail(ExitStatus::Usage, "no key typed");
-  StripLineEnd(text);
-  return line;
-}
-
-Secret PromptKey(const char* What, bool Confirm) {
-  int tty = open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
-  if (tty < 0) {
-    Fail(ExitStatus::Usage, std::string("cannot open the terminal to ask for the ") + What);
-  }
-  struct Closer {
-    int fd;
-    ~Closer() { close(fd); }
-  } closer{tty};
   std::string name(What);
   name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
-  Secret first = PromptLine(tty, name + ": ");
+  Secret first;
+  first.Mutable().reserve(kMaxTypedKey + 1);
+  if (!tty->ReadHidden(name + ": ", first.Mutable(), kMaxTypedKey)) {
+    Fail(ExitStatus::Usage, std::string("no ") + What + " typed");
+  }
   if (first.Value().empty()) Fail(ExitStatus::Usage, std::string("empty ") + What);
+  if (Check) Check(first.Value());
   if (Confirm) {
-    Secret again = PromptLine(tty, "Repeat " + std::string(What) + ": ");
-    if (again.Value() != first.Value())
+    Secret again;
+    again.Mutable().reserve(kMaxTypedKey + 1);
+    tty->ReadHidden("Repeat " + std::string(What) + ": ", again.Mutable(), kMaxTypedKey);
+    if (again.Value() != first.Value()) {
       Fail(ExitStatus::Usage, std::string(What) + "s do not match");
+    }
   }
   return first;
 }
@@ -133,9 +85,14 @@ Secret PromptKey(const char* What, bool Confirm) {
 }  // namespace
 
 void AddKeyOptions(CLI::App& Command, KeyOptions& Options) {
-  auto* file = Command.add_option("--key-file", Options.KeyFile,
-                                  "Read the key from FILE (one line; a final line break is "
-                                  "not part of the key)");
+  auto* file = Command.add_option_function<std::string>(
+      "--key-file",
+      [&Options](const std::string& Value) {
+        Options.KeyFile = Value;
+        Options.HaveKeyFile = true;
+      },
+      "Read the key from FILE (- for standard input); one final line break is not part of "
+      "the key");
   file->type_name("FILE");
   auto* key = Command.add_option_function<std::string>(
       "--key",
@@ -149,29 +106,41 @@ void AddKeyOptions(CLI::App& Command, KeyOptions& Options) {
   file->excludes(key);
 }
 
-bool KeyGivenWithoutPrompt(const KeyOptions& Options) {
-  return !Options.KeyFile.empty() || Options.HaveKeyText || std::getenv("NORVANE_KEY") != nullptr;
+bool KeyGivenOnCommandLine(const KeyOptions& Options) {
+  return Options.HaveKeyFile || Options.HaveKeyText;
 }
 
-Secret ReadKey(KeyOptions& Options, const char* What, bool Confirm) {
-  if (!Options.KeyFile.empty()) return ReadKeyFile(Options.KeyFile);
-  if (Options.HaveKeyText) {
+bool KeyGivenWithoutPrompt(const KeyOptions& Options) {
+  return KeyGivenOnCommandLine(Options) || std::getenv("NORVANE_KEY") != nullptr;
+}
+
+Secret ReadKey(KeyOptions& Options, const char* What, bool Confirm, const KeyCheck& Check) {
+  Secret key;
+  if (Options.HaveKeyFile) {
+    if (Options.KeyFile == "-" && Options.InputIsStandardInput) {
+      Fail(ExitStatus::Usage,
+           "--key-file -: standard input is already the input; name the input file, or "
+           "give the key another way");
+    }
+    if (Options.KeyFile.empty()) {
+      Fail(ExitStatus::IoError, "'': " + platform::ErrorText(ENOENT));
+    }
+    key = ReadKeyFile(Options.KeyFile);
+  } else if (Options.HaveKeyText) {
     std::cerr << "norvane: warning: a key given with --key is visible to other users of this "
                  "machine; prefer --key-file or NORVANE_KEY\n";
-    Secret key(std::move(Options.KeyText));
+    key = Secret(std::move(Options.KeyText));
     WipeBytes(Options.KeyText.data(), Options.KeyText.capacity());
     Options.KeyText.clear();
     if (key.Value().empty()) Fail(ExitStatus::Usage, std::string("empty ") + What);
-    return key;
-  }
-  if (const char* env = std::getenv("NORVANE_KEY")) {
+  } else if (const char* env = std::getenv("NORVANE_KEY")) {
     if (*env == '\0') Fail(ExitStatus::Usage, "NORVANE_KEY is empty");
-    return Secret(std::string(env));
+    key = Secret(std::string(env));
+  } else {
+    return PromptKey(What, Confirm, Check);
   }
-  if (isatty(STDIN_FILENO)) return PromptKey(What, Confirm);
-  Fail(ExitStatus::Usage, std::string("no ") + What +
-                              " given: use --key-file FILE or NORVANE_KEY, or run at a "
-                              "terminal to be asked");
+  if (Check) Check(key.Value());
+  return key;
 }
 
 }  // namespace norvane::tool

@@ -1,10 +1,11 @@
 #include "secret.h"
 
+#include "norvane/host/secure_wipe.h"
+
 namespace norvane::tool {
 
 void WipeBytes(void* Data, size_t Count) {
-  volatile unsigned char* p = static_cast<volatile unsigned char*>(Data);
-  for (size_t i = 0; i < Count; ++i) p[i] = 0;
+  norvane::detail::SecureWipe(Data, Count, 0);
 }
 
 Secret& Secret::operator=(Secret&& Other) noexcept {

@@ -6,8 +6,8 @@
 
 namespace norvane::tool {
 
-// Overwrites Count bytes at Data with zeros through a volatile pointer, so that the compiler
-// keeps the writes although the memory is not read again.
+// Overwrites Count bytes at Data with zeros in a way the compiler cannot drop, although the
+// memory is not read again.
 void WipeBytes(void* Data, size_t Count);
 
 class Secret {

@@ -9,6 +9,7 @@
 
 #include "hex.h"
 #include "norvane/components/dcp_sha1.h"
+#include "platform.h"
 
 namespace norvane::tool {
 
@@ -85,20 +86,7 @@ std::optional<std::string> UnescapeName(const std::string& Name) {
 }
 
 std::string QuoteName(const std::string& Name) {
-  static const char kPlain[] =
-      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_./+-,:@%^=";
-  if (!Name.empty() && Name.find_first_not_of(kPlain) == std::string::npos) return Name;
-  if (Name.find('\'') == std::string::npos) return "'" + Name + "'";
-  if (Name.find_first_of("\"$`\\") == std::string::npos) return "\"" + Name + "\"";
-  std::string text = "'";
-  for (char c : Name) {
-    if (c == '\'') {
-      text += "'\\''";
-    } else {
-      text += c;
-    }
-  }
-  return text + "'";
+  return platform::QuoteName(Name);
 }
 
 void Warn(const std::string& Message) {

@@ -3,8 +3,11 @@
 #include <CLI/CLI.hpp>
 
 #include "exit_status.h"
+#include "input.h"
 #include "norvane/frontend/zavidiz_cipher.h"
 #include "norvane/host/exception.h"
+#include "output.h"
+#include "platform.h"
 
 namespace norvane::tool {
 
@@ -14,8 +17,22 @@ void AddZavidizOptions(CLI::App& Command, ZavidizOptions& Options) {
   Command.add_option("-o,--output", Options.OutputPath, "Output file (standard output when -)")
       ->type_name("FILE");
   Command.add_flag("--in-place", Options.InPlace, "Replace the input file (atomically)");
-  Command.add_flag("-q,--quiet", Options.Quiet, "No progress bar");
+  Command.add_flag("-f,--force", Options.Force,
+                   "Replace a target that is read-only or has other hard links");
+  Command.add_flag("-q,--quiet", Options.Quiet, "No progress bar and no warnings");
   AddKeyOptions(Command, Options.Key);
+}
+
+std::string OutputFolder(const std::string& OutputPath) {
+  if (OutputPath == "-" || OutputPath.empty()) return DefaultSpoolFolder();
+  std::string resolved;
+  int error = 0;
+  if (!platform::ResolveLinks(OutputPath, resolved, error)) return FolderOf(OutputPath);
+  return FolderOf(resolved);
+}
+
+std::string QuoteInputName(const Input& In) {
+  return NameForMessage(In.Name());
 }
 
 void ResolveInPlace(ZavidizOptions& Options) {
@@ -25,14 +42,20 @@ void ResolveInPlace(ZavidizOptions& Options) {
   Options.OutputPath = Options.InputPath;
 }
 
+KeyCheck ZavidizKeyCheck(TZavidizCipher& Cipher) {
+  return [&Cipher](const std::string& Key) {
+    try {
+      Cipher.SetStringKey(Key);
+    } catch (const Exception& e) {
+      Fail(ExitStatus::Usage, "unusable key: the key must be 6 to 48 bytes; this one has " +
+                                  std::to_string(Key.size()) + " (" + e.Message() + ")");
+    }
+  };
+}
+
 Secret ReadAndSetKey(TZavidizCipher& Cipher, ZavidizOptions& Options, bool Confirm) {
-  Secret key = ReadKey(Options.Key, "key", Confirm);
-  try {
-    Cipher.SetStringKey(key.Value());
-  } catch (const Exception& e) {
-    Fail(ExitStatus::Usage, "unusable key: " + e.Message());
-  }
-  return key;
+  Options.Key.InputIsStandardInput = Options.InputPath == "-";
+  return ReadKey(Options.Key, "key", Confirm, ZavidizKeyCheck(Cipher));
 }
 
 }  // namespace norvane::tool
