@@ -1,14 +1,14 @@
 #include "progress.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <string>
+
+#include "platform.h"
 
 namespace norvane::tool {
 
 Progress::Progress(int64_t Total, bool Quiet)
-    : FTotal(Total), FShown(!Quiet && Total > kThreshold && isatty(STDERR_FILENO)) {}
+    : FTotal(Total), FShown(!Quiet && Total > kThreshold && platform::IsTerminal(2)) {}
 
 Progress::~Progress() {
   Finish();

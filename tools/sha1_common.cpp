@@ -1,10 +1,5 @@
 #include "sha1_common.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <iostream>
 
 #include "hex.h"
@@ -15,26 +10,26 @@ namespace norvane::tool {
 
 std::optional<std::string> Sha1OfFile(const std::string& Path, std::string& Error) {
   bool isStdin = Path == "-";
-  int fd = isStdin ? STDIN_FILENO : open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+  int error = 0;
+  int fd = isStdin ? 0 : platform::OpenRead(Path, error);
   if (fd < 0) {
-    Error = std::strerror(errno);
+    Error = platform::ErrorText(error);
     return std::nullopt;
   }
   TDCP_sha1 hash;
   hash.Init();
   static char buffer[256 * 1024];
   for (;;) {
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
+    int64_t n = platform::ReadSome(fd, buffer, sizeof buffer, error);
     if (n < 0) {
-      Error = std::strerror(errno);
-      if (!isStdin) close(fd);
+      Error = platform::ErrorText(error);
+      if (!isStdin) platform::CloseFd(fd, error);
       return std::nullopt;
     }
     if (n == 0) break;
     hash.Update(buffer, static_cast<int32_t>(n));
   }
-  if (!isStdin) close(fd);
+  if (!isStdin) platform::CloseFd(fd, error);
   unsigned char digest[20];
   hash.Final(digest);
   return ToHex(std::string_view(reinterpret_cast<const char*>(digest), sizeof digest));

@@ -61,6 +61,14 @@ for lib in norvane40 norvane30; do
     fail "$lib: the example printed: $out"
 done
 
+# The packaged tool runs with the package's DLLs alone.
+if [ -n "${NORVANE_PACKAGE_TOOL:-}" ] && [ -f "$root/bin/norvane.exe" ]; then
+  printf 'abc' > "$work/abc"
+  out=$("$wine_run" --prefix="$wine_prefix" "$root/bin/norvane.exe" sha1 "$work/abc" 2>&1 | tr -d '\r')
+  [ "$out" = "a9993e364706816aba3e25717850c26c9cd0d89d  $work/abc" ] ||
+    fail "the packaged tool printed: $out"
+fi
+
 if [ $failures -gt 0 ]; then
   echo "$failures failures"
   exit 1

@@ -9,6 +9,11 @@ rm -rf "$work"
 mkdir -p "$work"
 cd "$work" || exit 1
 unset NORVANE_KEY
+# NORVANE_TOOL_TEST_SYSTEM=windows: the tool is a Windows build run under wine. Cases that
+# need POSIX-only features are marked "POSIX only" and skipped there; their Windows
+# counterparts, where there is one, follow them.
+windows=0
+[ "${NORVANE_TOOL_TEST_SYSTEM:-}" = windows ] && windows=1
 
 failures=0
 fail() {
@@ -128,13 +133,16 @@ run 0 "$norvane" decrypt --in-place "${K[@]}" inplace
 cmp -s plain4096 inplace || fail "--in-place round trip"
 no_leftovers "--in-place"
 
-# A symbolic link as target: the file it points to is replaced, the link stays.
-echo old > linked
-ln -s linked link
-run 0 "$norvane" encrypt "${K[@]}" plain64 -o link
-[ -L link ] || fail "-o through a symbolic link replaced the link"
-run 0 "$norvane" decrypt "${K[@]}" linked -o link.out
-cmp -s plain64 link.out || fail "-o through a symbolic link did not write the file"
+# A symbolic link as target: the file it points to is replaced, the link stays. POSIX only:
+# wine shows a Unix link as the file itself, not as a Windows link.
+if [ $windows = 0 ]; then
+  echo old > linked
+  ln -s linked link
+  run 0 "$norvane" encrypt "${K[@]}" plain64 -o link
+  [ -L link ] || fail "-o through a symbolic link replaced the link"
+  run 0 "$norvane" decrypt "${K[@]}" linked -o link.out
+  cmp -s plain64 link.out || fail "-o through a symbolic link did not write the file"
+fi
 # A FIFO (like a device) is written as it is, not replaced by a file.
 mkfifo fifo
 cat fifo > fifo.out &
@@ -194,8 +202,10 @@ printf 'abc' > abc
 : > empty
 head -c 100000 /dev/urandom > random
 printf 'x' > 'with space'
-printf 'y' > 'back\slash'
-printf 'z' > "$(printf 'new\nline')"
+if [ $windows = 0 ]; then
+  printf 'y' > 'back\slash'
+  printf 'z' > "$(printf 'new\nline')"
+fi
 printf 'w' > "it's"
 mkdir folder
 # same_as_sha1sum ARGS...: stdout, stderr (program name aside) and status must match.
@@ -212,6 +222,8 @@ same_as_sha1sum() {
   cmp -s ../ours.err ../theirs.err || fail "sha1 $*: messages differ: $(diff ../ours.err ../theirs.err | head -5)"
 }
 names=(abc empty random 'with space' 'back\slash' "$(printf 'new\nline')" "it's")
+# POSIX only: on Windows '\' separates folders and a line break is no part of a name.
+[ $windows = 1 ] && names=(abc empty random 'with space' "it's")
 same_as_sha1sum abc "${names[@]}"
 same_as_sha1sum random
 same_as_sha1sum abc - abc
@@ -244,6 +256,16 @@ for opts in "" --quiet --status --warn --strict --ignore-missing "--quiet --warn
     same_as_sha1sum good.list --check $opts
   }
 done
+if [ $windows = 1 ]; then
+  # Windows: a name given with '\' between folders is shown as sha1sum shows a name with a
+  # backslash (a '\' before the digest, the backslash doubled), and --check reads it back.
+  mkdir sub && printf 'abc' > sub/abc
+  "$norvane" sha1 'sub\abc' > ../ours.out 2> ../ours.err || fail "sha1 'sub\abc': $(cat ../ours.err)"
+  printf '\\a9993e364706816aba3e25717850c26c9cd0d89d  sub\\\\abc\n' > ../theirs.out
+  cmp -s ../ours.out ../theirs.out || fail "sha1 'sub\abc' printed $(cat ../ours.out)"
+  "$norvane" sha1 --check ../ours.out > ../check.out 2>&1 || fail "sha1 --check of 'sub\abc': $(cat ../check.out)"
+  grep -q ': OK$' ../check.out || fail "sha1 --check of 'sub\abc': $(cat ../check.out)"
+fi
 cd .. || exit 1
 
 # --- the table file ------------------------------------------------------------------------
@@ -271,6 +293,9 @@ cp odd.bin badmode.bin && printf '\x07' | dd of=badmode.bin bs=1 seek=8 conv=not
 touch notafolder
 echo "keep me" > keep.txt
 long_key=$(printf 'k%.0s' $(seq 49))
+# A file used as a folder: Windows reports the path as missing.
+not_a_folder="Not a directory"
+[ $windows = 1 ] && not_a_folder="No such file or directory"
 # status | message | arguments (the output is always target, or keep.txt where named)
 bad_inputs=(
   "3|wrong key or corrupt input|decrypt --key-file wrong.txt odd.bin -o target"
@@ -283,7 +308,7 @@ bad_inputs=(
   "3|badmode.bin: corrupt header (unknown mode 7)|decrypt --key-file key.txt badmode.bin -o target"
   "4|missing.bin: No such file or directory|decrypt --key-file key.txt missing.bin -o target"
   "4|nofolder/target: No such file or directory|encrypt --key-file key.txt odd -o nofolder/target"
-  "4|notafolder/target: Not a directory|encrypt --key-file key.txt odd -o notafolder/target"
+  "4|notafolder/target: $not_a_folder|encrypt --key-file key.txt odd -o notafolder/target"
   "4|nokey.txt: No such file or directory|encrypt --key-file nokey.txt odd -o target"
   "2|--iv: expected 16 hex digits (8 bytes)|encrypt --key-file key.txt --iv 0123456789abcdeg odd -o target"
   "2|--iv: expected 16 hex digits (8 bytes)|encrypt --key-file key.txt --iv 0123 odd -o target"
@@ -332,7 +357,10 @@ grep -q "$(printf '%s' "$sample" | sha1sum | cut -d' ' -f1)" out.txt || fail "de
 grep -q '^   EHeader: 0,1,1,68\.' out.txt || fail "demo: no printable line"
 
 # --- the progress bar, on a terminal only --------------------------------------------------
-if command -v script > /dev/null; then
+# POSIX only: script(1) gives the tool a pseudo-terminal, which is no Windows console. The
+# console prompt and the console checks of the Windows build are tried by hand
+# (docs/portability.md).
+if [ $windows = 0 ] && command -v script > /dev/null; then
   head -c $((6 * 1024 * 1024)) /dev/zero > large
   script -qec "'$norvane' encrypt --key-file key.txt large -o large.bin" /dev/null > tty.txt
   grep -q 'MiB' tty.txt || fail "no progress bar on a terminal"
