@@ -153,6 +153,16 @@ run 0 "$norvane" decrypt "${K[@]}" fifo.out -o fifo.dec
 cmp -s plain4096 fifo.dec || fail "-o to a FIFO"
 no_leftovers "-o to a link or a FIFO"
 
+# File names outside ASCII, as arguments and as files (UTF-8 here; UTF-16 on Windows).
+uname='données-ß-€-日本.txt'
+cp plain4096 "$uname"
+run 0 "$norvane" encrypt "${K[@]}" "$uname" -o "$uname.nvz"
+run 0 "$norvane" decrypt "${K[@]}" "$uname.nvz" -o "$uname.out"
+cmp -s plain4096 "$uname.out" || fail "round trip through a name outside ASCII"
+run 0 "$norvane" sha1 "$uname"
+[ "$(cat out.txt)" = "$(sha1sum "$uname")" ] || fail "sha1 of a name outside ASCII: $(cat out.txt)"
+no_leftovers "names outside ASCII"
+
 # Interrupted by a signal half way: no output, no temporary file.
 head -c $((64 * 1024 * 1024)) /dev/zero > interrupted
 timeout -s INT 0.5 "$norvane" encrypt -q "${K[@]}" interrupted -o interrupted.bin
