@@ -47,8 +47,8 @@ mkdir -p "$WINEPREFIX"
 (
   flock 9
   if [ ! -e "$WINEPREFIX/.norvane-ready" ]; then
-    # Without the programs' WINEPATH: the 32-bit prefix set-up fails when it finds the
-    # sysroot's DLLs (zlib1.dll, libwinpthread-1.dll) on that path.
+    # Without the programs' WINEPATH: the 32-bit prefix set-up fails when it finds the DLLs
+    # of the sysroot's library folder (such as zlib1.dll) on that path.
     env -u WINEPATH wineboot -i >/dev/null 2>&1
     # wineboot can return before the prefix's system folder is filled in the background:
     # wait for it (two minutes at most). A prefix whose creation failed is not marked ready,
