@@ -367,14 +367,23 @@ grep -q "$(printf '%s' "$sample" | sha1sum | cut -d' ' -f1)" out.txt || fail "de
 grep -q '^   EHeader: 0,1,1,68\.' out.txt || fail "demo: no printable line"
 
 # --- the progress bar, on a terminal only --------------------------------------------------
-# POSIX only: script(1) gives the tool a pseudo-terminal, which is no Windows console. The
-# console prompt and the console checks of the Windows build are tried by hand
-# (docs/portability.md).
-if [ $windows = 0 ] && command -v script > /dev/null; then
+# script(1) gives the tool a pseudo-terminal; under wine that is the program's console,
+# which draws through escape sequences (taken out again by tty_text) and ends a typed line
+# with a carriage return.
+enter='\n'
+[ $windows = 1 ] && enter='\r'
+tty_text() {
+  if [ $windows = 1 ]; then
+    sed -i 's/\x1b\[K//g; s/\x1b\[[0-9]*C/ /g; s/\x1b\[[0-9;?]*[A-Za-z]//g; s/\r//g' tty.txt
+  fi
+}
+if command -v script > /dev/null; then
   head -c $((6 * 1024 * 1024)) /dev/zero > large
   script -qec "'$norvane' encrypt --key-file key.txt large -o large.bin" /dev/null > tty.txt
+  tty_text
   grep -q 'MiB' tty.txt || fail "no progress bar on a terminal"
   script -qec "'$norvane' encrypt -q --key-file key.txt large -o large.bin" /dev/null > tty.txt
+  tty_text
   grep -q '%' tty.txt && fail "--quiet still drew a progress bar"
   run 0 "$norvane" decrypt --key-file key.txt large.bin -o large.out
   grep -q '%' err.txt && fail "progress bar drawn when standard error is not a terminal"
@@ -383,11 +392,13 @@ if [ $windows = 0 ] && command -v script > /dev/null; then
   # Binary output is not written to a terminal.
   script -qec "'$norvane' encrypt --key-file key.txt plain64" /dev/null > tty.txt
   [ $? -eq 2 ] || fail "binary output to a terminal: status"
+  tty_text
   grep -q 'refusing to write binary output to a terminal' tty.txt || fail "binary to a terminal"
 
   # The prompt: asked twice for encrypt, typed without echo.
-  { sleep 1.5; printf 'typed-key-1\n'; sleep 1; printf 'typed-key-1\n'; sleep 1; } |
+  { sleep 1.5; printf "typed-key-1$enter"; sleep 1; printf "typed-key-1$enter"; sleep 1; } |
     script -qec "'$norvane' encrypt plain64 -o prompted.bin" /dev/null > tty.txt
+  tty_text
   grep -q 'Repeat key: ' tty.txt || fail "encrypt did not ask for the key twice"
   grep -q 'typed-key-1' tty.txt && fail "the typed key was echoed"
   NORVANE_KEY=typed-key-1 run 0 "$norvane" decrypt prompted.bin -o prompted.out
