@@ -42,6 +42,19 @@ void ForgetReadFd(int Fd) {
   }
 }
 
+// Set while the progress bar is on standard error, a console: the control handler blanks it.
+volatile LONG gStatusLine = 0;
+
+void ClearStatusLine() {
+  HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (err == INVALID_HANDLE_VALUE || !GetConsoleScreenBufferInfo(err, &info)) return;
+  COORD start = {0, info.dwCursorPosition.Y};
+  DWORD written;
+  FillConsoleOutputCharacterW(err, L' ', static_cast<DWORD>(info.dwSize.X), start, &written);
+  SetConsoleCursorPosition(err, start);
+}
+
 BOOL WINAPI OnConsoleControl(DWORD Event) {
   switch (Event) {
     case CTRL_C_EVENT:
@@ -59,6 +72,7 @@ BOOL WINAPI OnConsoleControl(DWORD Event) {
     if (gTempUsed[i]) DeleteFileW(gTempFiles[i].c_str());
   }
   detail::RestoreConsole();
+  if (gStatusLine != 0) ClearStatusLine();
   // The status with which Windows ends a program at Ctrl-C; the lock is never released, so
   // the main thread cannot commit a file meanwhile.
   ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
@@ -155,6 +169,10 @@ bool DisableCoreDumps() {
 unsigned CoreCount() {
   unsigned n = std::thread::hardware_concurrency();
   return n > 0 ? n : 1;
+}
+
+void SetStatusLineShown(bool Shown) {
+  InterlockedExchange(&gStatusLine, Shown ? 1 : 0);
 }
 
 bool RegisterTempFile(const std::string& Path) {
@@ -560,6 +578,16 @@ bool RemoveFile(const std::string& Path) {
   bool ok = DeleteFileW(wide.c_str()) != 0;
   UnregisterTempFile(Path);
   return ok;
+}
+
+std::string TempFolder() {
+  wchar_t path[MAX_PATH + 2];
+  DWORD n = GetTempPathW(MAX_PATH + 2, path);
+  if (n == 0 || n > MAX_PATH + 1) return ".";
+  std::wstring folder(path, n);
+  // Without the final separator, as TMPDIR usually is ("C:\" keeps its own).
+  if (folder.size() > 3 && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
+  return detail::ToUtf8(folder);
 }
 
 std::string ErrorText(int Error) {
