@@ -72,6 +72,9 @@ int main(int argc, char** argv) {
       "norvane: encipher files with the package's own cipher or Blowfish, hash "
       "them with SHA-1, and write the cipher's static table.",
       "norvane");
+  // Options begin with '-' on every system: on Windows CLI11 would take "/name" for an
+  // option, and such a file name (wine's Unix paths, a root-relative path) for a usage error.
+  app.allow_windows_style_options(false);
   app.set_version_flag("--version", VersionText(), "Print the version and the linked library");
   app.require_subcommand(1);
   app.fallthrough(false);

@@ -47,11 +47,25 @@ mkdir -p "$WINEPREFIX"
 (
   flock 9
   if [ ! -e "$WINEPREFIX/.norvane-ready" ]; then
-    wineboot -i >/dev/null 2>&1
+    # Without the programs' WINEPATH: the 32-bit prefix set-up fails when it finds the DLLs
+    # of the sysroot's library folder (such as zlib1.dll) on that path.
+    env -u WINEPATH wineboot -i >/dev/null 2>&1
+    # wineboot can return before the prefix's system folder is filled in the background:
+    # wait for it (two minutes at most). A prefix whose creation failed is not marked ready,
+    # so the next program tries again instead of running against an empty prefix.
+    for _ in $(seq 120); do
+      wineserver -w
+      [ -e "$WINEPREFIX/drive_c/windows/system32/kernel32.dll" ] && break
+      sleep 1
+    done
     wineserver -w
+    [ -e "$WINEPREFIX/drive_c/windows/system32/kernel32.dll" ] || {
+      echo "wine-run.sh: wineboot did not create the wine prefix $WINEPREFIX" >&2
+      exit 1
+    }
     touch "$WINEPREFIX/.norvane-ready"
   fi
-) 9>"$WINEPREFIX.lock"
+) 9>"$WINEPREFIX.lock" || exit 1
 
 # A wine server and the wine services that the first program starts inherit the test's
 # output, and ctest waits for them until they exit, seconds after the program. So the server

@@ -9,6 +9,11 @@ rm -rf "$work"
 mkdir -p "$work"
 cd "$work" || exit 1
 unset NORVANE_KEY
+# NORVANE_TOOL_TEST_SYSTEM=windows: the tool is a Windows build run under wine. Cases that
+# need POSIX-only features are marked "POSIX only" and skipped there; their Windows
+# counterparts, where there is one, follow them.
+windows=0
+[ "${NORVANE_TOOL_TEST_SYSTEM:-}" = windows ] && windows=1
 
 failures=0
 fail() {
@@ -128,13 +133,16 @@ run 0 "$norvane" decrypt --in-place "${K[@]}" inplace
 cmp -s plain4096 inplace || fail "--in-place round trip"
 no_leftovers "--in-place"
 
-# A symbolic link as target: the file it points to is replaced, the link stays.
-echo old > linked
-ln -s linked link
-run 0 "$norvane" encrypt "${K[@]}" plain64 -o link
-[ -L link ] || fail "-o through a symbolic link replaced the link"
-run 0 "$norvane" decrypt "${K[@]}" linked -o link.out
-cmp -s plain64 link.out || fail "-o through a symbolic link did not write the file"
+# A symbolic link as target: the file it points to is replaced, the link stays. POSIX only:
+# wine shows a Unix link as the file itself, not as a Windows link.
+if [ $windows = 0 ]; then
+  echo old > linked
+  ln -s linked link
+  run 0 "$norvane" encrypt "${K[@]}" plain64 -o link
+  [ -L link ] || fail "-o through a symbolic link replaced the link"
+  run 0 "$norvane" decrypt "${K[@]}" linked -o link.out
+  cmp -s plain64 link.out || fail "-o through a symbolic link did not write the file"
+fi
 # A FIFO (like a device) is written as it is, not replaced by a file.
 mkfifo fifo
 cat fifo > fifo.out &
@@ -144,6 +152,16 @@ wait
 run 0 "$norvane" decrypt "${K[@]}" fifo.out -o fifo.dec
 cmp -s plain4096 fifo.dec || fail "-o to a FIFO"
 no_leftovers "-o to a link or a FIFO"
+
+# File names outside ASCII, as arguments and as files (UTF-8 here; UTF-16 on Windows).
+uname='données-ß-€-日本.txt'
+cp plain4096 "$uname"
+run 0 "$norvane" encrypt "${K[@]}" "$uname" -o "$uname.nvz"
+run 0 "$norvane" decrypt "${K[@]}" "$uname.nvz" -o "$uname.out"
+cmp -s plain4096 "$uname.out" || fail "round trip through a name outside ASCII"
+run 0 "$norvane" sha1 "$uname"
+[ "$(cat out.txt)" = "$(sha1sum "$uname")" ] || fail "sha1 of a name outside ASCII: $(cat out.txt)"
+no_leftovers "names outside ASCII"
 
 # Interrupted by a signal half way: no output, no temporary file.
 head -c $((64 * 1024 * 1024)) /dev/zero > interrupted
@@ -194,8 +212,10 @@ printf 'abc' > abc
 : > empty
 head -c 100000 /dev/urandom > random
 printf 'x' > 'with space'
-printf 'y' > 'back\slash'
-printf 'z' > "$(printf 'new\nline')"
+if [ $windows = 0 ]; then
+  printf 'y' > 'back\slash'
+  printf 'z' > "$(printf 'new\nline')"
+fi
 printf 'w' > "it's"
 mkdir folder
 # same_as_sha1sum ARGS...: stdout, stderr (program name aside) and status must match.
@@ -215,6 +235,8 @@ same_as_sha1sum() {
   cmp -s ../ours.err ../theirs.err || fail "$what: messages differ: $(diff ../ours.err ../theirs.err | head -5)"
 }
 names=(abc empty random 'with space' 'back\slash' "$(printf 'new\nline')" "it's")
+# POSIX only: on Windows '\' separates folders and a line break is no part of a name.
+[ $windows = 1 ] && names=(abc empty random 'with space' "it's")
 same_as_sha1sum abc "${names[@]}"
 same_as_sha1sum random
 same_as_sha1sum abc - abc
@@ -247,49 +269,62 @@ for opts in "" --quiet --status --warn --strict --ignore-missing "--quiet --warn
     same_as_sha1sum good.list --check $opts
   }
 done
-# Names in messages, quoted as coreutils quotes them, in the C locale and in UTF-8.
-odd_names=("$(printf 'new\nline')" "$(printf '\xff\xfe')" "é" "a=b" "a:b" "it's" "tab$(printf '\t')x")
-for locale in C C.UTF-8; do
-  LC_ALL=$locale same_as_sha1sum abc "${odd_names[@]/#/missing-}" abc
-  LC_ALL=$locale same_as_sha1sum abc "${odd_names[@]}"
-done
-printf 'p' > "$(printf '\xff\xfe')"
-printf 'q' > é
-printf 'r' > a=b
-LC_ALL=C.UTF-8 same_as_sha1sum abc "$(printf '\xff\xfe')" é a=b
-LC_ALL=C.UTF-8 sha1sum "$(printf '\xff\xfe')" é a=b "$(printf 'new\nline')" > odd.list
-LC_ALL=C.UTF-8 same_as_sha1sum abc --check odd.list
-# -z: zero bytes end the lines and names are written as they are.
-same_as_sha1sum abc -z "${names[@]}"
-same_as_sha1sum abc -z --tag abc "$(printf 'new\nline')"
-# The format decision of one list holds for the lists after it; standard input among them.
-sha1sum abc random > two-blanks.list
-printf 'a9993e364706816aba3e25717850c26c9cd0d89d abc\n' > one-blank.list
-same_as_sha1sum one-blank.list --check two-blanks.list -
-same_as_sha1sum two-blanks.list --check one-blank.list -
-same_as_sha1sum abc --check one-blank.list two-blanks.list
-# A folder as a list is a read error; as a listed file it cannot be read.
-same_as_sha1sum abc --check folder
-printf 'da39a3ee5e6b4b0d3255bfef95601890afd80709  folder\n' > folder.list
-same_as_sha1sum abc --check folder.list
-# Many files on several threads: the same output and statuses as one at a time.
-mkdir many
-for i in $(seq 1 300); do head -c $((i * 97)) /dev/urandom > "many/f$i"; done
-many=(many/*)
-many+=(missing folder - "${many[@]:0:5}")
-same_as_sha1sum abc "${many[@]}"
-ours_only="-j 1" same_as_sha1sum abc "${many[@]}"
-ours_only="-j 7" same_as_sha1sum abc "${many[@]}"
-ours_only="-j 3" same_as_sha1sum abc --tag -z "${many[@]}"
-sha1sum "${many[@]}" > many.list 2> /dev/null
-sed -i '5s/^[0-9a-f]/0/; 7s/^/not a checksum line /; 9s/  /  missing-/' many.list
-for opts in "" --quiet --warn "--ignore-missing --strict"; do
-  # shellcheck disable=SC2086
-  {
-    ours_only="-j 1" same_as_sha1sum abc --check $opts many.list
-    ours_only="-j 6" same_as_sha1sum abc --check $opts many.list good.list
-  }
-done
+if [ $windows = 0 ]; then
+  # POSIX only: names with line breaks and bytes that are no UTF-8, and the locales.
+  # Names in messages, quoted as coreutils quotes them, in the C locale and in UTF-8.
+  odd_names=("$(printf 'new\nline')" "$(printf '\xff\xfe')" "é" "a=b" "a:b" "it's" "tab$(printf '\t')x")
+  for locale in C C.UTF-8; do
+    LC_ALL=$locale same_as_sha1sum abc "${odd_names[@]/#/missing-}" abc
+    LC_ALL=$locale same_as_sha1sum abc "${odd_names[@]}"
+  done
+  printf 'p' > "$(printf '\xff\xfe')"
+  printf 'q' > é
+  printf 'r' > a=b
+  LC_ALL=C.UTF-8 same_as_sha1sum abc "$(printf '\xff\xfe')" é a=b
+  LC_ALL=C.UTF-8 sha1sum "$(printf '\xff\xfe')" é a=b "$(printf 'new\nline')" > odd.list
+  LC_ALL=C.UTF-8 same_as_sha1sum abc --check odd.list
+  # -z: zero bytes end the lines and names are written as they are.
+  same_as_sha1sum abc -z "${names[@]}"
+  same_as_sha1sum abc -z --tag abc "$(printf 'new\nline')"
+  # The format decision of one list holds for the lists after it; standard input among them.
+  sha1sum abc random > two-blanks.list
+  printf 'a9993e364706816aba3e25717850c26c9cd0d89d abc\n' > one-blank.list
+  same_as_sha1sum one-blank.list --check two-blanks.list -
+  same_as_sha1sum two-blanks.list --check one-blank.list -
+  same_as_sha1sum abc --check one-blank.list two-blanks.list
+  # A folder as a list is a read error; as a listed file it cannot be read.
+  same_as_sha1sum abc --check folder
+  printf 'da39a3ee5e6b4b0d3255bfef95601890afd80709  folder\n' > folder.list
+  same_as_sha1sum abc --check folder.list
+  # Many files on several threads: the same output and statuses as one at a time.
+  mkdir many
+  for i in $(seq 1 300); do head -c $((i * 97)) /dev/urandom > "many/f$i"; done
+  many=(many/*)
+  many+=(missing folder - "${many[@]:0:5}")
+  same_as_sha1sum abc "${many[@]}"
+  ours_only="-j 1" same_as_sha1sum abc "${many[@]}"
+  ours_only="-j 7" same_as_sha1sum abc "${many[@]}"
+  ours_only="-j 3" same_as_sha1sum abc --tag -z "${many[@]}"
+  sha1sum "${many[@]}" > many.list 2> /dev/null
+  sed -i '5s/^[0-9a-f]/0/; 7s/^/not a checksum line /; 9s/  /  missing-/' many.list
+  for opts in "" --quiet --warn "--ignore-missing --strict"; do
+    # shellcheck disable=SC2086
+    {
+      ours_only="-j 1" same_as_sha1sum abc --check $opts many.list
+      ours_only="-j 6" same_as_sha1sum abc --check $opts many.list good.list
+    }
+  done
+fi
+if [ $windows = 1 ]; then
+  # Windows: a name given with '\' between folders is shown as sha1sum shows a name with a
+  # backslash (a '\' before the digest, the backslash doubled), and --check reads it back.
+  mkdir sub && printf 'abc' > sub/abc
+  "$norvane" sha1 'sub\abc' > ../ours.out 2> ../ours.err || fail "sha1 'sub\abc': $(cat ../ours.err)"
+  printf '\\a9993e364706816aba3e25717850c26c9cd0d89d  sub\\\\abc\n' > ../theirs.out
+  cmp -s ../ours.out ../theirs.out || fail "sha1 'sub\abc' printed $(cat ../ours.out)"
+  "$norvane" sha1 --check ../ours.out > ../check.out 2>&1 || fail "sha1 --check of 'sub\abc': $(cat ../check.out)"
+  grep -q ': OK$' ../check.out || fail "sha1 --check of 'sub\abc': $(cat ../check.out)"
+fi
 cd .. || exit 1
 
 # --- the table file ------------------------------------------------------------------------
@@ -317,6 +352,9 @@ cp odd.bin badmode.bin && printf '\x07' | dd of=badmode.bin bs=1 seek=8 conv=not
 touch notafolder
 echo "keep me" > keep.txt
 long_key=$(printf 'k%.0s' $(seq 49))
+# A file used as a folder: Windows reports the path as missing.
+not_a_folder="Not a directory"
+[ $windows = 1 ] && not_a_folder="No such file or directory"
 # status | message | arguments (the output is always target, or keep.txt where named)
 bad_inputs=(
   "3|wrong key or corrupt input|decrypt --key-file wrong.txt odd.bin -o target"
@@ -329,7 +367,7 @@ bad_inputs=(
   "3|badmode.bin: corrupt header (unknown mode 7)|decrypt --key-file key.txt badmode.bin -o target"
   "4|missing.bin: No such file or directory|decrypt --key-file key.txt missing.bin -o target"
   "4|nofolder/target: No such file or directory|encrypt --key-file key.txt odd -o nofolder/target"
-  "4|notafolder/target: Not a directory|encrypt --key-file key.txt odd -o notafolder/target"
+  "4|notafolder/target: $not_a_folder|encrypt --key-file key.txt odd -o notafolder/target"
   "4|nokey.txt: No such file or directory|encrypt --key-file nokey.txt odd -o target"
   "2|--iv: expected 16 hex digits (8 bytes)|encrypt --key-file key.txt --iv 0123456789abcdeg odd -o target"
   "2|--iv: expected 16 hex digits (8 bytes)|encrypt --key-file key.txt --iv 0123 odd -o target"
@@ -378,11 +416,23 @@ grep -q "$(printf '%s' "$sample" | sha1sum | cut -d' ' -f1)" out.txt || fail "de
 grep -q '^   EHeader: 0,1,1,68\.' out.txt || fail "demo: no printable line"
 
 # --- the progress bar, on a terminal only --------------------------------------------------
+# script(1) gives the tool a pseudo-terminal; under wine that is the program's console,
+# which draws through escape sequences (taken out again by tty_text) and ends a typed line
+# with a carriage return.
+enter='\n'
+[ $windows = 1 ] && enter='\r'
+tty_text() {
+  if [ $windows = 1 ]; then
+    sed -i 's/\x1b\[K//g; s/\x1b\[[0-9]*C/ /g; s/\x1b\[[0-9;?]*[A-Za-z]//g; s/\r//g' tty.txt
+  fi
+}
 if command -v script > /dev/null; then
   head -c $((6 * 1024 * 1024)) /dev/zero > large
   script -qec "'$norvane' encrypt --key-file key.txt large -o large.bin" /dev/null > tty.txt
+  tty_text
   grep -q 'MiB' tty.txt || fail "no progress bar on a terminal"
   script -qec "'$norvane' encrypt -q --key-file key.txt large -o large.bin" /dev/null > tty.txt
+  tty_text
   grep -q '%' tty.txt && fail "--quiet still drew a progress bar"
   run 0 "$norvane" decrypt --key-file key.txt large.bin -o large.out
   grep -q '%' err.txt && fail "progress bar drawn when standard error is not a terminal"
@@ -391,11 +441,13 @@ if command -v script > /dev/null; then
   # Binary output is not written to a terminal.
   script -qec "'$norvane' encrypt --key-file key.txt plain64" /dev/null > tty.txt
   [ $? -eq 2 ] || fail "binary output to a terminal: status"
+  tty_text
   grep -q 'refusing to write binary output to a terminal' tty.txt || fail "binary to a terminal"
 
   # The prompt: asked twice for encrypt, typed without echo.
-  { sleep 1.5; printf 'typed-key-1\n'; sleep 1; printf 'typed-key-1\n'; sleep 1; } |
+  { sleep 1.5; printf "typed-key-1$enter"; sleep 1; printf "typed-key-1$enter"; sleep 1; } |
     script -qec "'$norvane' encrypt plain64 -o prompted.bin" /dev/null > tty.txt
+  tty_text
   grep -q 'Repeat key: ' tty.txt || fail "encrypt did not ask for the key twice"
   grep -q 'typed-key-1' tty.txt && fail "the typed key was echoed"
   NORVANE_KEY=typed-key-1 run 0 "$norvane" decrypt prompted.bin -o prompted.out
