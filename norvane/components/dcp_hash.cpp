@@ -21,6 +21,12 @@ const TPropertyInfo kHashProperties[] = {
 
 TDCP_hash::TDCP_hash(TComponent* AOwner) : TComponent(AOwner) {}
 
+TDCP_hash::TDCP_hash(TComponent* AOwner, const char* Algorithm, int32_t HashSize, int32_t Number)
+    : TComponent(AOwner),
+      AlgorithmNumber(Number),
+      AlgorithmValue(Algorithm),
+      HashSizeValue(HashSize) {}
+
 TDCP_hash::~TDCP_hash() = default;
 
 void TDCP_hash::UpdateStr(const std::string& Text) {

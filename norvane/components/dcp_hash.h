@@ -38,6 +38,10 @@ class NORVANE_API TDCP_hash : public TComponent {
   void SetHashSize(int32_t Value) { DiscardNumber = Value; }
 
  protected:
+  // For a concrete class: also sets AlgorithmValue, HashSizeValue and AlgorithmNumber, the
+  // name built in place rather than assigned afterwards.
+  TDCP_hash(TComponent* AOwner, const char* Algorithm, int32_t HashSize, int32_t Number);
+
   void GetProperties(TPropertyList& List) const override;
 
   int32_t AlgorithmNumber = 0;  // set by the concrete class (SHA-1: 2); not read here

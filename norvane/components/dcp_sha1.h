@@ -39,6 +39,11 @@ class NORVANE_API TDCP_sha1 : public TDCP_hash {
   uint32_t BlockFill = 0;        // bytes waiting in BlockBuffer, 0 to 63 between calls
   uint32_t ChainWords[5] = {};   // H0 to H4
   uint8_t BlockBuffer[64] = {};  // the current, incomplete block; zero from BlockFill on
+
+ private:
+  // The part of Update from the first block that fills on, kept out of line so that a call
+  // whose bytes fit in BlockBuffer saves no registers.
+  void UpdateBlocks(const uint8_t* Data, uint32_t Size);
 };
 
 }  // namespace norvane
