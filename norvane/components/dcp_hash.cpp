@@ -21,14 +21,6 @@ const TPropertyInfo kHashProperties[] = {
 
 TDCP_hash::TDCP_hash(TComponent* AOwner) : TComponent(AOwner) {}
 
-TDCP_hash::TDCP_hash(TComponent* AOwner, const char* Algorithm, int32_t HashSize, int32_t Number)
-    : TComponent(AOwner),
-      AlgorithmNumber(Number),
-      AlgorithmValue(Algorithm),
-      HashSizeValue(HashSize) {}
-
-TDCP_hash::~TDCP_hash() = default;
-
 void TDCP_hash::UpdateStr(const std::string& Text) {
   // One Update for any text below 2 GiB (an empty one included, so the state check runs);
   // a longer text goes in pieces that fit the 32-bit size, which hashes the same bytes.

@@ -17,7 +17,7 @@ class NORVANE_API TDCP_hash : public TComponent {
   // new hash is not initialised and its state holds the burnt pattern.
   explicit TDCP_hash(TComponent* AOwner = nullptr);
   // The concrete destructor burns an initialised hash before this runs.
-  ~TDCP_hash() override;
+  ~TDCP_hash() override = default;
 
   // Discards any message in progress and starts a new one.
   virtual void Init() = 0;
@@ -38,9 +38,13 @@ class NORVANE_API TDCP_hash : public TComponent {
   void SetHashSize(int32_t Value) { DiscardNumber = Value; }
 
  protected:
-  // For a concrete class: also sets AlgorithmValue, HashSizeValue and AlgorithmNumber, the
-  // name built in place rather than assigned afterwards.
-  TDCP_hash(TComponent* AOwner, const char* Algorithm, int32_t HashSize, int32_t Number);
+  // For a concrete class: also sets AlgorithmValue, HashSizeValue and AlgorithmNumber. Inline,
+  // so that the name is built in place from a literal of known length.
+  TDCP_hash(TComponent* AOwner, const char* Algorithm, int32_t HashSize, int32_t Number)
+      : TComponent(AOwner),
+        AlgorithmNumber(Number),
+        AlgorithmValue(Algorithm),
+        HashSizeValue(HashSize) {}
 
   void GetProperties(TPropertyList& List) const override;
 

@@ -24,10 +24,6 @@ TDCP_sha1::TDCP_sha1(TComponent* AOwner) : TDCP_hash(AOwner, "SHA1", 160, 2) {
   Burn();
 }
 
-TDCP_sha1::~TDCP_sha1() {
-  if (IsInitialized) Burn();
-}
-
 void TDCP_sha1::Init() {
   Burn();
   std::memcpy(ChainWords, kInitialChain, sizeof ChainWords);
