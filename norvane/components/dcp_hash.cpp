@@ -21,8 +21,6 @@ const TPropertyInfo kHashProperties[] = {
 
 TDCP_hash::TDCP_hash(TComponent* AOwner) : TComponent(AOwner) {}
 
-TDCP_hash::~TDCP_hash() = default;
-
 void TDCP_hash::UpdateStr(const std::string& Text) {
   // One Update for any text below 2 GiB (an empty one included, so the state check runs);
   // a longer text goes in pieces that fit the 32-bit size, which hashes the same bytes.

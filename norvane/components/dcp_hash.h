@@ -17,7 +17,7 @@ class NORVANE_API TDCP_hash : public TComponent {
   // new hash is not initialised and its state holds the burnt pattern.
   explicit TDCP_hash(TComponent* AOwner = nullptr);
   // The concrete destructor burns an initialised hash before this runs.
-  ~TDCP_hash() override;
+  ~TDCP_hash() override = default;
 
   // Discards any message in progress and starts a new one.
   virtual void Init() = 0;
@@ -38,6 +38,14 @@ class NORVANE_API TDCP_hash : public TComponent {
   void SetHashSize(int32_t Value) { DiscardNumber = Value; }
 
  protected:
+  // For a concrete class: also sets AlgorithmValue, HashSizeValue and AlgorithmNumber. Inline,
+  // so that the name is built in place from a literal of known length.
+  TDCP_hash(TComponent* AOwner, const char* Algorithm, int32_t HashSize, int32_t Number)
+      : TComponent(AOwner),
+        AlgorithmNumber(Number),
+        AlgorithmValue(Algorithm),
+        HashSizeValue(HashSize) {}
+
   void GetProperties(TPropertyList& List) const override;
 
   int32_t AlgorithmNumber = 0;  // set by the concrete class (SHA-1: 2); not read here

@@ -20,15 +20,8 @@ constexpr uint32_t kInitialChain[5] = {0x67452301u, 0xEFCDAB89u, 0x98BADCFEu, 0x
 
 }  // namespace
 
-TDCP_sha1::TDCP_sha1(TComponent* AOwner) : TDCP_hash(AOwner) {
-  AlgorithmValue = "SHA1";
-  HashSizeValue = 160;
-  AlgorithmNumber = 2;
+TDCP_sha1::TDCP_sha1(TComponent* AOwner) : TDCP_hash(AOwner, "SHA1", 160, 2) {
   Burn();
-}
-
-TDCP_sha1::~TDCP_sha1() {
-  if (IsInitialized) Burn();
 }
 
 void TDCP_sha1::Init() {
@@ -69,7 +62,18 @@ void TDCP_sha1::Update(const void* Buffer, int32_t Size) {
   BitCountLow = static_cast<uint32_t>(Bits);
 
   const uint8_t* p = static_cast<const uint8_t*>(Buffer);
-  uint32_t Left = static_cast<uint32_t>(Size);
+  const uint32_t Left = static_cast<uint32_t>(Size);
+  const uint32_t Fill = BlockFill;
+  if (Left < 64 - Fill) {
+    // The bytes fit in the block: one copy, with nothing kept across the call.
+    BlockFill = Fill + Left;
+    std::memcpy(BlockBuffer + Fill, p, Left);
+    return;
+  }
+  UpdateBlocks(p, Left);
+}
+
+[[gnu::noinline]] void TDCP_sha1::UpdateBlocks(const uint8_t* p, uint32_t Left) {
   while (Left > 0) {
     const uint32_t Free = 64 - BlockFill;
     if (Left < Free) {
@@ -96,12 +100,12 @@ void TDCP_sha1::Update(const void* Buffer, int32_t Size) {
 void TDCP_sha1::Final(void* Digest) {
   if (!IsInitialized) NotInitialized();
   // 0x80, zeros and the bit count (BitCountHigh, then BitCountLow, big-endian) after the
-  // BlockFill waiting bytes, in one block or, from 56 bytes on, two; the Burn below wipes
-  // BlockBuffer and BlockFill.
-  detail::Sha1CompressLast(ChainWords, BlockBuffer, BlockFill,
-                           (uint64_t{BitCountHigh} << 32) | BitCountLow);
-  uint8_t* Out = static_cast<uint8_t*>(Digest);
-  for (int i = 0; i < 5; ++i) detail::Store32BE(Out + 4 * i, ChainWords[i]);
+  // BlockFill waiting bytes, in one block or, from 56 bytes on, two, and the chaining words
+  // to Digest (H0 first, each big-endian); the Burn below wipes BlockBuffer, ChainWords and
+  // BlockFill. The SHA-NI path writes the digest from its registers, so the final chaining
+  // value is never stored where the next message's Init puts its initial one.
+  detail::Sha1Finish(ChainWords, BlockBuffer, BlockFill,
+                     (uint64_t{BitCountHigh} << 32) | BitCountLow, static_cast<uint8_t*>(Digest));
   Burn();
 }
 

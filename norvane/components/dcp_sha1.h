@@ -14,8 +14,11 @@ class NORVANE_API TDCP_sha1 : public TDCP_hash {
  public:
   // Algorithm "SHA1", HashSize 160, AlgorithmNumber 2; not initialised.
   explicit TDCP_sha1(TComponent* AOwner = nullptr);
-  // Burns an initialised hash first.
-  ~TDCP_sha1() override;
+  // Burns an initialised hash first. Inline, so that destroying a hash costs the caller a
+  // test rather than a chain of calls.
+  ~TDCP_sha1() override {
+    if (IsInitialized) Burn();
+  }
 
   // Burns, then loads the initial chaining value of FIPS 180-1.
   void Init() override;
@@ -34,11 +37,17 @@ class NORVANE_API TDCP_sha1 : public TDCP_hash {
   // Adds Bits to the 64-bit bit count, carrying out of BitCountLow into BitCountHigh.
   void UpdateLen(uint32_t Bits);
 
-  uint32_t BitCountHigh = 0;     // high word of the message length in bits
-  uint32_t BitCountLow = 0;      // low word of the message length in bits
-  uint32_t BlockFill = 0;        // bytes waiting in BlockBuffer, 0 to 63 between calls
-  uint32_t ChainWords[5] = {};   // H0 to H4
-  uint8_t BlockBuffer[64] = {};  // the current, incomplete block; zero from BlockFill on
+  // Set by the constructor's Burn, so they carry no initialisers of their own.
+  uint32_t BitCountHigh;    // high word of the message length in bits
+  uint32_t BitCountLow;     // low word of the message length in bits
+  uint32_t BlockFill;       // bytes waiting in BlockBuffer, 0 to 63 between calls
+  uint32_t ChainWords[5];   // H0 to H4
+  uint8_t BlockBuffer[64];  // the current, incomplete block; zero from BlockFill on
+
+ private:
+  // The part of Update from the first block that fills on, kept out of line so that a call
+  // whose bytes fit in BlockBuffer saves no registers.
+  void UpdateBlocks(const uint8_t* Data, uint32_t Size);
 };
 
 }  // namespace norvane

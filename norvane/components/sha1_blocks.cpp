@@ -110,6 +110,12 @@ void Sha1CompressLastPortable(uint32_t ChainWords[5], uint8_t Buffer[64], uint32
   Sha1CompressBlocksPortable(ChainWords, Buffer, 1);
 }
 
+void Sha1FinishPortable(uint32_t ChainWords[5], uint8_t Buffer[64], uint32_t Fill, uint64_t Bits,
+                        uint8_t Digest[20]) {
+  Sha1CompressLastPortable(ChainWords, Buffer, Fill, Bits);
+  for (int i = 0; i < 5; ++i) Store32BE(Digest + 4 * i, ChainWords[i]);
+}
+
 bool Sha1UsesShaNi() {
   return NORVANE_SHA1_SHANI && CpuHas(cfSHA | cfSSSE3 | cfSSE41);
 }
@@ -127,6 +133,15 @@ void Sha1CompressLast(uint32_t ChainWords[5], uint8_t Buffer[64], uint32_t Fill,
     Sha1CompressLastShaNi(ChainWords, Buffer, Fill, Bits);
   } else {
     Sha1CompressLastPortable(ChainWords, Buffer, Fill, Bits);
+  }
+}
+
+void Sha1Finish(uint32_t ChainWords[5], uint8_t Buffer[64], uint32_t Fill, uint64_t Bits,
+                uint8_t Digest[20]) {
+  if (Sha1UsesShaNi()) {
+    Sha1FinishShaNi(ChainWords, Buffer, Fill, Bits, Digest);
+  } else {
+    Sha1FinishPortable(ChainWords, Buffer, Fill, Bits, Digest);
   }
 }
 

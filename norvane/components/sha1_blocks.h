@@ -26,7 +26,13 @@ void Sha1CompressBlocks(uint32_t ChainWords[5], const uint8_t* Data, size_t Bloc
 // afterwards (the caller wipes them).
 void Sha1CompressLast(uint32_t ChainWords[5], uint8_t Buffer[64], uint32_t Fill, uint64_t Bits);
 
-// True when the two functions above take the SHA-NI routines: the routines are compiled in
+// Sha1CompressLast, then the digest: the five chaining words, H0 first, each big-endian,
+// to Digest. ChainWords and Buffer are undefined afterwards (the caller wipes them); the
+// SHA-NI routine writes the digest straight from its registers and leaves both as they were.
+void Sha1Finish(uint32_t ChainWords[5], uint8_t Buffer[64], uint32_t Fill, uint64_t Bits,
+                uint8_t Digest[20]);
+
+// True when the functions above take the SHA-NI routines: the routines are compiled in
 // and CpuFeatures() offers SHA, SSSE3 and SSE4.1. On every processor that has these the
 // SHA-NI routine is the faster one (docs/performance.md), so no other check is made.
 bool Sha1UsesShaNi();
@@ -35,6 +41,8 @@ bool Sha1UsesShaNi();
 void Sha1CompressBlocksPortable(uint32_t ChainWords[5], const uint8_t* Data, size_t Blocks);
 void Sha1CompressLastPortable(uint32_t ChainWords[5], uint8_t Buffer[64], uint32_t Fill,
                               uint64_t Bits);
+void Sha1FinishPortable(uint32_t ChainWords[5], uint8_t Buffer[64], uint32_t Fill, uint64_t Bits,
+                        uint8_t Digest[20]);
 
 // The SHA-NI routines (sha1_blocks_x86.cpp) where NORVANE_SHA1_SHANI; elsewhere the
 // portable ones stand in and are never chosen.
@@ -42,5 +50,8 @@ void Sha1CompressBlocksShaNi(uint32_t ChainWords[5], const uint8_t* Data, size_t
 // The same end of a message in registers; Buffer is only read.
 void Sha1CompressLastShaNi(uint32_t ChainWords[5], const uint8_t Buffer[64], uint32_t Fill,
                            uint64_t Bits);
+// The same, writing the digest from the registers; ChainWords and Buffer are only read.
+void Sha1FinishShaNi(const uint32_t ChainWords[5], const uint8_t Buffer[64], uint32_t Fill,
+                     uint64_t Bits, uint8_t Digest[20]);
 
 }  // namespace norvane::detail

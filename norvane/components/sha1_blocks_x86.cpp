@@ -9,6 +9,8 @@
 
 #include <utility>
 
+#include "norvane/host/byte_order.h"
+
 namespace norvane::detail {
 
 #define NORVANE_SHA_TARGET __attribute__((target("sha,ssse3,sse4.1")))
@@ -81,6 +83,31 @@ alignas(16) constexpr uint8_t kPadding[128] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 
                                                0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,   0, 0, 0,
                                                0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80};
 
+// The end of a message in registers: the padding byte and the bit count are put in the
+// registers rather than stored into the buffer, since loading a block over bytes just
+// stored one by one would stall.
+NORVANE_SHA_INLINE void CompressLast(const uint32_t ChainWords[5], const uint8_t Buffer[64],
+                                     uint32_t Fill, uint64_t Bits, __m128i& Abcd, __m128i& E) {
+  const uint8_t* Pad = kPadding + 64 - Fill;
+  __m128i M[4];
+  for (int k = 0; k < 4; ++k) {
+    M[k] = _mm_shuffle_epi8(
+        _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Buffer + 16 * k)),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(Pad + 16 * k))),
+        ByteSwapMask());
+  }
+  const __m128i Length = _mm_set_epi32(0, 0, static_cast<int>(Bits >> 32), static_cast<int>(Bits));
+  LoadChain(ChainWords, Abcd, E);
+  if (Fill >= 56) {
+    // No room for the count: a second block of zeros and the count follows.
+    CompressBlock(Abcd, E, M[0], M[1], M[2], M[3]);
+    const __m128i Zero = _mm_setzero_si128();
+    CompressBlock(Abcd, E, Zero, Zero, Zero, Length);
+  } else {
+    CompressBlock(Abcd, E, M[0], M[1], M[2], _mm_or_si128(M[3], Length));
+  }
+}
+
 }  // namespace
 
 NORVANE_SHA_TARGET void Sha1CompressBlocksShaNi(uint32_t ChainWords[5], const uint8_t* Data,
@@ -96,28 +123,18 @@ NORVANE_SHA_TARGET void Sha1CompressBlocksShaNi(uint32_t ChainWords[5], const ui
 
 NORVANE_SHA_TARGET void Sha1CompressLastShaNi(uint32_t ChainWords[5], const uint8_t Buffer[64],
                                               uint32_t Fill, uint64_t Bits) {
-  // The padding byte and the bit count are put in the registers rather than stored into
-  // the buffer: loading a block over bytes just stored one by one would stall.
-  const uint8_t* Pad = kPadding + 64 - Fill;
-  __m128i M[4];
-  for (int k = 0; k < 4; ++k) {
-    M[k] = _mm_shuffle_epi8(
-        _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Buffer + 16 * k)),
-                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(Pad + 16 * k))),
-        ByteSwapMask());
-  }
-  const __m128i Length = _mm_set_epi32(0, 0, static_cast<int>(Bits >> 32), static_cast<int>(Bits));
   __m128i Abcd, E;
-  LoadChain(ChainWords, Abcd, E);
-  if (Fill >= 56) {
-    // No room for the count: a second block of zeros and the count follows.
-    CompressBlock(Abcd, E, M[0], M[1], M[2], M[3]);
-    const __m128i Zero = _mm_setzero_si128();
-    CompressBlock(Abcd, E, Zero, Zero, Zero, Length);
-  } else {
-    CompressBlock(Abcd, E, M[0], M[1], M[2], _mm_or_si128(M[3], Length));
-  }
+  CompressLast(ChainWords, Buffer, Fill, Bits, Abcd, E);
   StoreChain(ChainWords, Abcd, E);
+}
+
+NORVANE_SHA_TARGET void Sha1FinishShaNi(const uint32_t ChainWords[5], const uint8_t Buffer[64],
+                                        uint32_t Fill, uint64_t Bits, uint8_t Digest[20]) {
+  __m128i Abcd, E;
+  CompressLast(ChainWords, Buffer, Fill, Bits, Abcd, E);
+  // Reversing all sixteen bytes turns the lanes D, C, B, A into A to D, each big-endian.
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(Digest), _mm_shuffle_epi8(Abcd, ByteSwapMask()));
+  Store32BE(Digest + 16, static_cast<uint32_t>(_mm_extract_epi32(E, 3)));
 }
 
 #undef NORVANE_SHA_INLINE
@@ -144,6 +161,17 @@ void Sha1CompressLastShaNi(uint32_t ChainWords[5], const uint8_t Buffer[64], uin
   std::memcpy(Block, Buffer, sizeof Block);
   Sha1CompressLastPortable(ChainWords, Block, Fill, Bits);
   SecureWipe(Block, sizeof Block, 0);
+}
+
+void Sha1FinishShaNi(const uint32_t ChainWords[5], const uint8_t Buffer[64], uint32_t Fill,
+                     uint64_t Bits, uint8_t Digest[20]) {
+  uint32_t Chain[5];
+  uint8_t Block[64];
+  std::memcpy(Chain, ChainWords, sizeof Chain);
+  std::memcpy(Block, Buffer, sizeof Block);
+  Sha1FinishPortable(Chain, Block, Fill, Bits, Digest);
+  SecureWipe(Block, sizeof Block, 0);
+  SecureWipe(Chain, sizeof Chain, 0);
 }
 
 }  // namespace norvane::detail

@@ -118,18 +118,13 @@ std::vector<TPendingValue> ParseRecord(TStream& Stream, const TComponent& Compon
 
 }  // namespace
 
-TComponent::TComponent(TComponent* AOwner) {
-  if (AOwner != nullptr) AOwner->InsertComponent(this);
-}
-
-TComponent::~TComponent() {
+void TComponent::DestroyComponents() {
   while (!FComponents.empty()) {
     TComponent* Last = FComponents.back();
     FComponents.pop_back();
     Last->FOwner = nullptr;
     delete Last;
   }
-  if (FOwner != nullptr) FOwner->RemoveComponent(this);
 }
 
 TComponent* TComponent::Components(int32_t Index) const {

@@ -39,9 +39,16 @@ class NORVANE_API TComponent : public TObject {
   // With an owner, the owner destroys this component (by delete) when it is destroyed
   // itself, so an owned component must be created with new. Destroying an owned component
   // earlier takes it off its owner's list.
-  explicit TComponent(TComponent* AOwner = nullptr);
+  // Inline (like the destructor), so that creating and destroying a component without an
+  // owner or owned components costs a few stores and tests in the caller.
+  explicit TComponent(TComponent* AOwner = nullptr) {
+    if (AOwner != nullptr) AOwner->InsertComponent(this);
+  }
   // Destroys the owned components, the most recently added first, then leaves the owner.
-  ~TComponent() override;
+  ~TComponent() override {
+    if (!FComponents.empty()) DestroyComponents();
+    if (FOwner != nullptr) FOwner->RemoveComponent(this);
+  }
   TComponent(const TComponent&) = delete;
   TComponent& operator=(const TComponent&) = delete;
 
@@ -74,6 +81,9 @@ class NORVANE_API TComponent : public TObject {
   virtual void GetProperties(TPropertyList& List) const;
 
  private:
+  // The destructor's loop over owned components, out of line.
+  void DestroyComponents();
+
   TComponent* FOwner = nullptr;
   std::vector<TComponent*> FComponents;
   std::string FName;
