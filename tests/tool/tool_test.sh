@@ -14,6 +14,9 @@ unset NORVANE_KEY
 # counterparts, where there is one, follow them.
 windows=0
 [ "${NORVANE_TOOL_TEST_SYSTEM:-}" = windows ] && windows=1
+# NORVANE_TOOL_TEST_UTF8=0: the tool's C library has no UTF-8 locale (a big-endian one under
+# an emulator cannot read the build machine's locale files); the UTF-8 cases are skipped.
+utf8=${NORVANE_TOOL_TEST_UTF8:-1}
 
 failures=0
 fail() {
@@ -273,16 +276,19 @@ if [ $windows = 0 ]; then
   # POSIX only: names with line breaks and bytes that are no UTF-8, and the locales.
   # Names in messages, quoted as coreutils quotes them, in the C locale and in UTF-8.
   odd_names=("$(printf 'new\nline')" "$(printf '\xff\xfe')" "é" "a=b" "a:b" "it's" "tab$(printf '\t')x")
-  for locale in C C.UTF-8; do
+  locales=(C C.UTF-8)
+  [ "$utf8" = 0 ] && locales=(C)
+  for locale in "${locales[@]}"; do
     LC_ALL=$locale same_as_sha1sum abc "${odd_names[@]/#/missing-}" abc
     LC_ALL=$locale same_as_sha1sum abc "${odd_names[@]}"
   done
   printf 'p' > "$(printf '\xff\xfe')"
   printf 'q' > é
   printf 'r' > a=b
-  LC_ALL=C.UTF-8 same_as_sha1sum abc "$(printf '\xff\xfe')" é a=b
-  LC_ALL=C.UTF-8 sha1sum "$(printf '\xff\xfe')" é a=b "$(printf 'new\nline')" > odd.list
-  LC_ALL=C.UTF-8 same_as_sha1sum abc --check odd.list
+  locale=${locales[-1]}
+  LC_ALL=$locale same_as_sha1sum abc "$(printf '\xff\xfe')" é a=b
+  LC_ALL=$locale sha1sum "$(printf '\xff\xfe')" é a=b "$(printf 'new\nline')" > odd.list
+  LC_ALL=$locale same_as_sha1sum abc --check odd.list
   # -z: zero bytes end the lines and names are written as they are.
   same_as_sha1sum abc -z "${names[@]}"
   same_as_sha1sum abc -z --tag abc "$(printf 'new\nline')"
