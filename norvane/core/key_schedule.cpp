@@ -4,6 +4,7 @@
 #include <exception>
 #include <memory>
 
+#include "norvane/core/key_checks.h"
 #include "norvane/core/key_schedule_side.h"
 #include "norvane/core/side_round.h"
 #include "norvane/host/exception.h"
@@ -103,10 +104,16 @@ void TKeySchedule::Forget() {
   FHaveLastKey = false;
 }
 
-bool TKeySchedule::ComputeSubKeysOf(const std::string& Key) {
+namespace detail {
+void CheckScheduleKey(const TKeySchedule& Schedule, const std::string& Key) {
   if (Key.size() < 6) throw Exception("Key must have at least 6 characters.");
   if (Key.size() > 48) throw Exception("Key must be shorter than 48 characters.");
-  if (SBoxes == nullptr) throw Exception("Must specify S-BOXES.");
+  if (Schedule.SBoxes == nullptr) throw Exception("Must specify S-BOXES.");
+}
+}  // namespace detail
+
+bool TKeySchedule::ComputeSubKeysOf(const std::string& Key) {
+  detail::CheckScheduleKey(*this, Key);
 
   // The same key gives the same subkeys: take them from the last computation. SubKeys is
   // rewritten whole, so whatever a caller or a failed computation left there is replaced.

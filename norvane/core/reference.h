@@ -8,7 +8,6 @@
 #include <cstdint>
 
 #include "norvane/core/data_block.h"
-#include "norvane/core/key_schedule.h"
 #include "norvane/core/vesk_cipher.h"
 
 namespace norvane::internal {
@@ -24,9 +23,5 @@ TDataBlock ReferenceEncipher(TVeskCipher& Cipher, const TDataBlock& Block);
 TDataBlock ReferenceDecipher(TVeskCipher& Cipher, const TDataBlock& Block);
 TDataBlock ReferenceDoRoundE(TVeskCipher& Cipher, const TDataBlock& Block);
 TDataBlock ReferenceDoRoundD(TVeskCipher& Cipher, const TDataBlock& Block);
-
-// The key schedule has one implementation, which a cipher uses on both of its paths: a
-// cipher's switch to its reference rounds leaves its schedule as it is.
-inline void UseReferencePaths(TKeySchedule&, bool) {}
 
 }  // namespace norvane::internal

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "norvane/core/fast_sboxes.h"
+#include "norvane/core/key_checks.h"
 #include "norvane/core/reference.h"
 #include "norvane/core/vesk_rounds.h"
 #include "norvane/core/vesk_wide.h"
@@ -188,10 +189,17 @@ TVeskCipher::~TVeskCipher() {
   SBoxes.reset();
 }
 
-void TVeskCipher::SetStringKey(const std::string& Key) {
+namespace detail {
+void CheckCipherKey(const TVeskCipher& Cipher, const std::string& Key) {
   if (Key.size() < 6) {
     throw Exception("WARNING!: Zavidiz Cypher requires a key of at least six characters.");
   }
+  CheckScheduleKey(*Cipher.KeySchedule, Key);
+}
+}  // namespace detail
+
+void TVeskCipher::SetStringKey(const std::string& Key) {
+  detail::CheckCipherKey(*this, Key);
   // A schedule cut short would leave a half-computed key that later calls would encipher
   // under silently; refuse it instead.
   if (!KeySchedule->ComputeSubKeysOf(Key)) throw Exception("Could not build SubKeys.");

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "norvane/core/key_checks.h"
 #include "norvane/frontend/mode_engine.h"
 #include "norvane/frontend/pack.h"
 #include "norvane/frontend/pack_digits.h"
@@ -43,10 +44,10 @@ std::string TZavidizCipher::CipherString(const std::string& Text, const std::str
   }
   // A value outside the four modes would leave the text as it is, and a line that carried
   // it in clear must not be handed out as enciphered. The key is checked first, as in every
-  // operation, but no subkeys are computed for a text that will not be enciphered: a key
-  // that SetStringKey's own checks refuse (they come before any work) raises their error.
+  // operation, with SetStringKey's own checks and messages, but no subkeys are computed for
+  // a text that will not be enciphered.
   if (CipherMode > cmCBC) {
-    if (Key.size() < 6 || Key.size() > 48 || KeySchedule->SBoxes == nullptr) SetStringKey(Key);
+    detail::CheckCipherKey(*this, Key);
     throw Exception(Format("CipherString: unknown cipher mode %d; the text was not enciphered.",
                            {static_cast<int>(CipherMode)}));
   }
