@@ -10,14 +10,13 @@
 
 #include "norvane/core/vesk_cipher.h"
 #include "norvane/host/exception.h"
+#include "tests/core/core_test_support.h"
 #include "tests/support/failing_new.h"
 
 namespace norvane {
 namespace {
 
-std::vector<int32_t> SubKeysOf(const TKeySchedule& s) {
-  return std::vector<int32_t>(s.SubKeys + 1, s.SubKeys + 17);
-}
+using test::SubKeysOf;
 
 TEST(KeyScheduleAllocationFailure, IsRefusedNeverSilentlyHalfApplied) {
   const std::string Key = "a key that is long enough to allocate";

@@ -17,11 +17,15 @@
 
 #if !defined(_WIN32)
 // Windows DLLs do not take the program's operator new, so the failure tests are left out there.
+#include "tests/core/core_test_support.h"
 #include "tests/support/failing_new.h"
 #endif
 
 namespace norvane {
 namespace {
+
+using test::MessageOf;
+using test::SubKeysOf;
 
 // Reaches the protected rounds and multi-block entry points.
 class Cipher : public TVeskCipher {
@@ -42,19 +46,6 @@ TDataBlock RandomBlock(std::mt19937& Rng) {
   TDataBlock b;
   for (uint16_t& w : b.Words) w = static_cast<uint16_t>(Rng());
   return b;
-}
-
-std::vector<int32_t> SubKeysOf(const TKeySchedule& s) {
-  return std::vector<int32_t>(s.SubKeys + 1, s.SubKeys + 17);
-}
-
-std::string MessageOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Exception& e) {
-    return e.Message();
-  }
-  return "(nothing raised)";
 }
 
 // Every field of the working subkey.

@@ -13,28 +13,19 @@
 #include "norvane/core/key_schedule.h"
 #include "norvane/core/key_schedule_side.h"
 #include "norvane/host/exception.h"
+#include "tests/core/core_test_support.h"
 #include "tests/support/key_schedule_oracle.h"
 
 namespace norvane {
 namespace {
 
+using test::MessageOf;
+using test::SubKeysOf;
+
 std::string RandomText(std::mt19937& Rng, size_t Length) {
   std::string Key(Length, '\0');
   for (char& c : Key) c = static_cast<char>(Rng());
   return Key;
-}
-
-std::vector<int32_t> SubKeysOf(const TKeySchedule& s) {
-  return std::vector<int32_t>(s.SubKeys + 1, s.SubKeys + 17);
-}
-
-std::string MessageOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Exception& e) {
-    return e.Message();
-  }
-  return "(nothing raised)";
 }
 
 // The library's schedule and a schedule that the oracle fills, on the same S-boxes.

@@ -1,4 +1,5 @@
 #include "norvane/core/key_schedule.h"
+#include "tests/core/core_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -16,14 +17,7 @@
 namespace norvane {
 namespace {
 
-std::string MessageOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Exception& e) {
-    return e.Message();
-  }
-  return "(nothing raised)";
-}
+using test::MessageOf;
 
 std::vector<uint16_t> Words(TMemoryStream& s) {
   std::vector<uint16_t> w(static_cast<size_t>(s.Size() / 2));
