@@ -1,7 +1,7 @@
 // Plain text must not stay behind in freed memory: the memory streams of DecipherString and
 // DecipherText, the byte form that CipherString builds, a memory stream that regrows or is
 // emptied, and a file stream's buffer are wiped before they are freed. The global operator
-// new is replaced so that every block carries its size, and operator delete scans each block
+// new and delete are replaced by tests/support/freed_block_scan.h, which scans each block
 // that is freed while a test watches for a secret.
 #include <gtest/gtest.h>
 
@@ -18,80 +18,7 @@
 #include "norvane/host/file_stream.h"
 #include "norvane/host/memory_stream.h"
 #include "tests/frontend/test_support.h"
-
-namespace {
-
-// Room in front of each block for its size, keeping the block's alignment.
-constexpr std::size_t kHeader = alignof(std::max_align_t);
-
-bool gWatching = false;
-std::string gSecret;
-long gFreedWithSecret = 0;
-
-// A new block is filled first: malloc may hand out memory that something freed unwiped
-// (the test's own strings, the C library's file buffers), and a secret found when the block
-// is freed must be one that its owner wrote there.
-void* Allocate(std::size_t Size) {
-  auto* p = static_cast<unsigned char*>(std::malloc(Size + kHeader));
-  if (p == nullptr) throw std::bad_alloc();
-  std::memcpy(p, &Size, sizeof Size);
-  std::memset(p + kHeader, 0xA5, Size);
-  return p + kHeader;
-}
-
-void Release(void* Block) {
-  if (Block == nullptr) return;
-  auto* p = static_cast<unsigned char*>(Block) - kHeader;
-  std::size_t Size;
-  std::memcpy(&Size, p, sizeof Size);
-  if (gWatching) {
-    const auto* b = static_cast<const unsigned char*>(Block);
-    const auto* s = reinterpret_cast<const unsigned char*>(gSecret.data());
-    if (std::search(b, b + Size, s, s + gSecret.size()) != b + Size) ++gFreedWithSecret;
-  }
-  std::free(p);
-}
-
-}  // namespace
-
-void* operator new(std::size_t Size) {
-  return Allocate(Size);
-}
-void* operator new[](std::size_t Size) {
-  return Allocate(Size);
-}
-void* operator new(std::size_t Size, const std::nothrow_t&) noexcept {
-  try {
-    return Allocate(Size);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-}
-void* operator new[](std::size_t Size, const std::nothrow_t&) noexcept {
-  try {
-    return Allocate(Size);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-}
-void operator delete(void* p) noexcept {
-  Release(p);
-}
-void operator delete[](void* p) noexcept {
-  Release(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  Release(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-  Release(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-  Release(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
-  Release(p);
-}
+#include "tests/support/freed_block_scan.h"
 
 namespace norvane {
 namespace {
@@ -110,12 +37,10 @@ std::string Secret(size_t Length) {
 // test's own strings and GoogleTest's allocations stay outside.
 template <class F>
 long FreedHolding(const std::string& Watched, F&& Call) {
-  gSecret = Watched;
-  gFreedWithSecret = 0;
-  gWatching = true;
+  freed::Watch({Watched});
   Call();
-  gWatching = false;
-  return gFreedWithSecret;
+  freed::StopWatching();
+  return freed::BlocksHolding(0);
 }
 
 // The scan sees what a freed block holds: a block freed with the secret in it is found.
