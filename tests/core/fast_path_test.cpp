@@ -14,10 +14,10 @@
 #include "norvane/core/fast_sboxes.h"
 #include "norvane/core/reference.h"
 #include "norvane/host/exception.h"
+#include "tests/core/core_test_support.h"
 
 #if !defined(_WIN32)
 // Windows DLLs do not take the program's operator new, so the failure tests are left out there.
-#include "tests/core/core_test_support.h"
 #include "tests/support/failing_new.h"
 #endif
 
