@@ -595,12 +595,32 @@ end;
 
 { ---- Failures as exceptions --------------------------------------------------------------- }
 
+const
+  RoundKey = 'pascal-round-trip';
+  RoundIV: TNorvaneBlock = ($11, $22, $33, $44, $55, $66, $77, $88);
+  ModeNames: array[0..3] of string = ('ofb', 'ecb', 'cfb', 'cbc');
+
+type
+  { A stream whose reads fail, as a disk that went away. }
+  TFailingStream = class(TMemoryStream)
+  public
+    function Read(var Buffer; Count: Longint): Longint; override;
+  end;
+
+function TFailingStream.Read(var Buffer; Count: Longint): Longint;
+begin
+  Result := 0;
+  if Count > 0 then
+    raise EReadError.Create('the disk went away');
+end;
+
 procedure TestErrors;
 var
   C: TNorvaneCipher;
   Bf: TNorvaneBlowfish;
   H: TNorvaneSha1;
   Seven: TBytes;
+  Failing: TFailingStream;
   Before: TNorvaneSha1Digest;
 begin
   C := TNorvaneCipher.Create(NV_MODE_CBC);
@@ -625,6 +645,19 @@ begin
     try C.Mode := 4; except on E: ENorvaneError do Caught(E) end;
     Check((Status = NV_E_INVALID_ARGUMENT) and (Cls = ENorvaneInvalidArgument), 'mode 4');
     Check(C.Mode = NV_MODE_CBC, 'a refused mode leaves the mode');
+    { A stream that raises: the library's read error, with the stream's message. }
+    C.IV := RoundIV;
+    Failing := TFailingStream.Create;
+    try
+      Failing.WriteBuffer(Pattern(16, 2)[0], 16);
+      Failing.Position := 0;
+      Clear;
+      try C.EncryptStream(Failing, UTF8String('secret-key')); except on E: ENorvaneError do Caught(E) end;
+      Check((Cls = ENorvaneReadError) and (Pos('the disk went away', Message) > 0),
+        'a failing stream: ' + Message);
+    finally
+      Failing.Free;
+    end;
     Clear;
     try C.EncryptFile(IncludeTrailingPathDelimiter(WorkDir) +
       'missing.bin', 0, UTF8String('secret-key')); except on E: ENorvaneError do Caught(E) end;
@@ -677,10 +710,6 @@ end;
 
 { ---- Round trips through files that the tool reads and writes ----------------------------- }
 
-const
-  RoundKey = 'pascal-round-trip';
-  RoundIV: TNorvaneBlock = ($11, $22, $33, $44, $55, $66, $77, $88);
-  ModeNames: array[0..3] of string = ('ofb', 'ecb', 'cfb', 'cbc');
 
 function Tool(const Args: array of string): Integer;
 var
