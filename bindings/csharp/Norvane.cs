@@ -131,7 +131,7 @@ namespace Norvane
         {
             if (status == NativeMethods.NV_OK)
                 return;
-            string message = Utf8(NativeMethods.nv_last_error_message());
+            string message = Message(NativeMethods.nv_last_error_message());
             if (message.Length == 0)
                 message = StatusName(status);
             if (inner != null)
@@ -161,18 +161,9 @@ namespace Norvane
 
         private static string Ascii(IntPtr text) { return Marshal.PtrToStringAnsi(text) ?? ""; }
 
-        // The library's messages quote file names and inputs as the bytes they were.
-        private static string Utf8(IntPtr text)
-        {
-            if (text == IntPtr.Zero)
-                return "";
-            int length = 0;
-            while (Marshal.ReadByte(text, length) != 0)
-                ++length;
-            byte[] bytes = new byte[length];
-            Marshal.Copy(text, bytes, 0, length);
-            return Encoding.UTF8.GetString(bytes);
-        }
+        // The library's messages quote file names as the bytes it gave the system: the ANSI
+        // code page on Windows, UTF-8 elsewhere, which is what PtrToStringAnsi reads on each.
+        private static string Message(IntPtr text) { return Marshal.PtrToStringAnsi(text) ?? ""; }
 
         internal static byte[] Bytes(string text, string name)
         {

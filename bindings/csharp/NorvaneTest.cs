@@ -431,6 +431,13 @@ internal static class NorvaneTest
                   "a missing file: " + (e == null ? "" : e.Message));
             e = Thrown(() => c.EncryptFile(Path.Combine(work, "a\0.bak"), 0, "secret-key"));
             Check(e is ArgumentException, "a zero character in a file name is refused");
+            // A name outside ASCII reaches the system as its UTF-8 bytes.
+            string accented = Path.Combine(work, "d\u00e9j\u00e0.bin");
+            File.WriteAllBytes(accented, Pattern(16, 4));
+            c.IV = new byte[] { 1, 2, 3, 4, 5, 6, 7, 8 };
+            c.EncryptFile(accented, 0, "secret-key");
+            Check(File.ReadAllBytes(accented).Length == 24, "a file name outside ASCII");
+            Check(Directory.GetFiles(work, "d*j*.bin").Length == 1, "one file of that name");
             e = Thrown(() => c.EncryptBuffer(new byte[16], 10, 8, new byte[8]));
             Check(e is ArgumentOutOfRangeException, "a range outside the array is refused");
             e = Thrown(() => c.EncryptStream(null, "secret-key"));

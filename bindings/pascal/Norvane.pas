@@ -247,7 +247,7 @@ end;
   ANSI code page, which the library's file calls use, refusing any name that it cannot hold
   exactly (a best-fit replacement could name another file). A zero character would cut the
   name short, so it is refused everywhere. }
-function NativePath(const Path: string): AnsiString;
+function NativePath(const Path: string): RawByteString;
 {$IFDEF MSWINDOWS}
 const
   WC_NO_BEST_FIT_CHARS = $400;
@@ -255,6 +255,11 @@ var
   Wide: UnicodeString;
   Size: Integer;
   UsedDefault: BOOL;
+{$ELSE}
+{$IFDEF UNICODE}
+var
+  Utf8: UTF8String;
+{$ENDIF}
 {$ENDIF}
 begin
   if Pos(#0, Path) > 0 then
@@ -275,7 +280,18 @@ begin
   if UsedDefault then
     Refuse('a file name holds characters outside the ANSI code page: ' + Path);
 {$ELSE}
-  Result := AnsiString(UTF8String(Path));
+  { The bytes themselves, without a code page conversion: a Unicode string as UTF-8, an
+    AnsiString (Free Pascal's string) as the bytes that the program's own file calls use. }
+{$IFDEF UNICODE}
+  Utf8 := UTF8Encode(Path);
+  SetLength(Result, Length(Utf8));
+  if Length(Utf8) > 0 then
+    Move(Utf8[1], Result[1], Length(Utf8));
+{$ELSE}
+  SetLength(Result, Length(Path));
+  if Length(Path) > 0 then
+    Move(Path[1], Result[1], Length(Path));
+{$ENDIF}
 {$ENDIF}
 end;
 

@@ -620,6 +620,7 @@ var
   Bf: TNorvaneBlowfish;
   H: TNorvaneSha1;
   Seven: TBytes;
+  Accented: string;
   Failing: TFailingStream;
   Before: TNorvaneSha1Digest;
 begin
@@ -668,6 +669,12 @@ begin
       'a'#0'.bak', 0, UTF8String('secret-key')); except on E: ENorvaneError do Caught(E) end;
     Check((Status = NV_E_INVALID_ARGUMENT) and (Cls = ENorvaneInvalidArgument),
       'a zero character in a file name is refused');
+    { A name outside ASCII reaches the system as the same bytes. }
+    Accented := IncludeTrailingPathDelimiter(WorkDir) + 'd'#$C3#$A9'j'#$C3#$A0'.bin';
+    WriteFileBytes(Accented, Pattern(16, 4));
+    C.IV := RoundIV;
+    C.EncryptFile(Accented, 0, UTF8String('secret-key'));
+    Check(Length(ReadFileBytes(Accented)) = 24, 'a file name outside ASCII');
   finally
     C.Free;
   end;
