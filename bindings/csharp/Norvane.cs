@@ -700,11 +700,17 @@ namespace Norvane
         public static byte[] Digest(string text) { return Digest(Library.Bytes(text, "text")); }
     }
 
-    // Blowfish (TDCP_blowfish). One chaining vector serves both directions: call Reset
-    // between enciphering and deciphering.
+    // Blowfish (TDCP_blowfish). The component has one chaining vector for both directions and
+    // both chained modes, so a call that would continue another mode or direction's chain (and
+    // give garbage) throws InvalidOperationException: call Reset (or Init) first.
     public sealed unsafe class Blowfish : IDisposable
     {
+        private static readonly string[] ChainNames = { "", "CBC encipherment", "CBC decipherment",
+                                                        "CFB8 encipherment", "CFB8 decipherment" };
         private readonly BlowfishHandle handle;
+        // The chained operation that the chaining vector continues (an index of ChainNames;
+        // 0 after Init, Reset or Burn).
+        private int chain;
 
         // A cipher that is not keyed yet.
         public Blowfish()
@@ -735,6 +741,7 @@ namespace Norvane
             {
                 Library.Check(NativeMethods.nv_blowfish_init(handle, k, key.Length * 8, iv == null ? null : v));
             }
+            chain = 0;
         }
 
         // Keyed with the SHA-1 digest of the passphrase and the vector derived from it.
@@ -746,6 +753,7 @@ namespace Norvane
             {
                 Library.Check(NativeMethods.nv_blowfish_init_str(handle, p, new UIntPtr((uint)passphrase.Length)));
             }
+            chain = 0;
         }
 
         public void InitStr(string passphrase)
@@ -762,8 +770,17 @@ namespace Norvane
         }
 
         // Back to the chaining vector of the last Init.
-        public void Reset() { Library.Check(NativeMethods.nv_blowfish_reset(handle)); }
-        public void Burn() { Library.Check(NativeMethods.nv_blowfish_burn(handle)); }
+        public void Reset()
+        {
+            Library.Check(NativeMethods.nv_blowfish_reset(handle));
+            chain = 0;
+        }
+
+        public void Burn()
+        {
+            Library.Check(NativeMethods.nv_blowfish_burn(handle));
+            chain = 0;
+        }
 
         // Whole 8-byte blocks, each alone.
         public byte[] EncryptEcb(byte[] data) { return Run(0, true, data); }
@@ -779,6 +796,10 @@ namespace Norvane
         {
             if (data == null)
                 throw new ArgumentNullException("data");
+            int next = kind == 0 ? 0 : 1 + 2 * (kind - 1) + (encrypt ? 0 : 1);
+            if (next != 0 && chain != 0 && chain != next)
+                throw new InvalidOperationException("Blowfish: the chaining vector continues a " + ChainNames[chain] +
+                                                    "; call Reset before a " + ChainNames[next]);
             if (kind == 0 && data.Length % NativeMethods.NV_BLOCK_SIZE != 0)
                 throw new ArgumentException("Blowfish ECB: " + data.Length + " bytes are not whole 8-byte blocks",
                                             "data");
@@ -806,6 +827,8 @@ namespace Norvane
                 }
             }
             Library.Check(status);
+            if (next != 0)
+                chain = next;
             return output;
         }
     }

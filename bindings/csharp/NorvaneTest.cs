@@ -462,6 +462,17 @@ internal static class NorvaneTest
             Check(e is ArgumentException, "ECB blocks of 12 bytes are refused");
             e = Thrown(() => b.Init(Pattern(16, 3), new byte[7]));
             Check(e is ArgumentException, "an IV of 7 bytes is refused");
+            // One chaining vector: continuing it in the same direction is the one call on the
+            // whole, another direction or mode without Reset is refused.
+            byte[] whole = b.EncryptCbc(Pattern(16, 5));
+            b.Reset();
+            byte[] first = b.EncryptCbc(Slice(Pattern(16, 5), 0, 8)), second = b.EncryptCbc(Slice(Pattern(16, 5), 8, 8));
+            Check(Hex(first) + Hex(second) == Hex(whole), "CBC continued over two calls");
+            e = Thrown(() => b.DecryptCbc(whole));
+            Check(e is InvalidOperationException, "deciphering a CBC encipherment's chain");
+            Check(Thrown(() => b.EncryptCfb8(whole)) is InvalidOperationException, "CFB8 on a CBC chain");
+            b.Reset();
+            Check(Same(b.DecryptCbc(whole), Pattern(16, 5)), "after Reset the other direction works");
         }
         using (Sha1 h = new Sha1())
         {

@@ -129,6 +129,9 @@ type
   TNorvaneBlowfish = class
   private
     FHandle: Pnv_blowfish;
+    { The chained operation that the chaining vector continues: 0 none (after Init, Reset
+      or Burn), else 1 + 2 * (Kind - 1) + Ord(not Encrypt) for CBC (Kind 1) and CFB8 (2). }
+    FChain: Integer;
     procedure Run(Encrypt: Boolean; const Data: TBytes; var Output: TBytes; Kind: Integer);
   public
     { A cipher that is not keyed yet. }
@@ -149,7 +152,9 @@ type
     { Whole 8-byte blocks, each alone. }
     function EncryptECBBlocks(const Data: TBytes): TBytes;
     function DecryptECBBlocks(const Data: TBytes): TBytes;
-    { Chained; consecutive calls continue the chain (one chain for both directions). }
+    { Chained; consecutive calls continue the chain. The component has one chaining vector
+      for both directions and both modes, so a call that would continue another mode or
+      direction's chain (and give garbage) is refused: call Reset (or Init) first. }
     function EncryptCBC(const Data: TBytes): TBytes;
     function DecryptCBC(const Data: TBytes): TBytes;
     function EncryptCFB8(const Data: TBytes): TBytes;
@@ -809,17 +814,20 @@ procedure TNorvaneBlowfish.Init(const Key: TBytes);
 begin
   CheckKeyLength(Key);
   NorvaneCheck(nv_blowfish_init(FHandle, At(Key), Length(Key) * 8, nil));
+  FChain := 0;
 end;
 
 procedure TNorvaneBlowfish.Init(const Key: TBytes; const AIV: TNorvaneBlock);
 begin
   CheckKeyLength(Key);
   NorvaneCheck(nv_blowfish_init(FHandle, At(Key), Length(Key) * 8, @AIV[0]));
+  FChain := 0;
 end;
 
 procedure TNorvaneBlowfish.InitStr(const Passphrase: TBytes);
 begin
   NorvaneCheck(nv_blowfish_init_str(FHandle, At(Passphrase), Length(Passphrase)));
+  FChain := 0;
 end;
 
 procedure TNorvaneBlowfish.InitStr(const Passphrase: UTF8String);
@@ -836,11 +844,13 @@ end;
 
 procedure TNorvaneBlowfish.Reset;
 begin
+  FChain := 0;
   NorvaneCheck(nv_blowfish_reset(FHandle));
 end;
 
 procedure TNorvaneBlowfish.Burn;
 begin
+  FChain := 0;
   NorvaneCheck(nv_blowfish_burn(FHandle));
 end;
 
@@ -855,11 +865,24 @@ begin
 end;
 
 { Kind: 0 ECB blocks, 1 CBC, 2 CFB8. }
+const
+  SChainNames: array[1..4] of string = ('CBC encipherment', 'CBC decipherment',
+    'CFB8 encipherment', 'CFB8 decipherment');
+
 procedure TNorvaneBlowfish.Run(Encrypt: Boolean; const Data: TBytes; var Output: TBytes;
   Kind: Integer);
 var
   Status: Integer;
+  Chain: Integer;
 begin
+  Chain := 0;
+  if Kind > 0 then
+  begin
+    Chain := 1 + 2 * (Kind - 1) + Ord(not Encrypt);
+    if (FChain <> 0) and (FChain <> Chain) then
+      Refuse('Blowfish: the chaining vector continues a ' + SChainNames[FChain] +
+        '; call Reset before a ' + SChainNames[Chain]);
+  end;
   SetLength(Output, Length(Data));
   case Kind of
     0:
@@ -886,6 +909,8 @@ begin
       Status := nv_blowfish_decrypt_cfb8(FHandle, At(Data), At(Output), Length(Data));
   end;
   NorvaneCheck(Status);
+  if Chain <> 0 then
+    FChain := Chain;
 end;
 
 function TNorvaneBlowfish.EncryptECBBlocks(const Data: TBytes): TBytes;

@@ -619,7 +619,7 @@ var
   C: TNorvaneCipher;
   Bf: TNorvaneBlowfish;
   H: TNorvaneSha1;
-  Seven: TBytes;
+  Seven, First, Second: TBytes;
   Accented: string;
   Failing: TFailingStream;
   Before: TNorvaneSha1Digest;
@@ -688,6 +688,21 @@ begin
     Clear;
     try Bf.EncryptECBBlocks(Pattern(12, 3)); except on E: ENorvaneError do Caught(E) end;
     Check(Cls = ENorvaneInvalidArgument, 'ECB blocks of 12 bytes are refused');
+    { One chaining vector: continuing it in the same direction is the one call on the whole,
+      another direction or mode without Reset is refused. }
+    Seven := Bf.EncryptCBC(Pattern(16, 5));
+    Bf.Reset;
+    First := Bf.EncryptCBC(Copy(Pattern(16, 5), 0, 8));
+    Second := Bf.EncryptCBC(Copy(Pattern(16, 5), 8, 8));
+    Check(BytesHex(First) + BytesHex(Second) = BytesHex(Seven), 'CBC continued over two calls');
+    Clear;
+    try Bf.DecryptCBC(Seven); except on E: ENorvaneError do Caught(E) end;
+    Check(Cls = ENorvaneInvalidArgument, 'deciphering a CBC encipherment''s chain: ' + Message);
+    Clear;
+    try Bf.EncryptCFB8(Seven); except on E: ENorvaneError do Caught(E) end;
+    Check(Cls = ENorvaneInvalidArgument, 'CFB8 on a CBC chain');
+    Bf.Reset;
+    Check(Same(Bf.DecryptCBC(Seven), Pattern(16, 5)), 'after Reset the other direction works');
     Bf.Burn;
     Clear;
     try Bf.EncryptCBC(Pattern(8, 3)); except on E: ENorvaneError do Caught(E) end;
