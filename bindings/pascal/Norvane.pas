@@ -329,19 +329,27 @@ type
   end;
   PStreamContext = ^TStreamContext;
 
-{ Exceptions must not cross the library's frames: each callback catches them, keeps the
-  message and reports the failure as a negative result. }
+{ Exceptions must not cross the library's frames: each callback catches every one, keeps
+  the first one's message and reports the failure as a negative result. }
+function Failed(context: Pointer): Int32;
+begin
+  if PStreamContext(context)^.Failure = '' then
+  begin
+    if ExceptObject is Exception then
+      PStreamContext(context)^.Failure := Exception(ExceptObject).Message
+    else
+      PStreamContext(context)^.Failure := 'an exception of the stream';
+  end;
+  Result := -1;
+end;
+
 function StreamRead(context: Pointer; buffer: Pointer; count: Int32): Int32;
   {$IFDEF WIN32}stdcall{$ELSE}cdecl{$ENDIF};
 begin
   try
     Result := PStreamContext(context)^.Stream.Read(buffer^, count);
   except
-    on E: Exception do
-    begin
-      PStreamContext(context)^.Failure := E.Message;
-      Result := -1;
-    end;
+    Result := Failed(context);
   end;
 end;
 
@@ -351,11 +359,7 @@ begin
   try
     Result := PStreamContext(context)^.Stream.Write(buffer^, count);
   except
-    on E: Exception do
-    begin
-      PStreamContext(context)^.Failure := E.Message;
-      Result := -1;
-    end;
+    Result := Failed(context);
   end;
 end;
 
@@ -371,11 +375,7 @@ begin
       Result := -1;
     end;
   except
-    on E: Exception do
-    begin
-      PStreamContext(context)^.Failure := E.Message;
-      Result := -1;
-    end;
+    Result := Failed(context);
   end;
 end;
 
@@ -385,11 +385,7 @@ begin
   try
     Result := PStreamContext(context)^.Stream.Size;
   except
-    on E: Exception do
-    begin
-      PStreamContext(context)^.Failure := E.Message;
-      Result := -1;
-    end;
+    Result := Failed(context);
   end;
 end;
 
@@ -400,11 +396,7 @@ begin
     PStreamContext(context)^.Stream.Size := size;
     Result := 0;
   except
-    on E: Exception do
-    begin
-      PStreamContext(context)^.Failure := E.Message;
-      Result := -1;
-    end;
+    Result := Failed(context);
   end;
 end;
 
