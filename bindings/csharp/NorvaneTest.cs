@@ -313,82 +313,89 @@ internal static class NorvaneTest
             int mode = int.Parse(f[1]);
             byte[] iv = FromHex(f[2]), key = FromHex(f[3]), input = FromHex(f[4]), output = FromHex(f[5]);
             string name = op + " (line " + number + ")";
-            switch (op)
+            try
             {
-            case "cipher_buffer":
-            case "decipher_buffer":
-                using (Cipher c = NewCipher(mode, iv))
-                    Check(Same(op == "cipher_buffer" ? c.Encrypt(input, key) : c.Decrypt(input, key), output), name);
-                break;
-            case "cipher_string":
-                using (Cipher c = NewCipher(mode, iv))
+                switch (op)
                 {
-                    Check(c.StringSize(input.Length) == output.Length, name + " size");
-                    Check(c.EncryptString(input, key) == Encoding.ASCII.GetString(output), name);
-                }
-                break;
-            case "decipher_string":
-            case "decipher_text":
-            case "decipher_text_filtered":
-                using (Cipher c = new Cipher())
-                {
-                    string text = Encoding.ASCII.GetString(input);
-                    byte[] got = op == "decipher_string" ? c.DecryptString(text, key)
-                                                         : c.DecryptText(text, key, op == "decipher_text_filtered");
-                    Check(Same(got, output), name);
-                    Check((int)c.Mode == mode, name + " takes the mode from the line");
-                }
-                break;
-            case "cipher_stream_from_8":
-            case "decipher_stream_from_8":
-                RunStreamCase(op, mode, iv, key, input, output, name);
-                break;
-            case "sha1":
-                Check(Same(Sha1.Digest(input), output), name);
-                using (Sha1 h = new Sha1())
-                {
-                    if (input.Length > 0)
+                case "cipher_buffer":
+                case "decipher_buffer":
+                    using (Cipher c = NewCipher(mode, iv))
+                        Check(Same(op == "cipher_buffer" ? c.Encrypt(input, key) : c.Decrypt(input, key), output), name);
+                    break;
+                case "cipher_string":
+                    using (Cipher c = NewCipher(mode, iv))
                     {
-                        h.Update(input, 0, 1);
-                        h.Update(input, 1, input.Length - 1);
+                        Check(c.StringSize(input.Length) == output.Length, name + " size");
+                        Check(c.EncryptString(input, key) == Encoding.ASCII.GetString(output), name);
                     }
-                    Check(Same(h.Final(), output), name + " in two pieces");
-                }
-                break;
-            case "table_cell":
-                Check(Library.TableCell(input[0], input[1]) == (output[0] | output[1] << 8), name);
-                break;
-            default:
-                if (op.StartsWith("bf_", StringComparison.Ordinal))
-                {
-                    using (Blowfish b = new Blowfish())
+                    break;
+                case "decipher_string":
+                case "decipher_text":
+                case "decipher_text_filtered":
+                    using (Cipher c = new Cipher())
                     {
-                        if (op == "bf_str_cbc_enc")
-                            b.InitStr(key);
-                        else
-                            b.Init(key, iv.Length == 8 ? iv : null);
-                        byte[] got;
-                        switch (op)
-                        {
-                        case "bf_ecb_enc": got = b.EncryptEcb(input); break;
-                        case "bf_ecb_dec": got = b.DecryptEcb(input); break;
-                        case "bf_cbc_dec": got = b.DecryptCbc(input); break;
-                        case "bf_cfb8_enc": got = b.EncryptCfb8(input); break;
-                        case "bf_cfb8_dec": got = b.DecryptCfb8(input); break;
-                        default: got = b.EncryptCbc(input); break;
-                        }
+                        string text = Encoding.ASCII.GetString(input);
+                        byte[] got = op == "decipher_string" ? c.DecryptString(text, key)
+                                                             : c.DecryptText(text, key, op == "decipher_text_filtered");
                         Check(Same(got, output), name);
+                        Check((int)c.Mode == mode, name + " takes the mode from the line");
                     }
+                    break;
+                case "cipher_stream_from_8":
+                case "decipher_stream_from_8":
+                    RunStreamCase(op, mode, iv, key, input, output, name);
+                    break;
+                case "sha1":
+                    Check(Same(Sha1.Digest(input), output), name);
+                    using (Sha1 h = new Sha1())
+                    {
+                        if (input.Length > 0)
+                        {
+                            h.Update(input, 0, 1);
+                            h.Update(input, 1, input.Length - 1);
+                        }
+                        Check(Same(h.Final(), output), name + " in two pieces");
+                    }
+                    break;
+                case "table_cell":
+                    Check(Library.TableCell(input[0], input[1]) == (output[0] | output[1] << 8), name);
+                    break;
+                default:
+                    if (op.StartsWith("bf_", StringComparison.Ordinal))
+                    {
+                        using (Blowfish b = new Blowfish())
+                        {
+                            if (op == "bf_str_cbc_enc")
+                                b.InitStr(key);
+                            else
+                                b.Init(key, iv.Length == 8 ? iv : null);
+                            byte[] got;
+                            switch (op)
+                            {
+                            case "bf_ecb_enc": got = b.EncryptEcb(input); break;
+                            case "bf_ecb_dec": got = b.DecryptEcb(input); break;
+                            case "bf_cbc_dec": got = b.DecryptCbc(input); break;
+                            case "bf_cfb8_enc": got = b.EncryptCfb8(input); break;
+                            case "bf_cfb8_dec": got = b.DecryptCfb8(input); break;
+                            default: got = b.EncryptCbc(input); break;
+                            }
+                            Check(Same(got, output), name);
+                        }
+                    }
+                    else if (op.StartsWith("error_", StringComparison.Ordinal))
+                    {
+                        RunErrorCase(op, mode, key, input, output, name);
+                    }
+                    else
+                    {
+                        Check(false, "unknown case " + name);
+                    }
+                    break;
                 }
-                else if (op.StartsWith("error_", StringComparison.Ordinal))
-                {
-                    RunErrorCase(op, mode, key, input, output, name);
-                }
-                else
-                {
-                    Check(false, "unknown case " + name);
-                }
-                break;
+            }
+            catch (Exception e)
+            {
+                Check(false, name + ": unexpected " + e.GetType().Name + ": " + e.Message);
             }
         }
         Check(seen > 500, "the reference table has its cases (" + seen + ")");

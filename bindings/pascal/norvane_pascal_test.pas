@@ -495,96 +495,101 @@ begin
       Input := HexToBytes(F[4]);
       Output := HexToBytes(F[5]);
       Name := Op + ' (line ' + IntToStr(I + 1) + ')';
-      if (Op = 'cipher_buffer') or (Op = 'decipher_buffer') then
-      begin
-        C := NewCipher(Mode, IV);
-        try
-          if Op = 'cipher_buffer' then
-            Got := C.Encrypt(Input, Key)
-          else
-            Got := C.Decrypt(Input, Key);
-          Check(Same(Got, Output), Name);
-        finally
-          C.Free;
-        end;
-      end
-      else if Op = 'cipher_string' then
-      begin
-        C := NewCipher(Mode, IV);
-        try
-          Check(C.StringSize(Length(Input)) = NativeUInt(Length(Output)), Name + ' size');
-          Check(C.EncryptString(Input, Key) = AsLine(Output), Name);
-        finally
-          C.Free;
-        end;
-      end
-      else if (Op = 'decipher_string') or (Op = 'decipher_text') or
-        (Op = 'decipher_text_filtered') then
-      begin
-        C := TNorvaneCipher.Create;
-        try
-          if Op = 'decipher_string' then
-            Got := C.DecryptString(AsLine(Input), Key)
-          else
-            Got := C.DecryptText(AsLine(Input), Key, Op = 'decipher_text_filtered');
-          Check(Same(Got, Output), Name);
-          Check(C.Mode = Mode, Name + ' takes the mode from the line');
-        finally
-          C.Free;
-        end;
-      end
-      else if (Op = 'cipher_stream_from_8') or (Op = 'decipher_stream_from_8') then
-        RunStreamCase(Op, Mode, IV, Key, Input, Output, Name)
-      else if Op = 'sha1' then
-      begin
-        Digest := TNorvaneSha1.Digest(Input);
-        Check(ToHex(Digest, 20) = BytesHex(Output), Name);
-        H := TNorvaneSha1.Create;
-        try
-          if Length(Input) > 0 then
-          begin
-            H.Update(Input[0], 1);
-            H.Update(Copy(Input, 1, MaxInt));
+      try
+        if (Op = 'cipher_buffer') or (Op = 'decipher_buffer') then
+        begin
+          C := NewCipher(Mode, IV);
+          try
+            if Op = 'cipher_buffer' then
+              Got := C.Encrypt(Input, Key)
+            else
+              Got := C.Decrypt(Input, Key);
+            Check(Same(Got, Output), Name);
+          finally
+            C.Free;
           end;
-          Digest := H.Final;
-          Check(ToHex(Digest, 20) = BytesHex(Output), Name + ' in two pieces');
-        finally
-          H.Free;
-        end;
-      end
-      else if Copy(Op, 1, 3) = 'bf_' then
-      begin
-        Bf := TNorvaneBlowfish.Create;
-        try
-          if Op = 'bf_str_cbc_enc' then
-            Bf.InitStr(Key)
-          else if Length(IV) = NV_BLOCK_SIZE then
-            Bf.Init(Key, AsBlock(IV))
-          else
-            Bf.Init(Key);
-          if (Op = 'bf_cbc_enc') or (Op = 'bf_str_cbc_enc') then
-            Got := Bf.EncryptCBC(Input)
-          else if Op = 'bf_cbc_dec' then
-            Got := Bf.DecryptCBC(Input)
-          else if Op = 'bf_ecb_enc' then
-            Got := Bf.EncryptECBBlocks(Input)
-          else if Op = 'bf_ecb_dec' then
-            Got := Bf.DecryptECBBlocks(Input)
-          else if Op = 'bf_cfb8_enc' then
-            Got := Bf.EncryptCFB8(Input)
-          else
-            Got := Bf.DecryptCFB8(Input);
-          Check(Same(Got, Output), Name);
-        finally
-          Bf.Free;
-        end;
-      end
-      else if Op = 'table_cell' then
-        Check(NorvaneTableCell(Input[0], Input[1]) = Output[0] or (Output[1] shl 8), Name)
-      else if Copy(Op, 1, 6) = 'error_' then
-        RunErrorCase(Op, Mode, Key, Input, Output, Name)
-      else
-        Check(False, 'unknown case ' + Name);
+        end
+        else if Op = 'cipher_string' then
+        begin
+          C := NewCipher(Mode, IV);
+          try
+            Check(C.StringSize(Length(Input)) = NativeUInt(Length(Output)), Name + ' size');
+            Check(C.EncryptString(Input, Key) = AsLine(Output), Name);
+          finally
+            C.Free;
+          end;
+        end
+        else if (Op = 'decipher_string') or (Op = 'decipher_text') or
+          (Op = 'decipher_text_filtered') then
+        begin
+          C := TNorvaneCipher.Create;
+          try
+            if Op = 'decipher_string' then
+              Got := C.DecryptString(AsLine(Input), Key)
+            else
+              Got := C.DecryptText(AsLine(Input), Key, Op = 'decipher_text_filtered');
+            Check(Same(Got, Output), Name);
+            Check(C.Mode = Mode, Name + ' takes the mode from the line');
+          finally
+            C.Free;
+          end;
+        end
+        else if (Op = 'cipher_stream_from_8') or (Op = 'decipher_stream_from_8') then
+          RunStreamCase(Op, Mode, IV, Key, Input, Output, Name)
+        else if Op = 'sha1' then
+        begin
+          Digest := TNorvaneSha1.Digest(Input);
+          Check(ToHex(Digest, 20) = BytesHex(Output), Name);
+          H := TNorvaneSha1.Create;
+          try
+            if Length(Input) > 0 then
+            begin
+              H.Update(Input[0], 1);
+              H.Update(Copy(Input, 1, MaxInt));
+            end;
+            Digest := H.Final;
+            Check(ToHex(Digest, 20) = BytesHex(Output), Name + ' in two pieces');
+          finally
+            H.Free;
+          end;
+        end
+        else if Copy(Op, 1, 3) = 'bf_' then
+        begin
+          Bf := TNorvaneBlowfish.Create;
+          try
+            if Op = 'bf_str_cbc_enc' then
+              Bf.InitStr(Key)
+            else if Length(IV) = NV_BLOCK_SIZE then
+              Bf.Init(Key, AsBlock(IV))
+            else
+              Bf.Init(Key);
+            if (Op = 'bf_cbc_enc') or (Op = 'bf_str_cbc_enc') then
+              Got := Bf.EncryptCBC(Input)
+            else if Op = 'bf_cbc_dec' then
+              Got := Bf.DecryptCBC(Input)
+            else if Op = 'bf_ecb_enc' then
+              Got := Bf.EncryptECBBlocks(Input)
+            else if Op = 'bf_ecb_dec' then
+              Got := Bf.DecryptECBBlocks(Input)
+            else if Op = 'bf_cfb8_enc' then
+              Got := Bf.EncryptCFB8(Input)
+            else
+              Got := Bf.DecryptCFB8(Input);
+            Check(Same(Got, Output), Name);
+          finally
+            Bf.Free;
+          end;
+        end
+        else if Op = 'table_cell' then
+          Check(NorvaneTableCell(Input[0], Input[1]) = Output[0] or (Output[1] shl 8), Name)
+        else if Copy(Op, 1, 6) = 'error_' then
+          RunErrorCase(Op, Mode, Key, Input, Output, Name)
+        else
+          Check(False, 'unknown case ' + Name);
+      except
+        on E: Exception do
+          Check(False, Name + ': unexpected ' + E.ClassName + ': ' + E.Message);
+      end;
     end;
   finally
     F.Free;
