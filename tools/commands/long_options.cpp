@@ -55,6 +55,7 @@ OptionScan ScanOptions(const std::vector<OptionSpec>& Options, const std::vector
     scan.Words.clear();
     return scan;
   };
+  std::vector<std::string> operands;  // the words that are no options, in their order
   size_t i = 0;
   for (; i < Args.size(); ++i) {
     const std::string& word = Args[i];
@@ -63,14 +64,14 @@ OptionScan ScanOptions(const std::vector<OptionSpec>& Options, const std::vector
         ++i;
         break;
       }
-      scan.Words.insert(scan.Words.end(), Args.begin() + static_cast<std::ptrdiff_t>(i),
-                        Args.end());
+      operands.insert(operands.end(), Args.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                      Args.end());
       i = Args.size();
       break;
     }
     if (word.size() < 2 || word[0] != '-') {
       if (StopAtWord) break;
-      scan.Words.push_back(word);
+      operands.push_back(word);
       continue;
     }
     if (word[1] == '-') {
@@ -113,6 +114,12 @@ OptionScan ScanOptions(const std::vector<OptionSpec>& Options, const std::vector
       }
       break;
     }
+  }
+  // As getopt permutes them: the options first, then the other words behind "--", so that
+  // none of them is taken for an option.
+  if (!operands.empty()) {
+    scan.Words.emplace_back("--");
+    scan.Words.insert(scan.Words.end(), operands.begin(), operands.end());
   }
   scan.Stopped = i;
   return scan;
