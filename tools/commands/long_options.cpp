@@ -115,12 +115,13 @@ OptionScan ScanOptions(const std::vector<OptionSpec>& Options, const std::vector
       break;
     }
   }
-  // As getopt permutes them: the options first, then the other words behind "--", so that
-  // none of them is taken for an option.
-  if (!operands.empty()) {
-    scan.Words.emplace_back("--");
-    scan.Words.insert(scan.Words.end(), operands.begin(), operands.end());
-  }
+  // As getopt permutes them: the options first, then the other words, all behind "--" when
+  // one of them starts with '-', so that CLI11 takes none for an option.
+  bool dashed = false;
+  for (const std::string& operand : operands)
+    dashed = dashed || (operand.size() > 1 && operand[0] == '-');
+  if (dashed) scan.Words.emplace_back("--");
+  scan.Words.insert(scan.Words.end(), operands.begin(), operands.end());
   scan.Stopped = i;
   return scan;
 }

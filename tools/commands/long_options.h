@@ -19,8 +19,8 @@ struct OptionSpec {
 
 struct OptionScan {
   // Every option as "--NAME" or "--NAME=VALUE" ("-C", "-CVALUE" without a long name; an
-  // empty value as "--NAME" and an empty word), then "--" and the other words in their
-  // order, as getopt permutes them.
+  // empty value as "--NAME" and an empty word), then the other words in their order (behind
+  // "--" when one starts with '-'), as getopt permutes them.
   std::vector<std::string> Words;
   // getopt's message for the first word it refuses ("unrecognized option '--bogus'"),
   // empty when all is well.
