@@ -144,9 +144,9 @@ int main(int argc, char** argv) {
   }
   app.footer(
       "Commands: encrypt, decrypt, sha1, blowfish, table, demo; 'norvane COMMAND --help' shows "
-      "a command's options.\nExit status: 0 success; 1 sha1 mismatch or unreadable file (as "
-      "sha1sum); 2 usage error;\n3 wrong key or corrupt input; 4 I/O failure. The manual: "
-      "man norvane.");
+      "a command's options.\nLong options may be abbreviated, as with getopt.\nExit status: 0 "
+      "success; 1 sha1 mismatch, unreadable file or usage error (as sha1sum);\n2 usage error; 3 "
+      "wrong key or corrupt input; 4 I/O failure. The manual: man norvane.");
 
   for (auto& command : commands) {
     // As getopt: an option given again replaces the earlier value.
