@@ -18,6 +18,7 @@
 #include "norvane/host/version.h"
 #include "platform/platform.h"
 #include "terminal/progress.h"
+#include "terminal/secret.h"
 
 namespace {
 
@@ -62,6 +63,10 @@ bool IsCommand(const std::string& Name) {
     if (Name == c) return true;
   }
   return false;
+}
+
+void WipeWords(std::vector<std::string>& Words) {
+  for (std::string& word : Words) norvane::tool::WipeBytes(word.data(), word.capacity());
 }
 
 // A usage error as coreutils words it: the message, then where the help is. Where is
@@ -161,7 +166,8 @@ int main(int argc, char** argv) {
   // The words are read as getopt_long reads them (abbreviations, "--name=value", clusters),
   // first the tool's own options, then the command's; CLI11 parses what that gives.
   std::vector<std::string> words(argv + 1, argv + argc);
-  const norvane::tool::OptionScan top = norvane::tool::ScanOptions(SpecsOf(app), words, true);
+  norvane::tool::OptionScan top = norvane::tool::ScanOptions(SpecsOf(app), words, true);
+  norvane::tool::OptionScan scan;
   if (!top.Error.empty()) {
     return FinishStreams(UsageError("norvane", top.Error, ExitStatus::Usage), ExitStatus::IoError);
   }
@@ -196,8 +202,7 @@ int main(int argc, char** argv) {
   const std::string where = name.empty() ? "norvane" : "norvane " + name;
   if (!name.empty()) {
     CLI::App* command = app.get_subcommand(name);
-    const norvane::tool::OptionScan scan =
-        norvane::tool::ScanOptions(SpecsOf(*command), rest, false);
+    scan = norvane::tool::ScanOptions(SpecsOf(*command), rest, false);
     if (!scan.Error.empty()) {
       return FinishStreams(UsageError(where, scan.Error, usageStatus),
                            name == "sha1" ? ExitStatus::Failure : ExitStatus::IoError);
@@ -226,6 +231,8 @@ int main(int argc, char** argv) {
     }
     return FinishStreams(UsageError(where, message, usageStatus), writeFailure);
   }
+  // The words may hold a key given with --key; CLI11 has its own copy now.
+  for (auto* list : {&words, &rest, &args, &top.Words, &scan.Words}) WipeWords(*list);
 
   // The progress bar is not drawn on the terminal that the output goes to.
   if (!name.empty()) {
