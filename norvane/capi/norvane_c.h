@@ -302,8 +302,9 @@ NV_API int NV_CALL nv_reader_destroy(nv_reader* reader);
 NV_API int NV_CALL nv_reader_set_input_size(nv_reader* reader, uint64_t size);
 /* The next in_len bytes (characters of a line) of the input; the text they complete goes to
  * out. In a chained mode the data is deciphered only after the IV has been handed in
- * (nv_reader_set_iv, nv_reader_set_iv_from_tail): feed the header first (the byte form's 12
- * bytes; a line up to its 16th data character), then ask nv_reader_header. */
+ * (nv_reader_set_tail before the first call; or nv_reader_set_iv after feeding the byte
+ * form's 12 header bytes alone and asking nv_reader_header). Data that comes without it is
+ * dropped, and finish fails. */
 NV_API int NV_CALL nv_reader_update(nv_reader* reader, const void* in, size_t in_len, void* out,
                                     size_t out_size, size_t* out_len);
 /* What the header says, once it has been read (*ready 1; else 0 and the rest untouched):
@@ -314,11 +315,11 @@ NV_API int NV_CALL nv_reader_header(const nv_reader* reader, int* ready, int* mo
                                     int64_t* text_len, int* needs_iv, uint64_t* iv_offset);
 /* Hands in the IV stored behind the data (8 bytes), read by the caller from the input. */
 NV_API int NV_CALL nv_reader_set_iv(nv_reader* reader, const uint8_t iv[8]);
-/* Takes the IV from the input's last tail_len bytes (characters of a line, which may hold
- * line breaks and blanks): the byte form's last 8 bytes, a line's last data characters.
- * NV_E_FORMAT_TRUNCATED when the tail holds too few (pass more, or the whole rest). */
-NV_API int NV_CALL nv_reader_set_iv_from_tail(nv_reader* reader, const void* tail,
-                                              size_t tail_len);
+/* The input's last tail_len bytes, before the data is fed, for a caller whose input can seek:
+ * the reader keeps what holds a chained mode's IV (the byte form's last 8 bytes, a line's
+ * last 16 data characters; line breaks and blanks may be among them). A tail too short
+ * leaves the IV unknown, and finish then fails. */
+NV_API int NV_CALL nv_reader_set_tail(nv_reader* reader, const void* tail, size_t tail_len);
 /* The end of the input: the size checks, then the fill check (NV_E_FORMAT_*). Text already
  * given out must be discarded when this fails. */
 NV_API int NV_CALL nv_reader_finish(nv_reader* reader);
