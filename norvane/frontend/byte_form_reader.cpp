@@ -14,8 +14,8 @@ namespace norvane {
 namespace {
 
 uint64_t DataEnd(int64_t Length) {
-  return FormHeaderSize + (static_cast<uint64_t>(Length) + FormBlockSize - 1) / FormBlockSize *
-                              FormBlockSize;
+  return FormHeaderSize +
+         (static_cast<uint64_t>(Length) + FormBlockSize - 1) / FormBlockSize * FormBlockSize;
 }
 
 }  // namespace

@@ -59,18 +59,18 @@ bool ModeFromName(std::string_view Name, TCipherMode& Mode) {
 
 bool LineByteFormSize(int Mode, uint64_t TextLength, uint64_t& Size) {
   if (!IsKnownMode(Mode) || TextLength > static_cast<uint64_t>(MaxLineText)) return false;
-  Size = TextLength == 0 ? FormHeaderSize
-                         : FormHeaderSize + PaddedSize(TextLength) +
-                               (IsChainedMode(Mode) ? FormIvSize : 0);
+  Size = TextLength == 0
+             ? FormHeaderSize
+             : FormHeaderSize + PaddedSize(TextLength) + (IsChainedMode(Mode) ? FormIvSize : 0);
   return true;
 }
 
 bool FormSize(TFormKind Form, int Mode, uint64_t TextLength, uint64_t& Size) {
   if (Form == fkByteForm) {
     if (!IsKnownMode(Mode) || TextLength > static_cast<uint64_t>(MaxByteFormText)) return false;
-    Size = TextLength == 0 ? FormHeaderSize
-                           : FormHeaderSize + PaddedSize(TextLength) +
-                                 (IsChainedMode(Mode) ? FormIvSize : 0);
+    Size = TextLength == 0
+               ? FormHeaderSize
+               : FormHeaderSize + PaddedSize(TextLength) + (IsChainedMode(Mode) ? FormIvSize : 0);
     return true;
   }
   if (Form != fkLine) return false;

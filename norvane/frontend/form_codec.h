@@ -134,21 +134,21 @@ class NORVANE_API TByteFormReader {
   uint8_t FTail[FormIvSize] = {};     // the input's last bytes, from SetTail
   size_t FTailCount = 0;
   size_t FHeldCount = 0;
-  uint64_t FRead = 0;         // input bytes taken
-  uint64_t FInputSize = 0;    // when known
-  uint64_t FDataDone = 0;     // data bytes deciphered
-  uint64_t FSize = 0;         // the form's size that the header announces
+  uint64_t FRead = 0;       // input bytes taken
+  uint64_t FInputSize = 0;  // when known
+  uint64_t FDataDone = 0;   // data bytes deciphered
+  uint64_t FSize = 0;       // the form's size that the header announces
   int64_t FLength = 0;
-  size_t FIvSeen = 0;         // bytes of the stored IV compared so far
+  size_t FIvSeen = 0;  // bytes of the stored IV compared so far
   TCipherMode FMode = cmECB;
   bool FHeaderRead = false;
   bool FInputSizeKnown = false;
   bool FIvSet = false;
   bool FIvDiffers = false;
   bool FFillZero = true;
-  bool FDropped = false;      // data came without the IV
+  bool FDropped = false;  // data came without the IV
   bool FFinished = false;
-  bool FInLine = false;       // inside a TLineReader: header problems name the line
+  bool FInLine = false;  // inside a TLineReader: header problems name the line
 };
 
 // Writes the printable line of a text of TextLength bytes: "EHeader: 0,1,1,N." and the
@@ -230,16 +230,16 @@ class NORVANE_API TLineReader {
   char FTail[TailCharacters] = {};
   size_t FTailCount = 0;
   size_t FHeaderLength = 0;
-  uint64_t FFormSize = 0;   // the size field
-  uint64_t FNeeded = 0;     // data characters that the size field needs
-  uint64_t FCharacters = 0; // data characters read
-  uint64_t FBytesOut = 0;   // byte form bytes passed on
+  uint64_t FFormSize = 0;         // the size field
+  uint64_t FNeeded = 0;           // data characters that the size field needs
+  uint64_t FCharacters = 0;       // data characters read
+  uint64_t FBytesOut = 0;         // byte form bytes passed on
   uint8_t FBatch[3 * 1024] = {};  // byte form bytes not yet passed on
   size_t FBatchCount = 0;
   uint8_t FDigits[4] = {};
   size_t FDigitCount = 0;
-  bool FStarted = false;    // a character other than a blank came
-  bool FHeaderDone = false; // the header text is complete
+  bool FStarted = false;     // a character other than a blank came
+  bool FHeaderDone = false;  // the header text is complete
   bool FFinished = false;
 };
 

@@ -11,8 +11,8 @@ namespace norvane::detail {
 
 // "corrupt header (<problem>)", or inside a line "corrupt printable line (<problem>)".
 [[noreturn]] inline void RaiseHeader(TFormatError Code, const std::string& Problem, bool InLine) {
-  throw EFormatError(Code, (InLine ? "corrupt printable line (" : "corrupt header (") + Problem +
-                               ")");
+  throw EFormatError(Code,
+                     (InLine ? "corrupt printable line (" : "corrupt header (") + Problem + ")");
 }
 
 // The byte form's size against its header: Have bytes where the header needs Need.
