@@ -160,8 +160,8 @@ struct TChunks {
   std::vector<uint8_t> In, Out;
   TChunks(size_t InSize, size_t OutSize) : In(InSize), Out(OutSize) {}
   ~TChunks() {
-    norvane::detail::SecureWipe(In.data(), In.size(), 0);
-    norvane::detail::SecureWipe(Out.data(), Out.size(), 0);
+    if (!In.empty()) norvane::detail::SecureWipe(In.data(), In.size(), 0);
+    if (!Out.empty()) norvane::detail::SecureWipe(Out.data(), Out.size(), 0);
   }
 };
 
