@@ -36,12 +36,41 @@ namespace Norvane
         internal const int NV_E_CIPHER_FAILURE = -13;
         internal const int NV_E_FILE = -14;
         internal const int NV_E_UNKNOWN = -15;
+        // The codec's checks, one code each (their messages: docs/file-formats.md).
+        internal const int NV_E_FORMAT_VERSION = -16;
+        internal const int NV_E_FORMAT_MODE = -17;
+        internal const int NV_E_FORMAT_RESERVED = -18;
+        internal const int NV_E_FORMAT_LENGTH = -19;
+        internal const int NV_E_FORMAT_TRUNCATED = -20;
+        internal const int NV_E_FORMAT_TRAILING = -21;
+        internal const int NV_E_FORMAT_FILL = -22;
+        internal const int NV_E_FORMAT_LINE_HEADER = -23;
+        internal const int NV_E_FORMAT_LINE_SIZE = -24;
+        internal const int NV_E_FORMAT_TOO_LONG = -25;
+        internal const int NV_E_FORMAT_SEQUENCE = -26;
+        internal const int NV_E_FORMAT_UNKNOWN = -27;
 
         // The interface version that these declarations follow.
-        internal const int NV_API_VERSION = 1;
+        internal const int NV_API_VERSION = 2;
         internal const int NV_BLOCK_SIZE = 8;
         internal const int NV_SHA1_DIGEST_SIZE = 20;
+        internal const int NV_SHA1_BLOCK_SIZE = 64;
         internal const int NV_TABLE_FILE_SIZE = 131088;
+        internal const int NV_MODE_OFB = 0;
+        internal const int NV_MODE_ECB = 1;
+        internal const int NV_MODE_CFB = 2;
+        internal const int NV_MODE_CBC = 3;
+        internal const int NV_FORM_BYTES = 0;
+        internal const int NV_FORM_LINE = 1;
+        internal const int NV_FORM_VERSION = 1;
+        internal const int NV_FORM_HEADER_SIZE = 12;
+        internal const int NV_IV_SIZE = 8;
+        internal const string NV_LINE_PREFIX = "EHeader: ";
+        internal const long NV_MAX_BYTE_FORM_TEXT = 2147483647;
+        internal const long NV_MAX_LINE_TEXT = 2147483392;
+        internal const int NV_CODEC_WRITER_UPDATE = 0;
+        internal const int NV_CODEC_WRITER_FINISH = 1;
+        internal const int NV_CODEC_READER_UPDATE = 2;
         internal const int NV_SEEK_BEGIN = 0;
         internal const int NV_SEEK_CURRENT = 1;
         internal const int NV_SEEK_END = 2;
@@ -135,6 +164,63 @@ namespace Norvane
             internal SetSizeCallback SetSize;
         }
 
+        // ---- The file formats' codec ----
+        [DllImport(Library, CallingConvention = Call)]
+        internal static extern int nv_mode_is_chained(int mode);
+        [DllImport(Library, CallingConvention = Call)]
+        internal static extern IntPtr nv_mode_name(int mode);
+        // name: zero-terminated ASCII.
+        [DllImport(Library, CallingConvention = Call)]
+        internal static extern int nv_mode_from_name(byte* name, out int mode);
+        [DllImport(Library, CallingConvention = Call)]
+        internal static extern int nv_guess_form(byte* first, UIntPtr count);
+        [DllImport(Library, CallingConvention = Call)]
+        internal static extern int nv_codec_size(int form, int mode, ulong textLen, out ulong size);
+        [DllImport(Library, CallingConvention = Call)]
+        internal static extern int nv_codec_bound(int form, int what, UIntPtr pieceLen, out UIntPtr bound);
+        [DllImport(Library, CallingConvention = Call)]
+        internal static extern int nv_writer_create(out WriterHandle writer, int form, int mode, byte* iv, byte* key,
+                                                    UIntPtr keyLen, ulong textLen);
+        [DllImport(Library, CallingConvention = Call)]
+        internal static extern int nv_writer_destroy(IntPtr writer);
+        [DllImport(Library, CallingConvention = Call)]
+        internal static extern int nv_writer_update(WriterHandle writer, byte* text, UIntPtr textLen, byte* output,
+                                                    UIntPtr outSize, out UIntPtr outLen);
+        [DllImport(Library, CallingConvention = Call)]
+        internal static extern int nv_writer_finish(WriterHandle writer, byte* output, UIntPtr outSize,
+                                                    out UIntPtr outLen);
+        [DllImport(Library, CallingConvention = Call)]
+        internal static extern int nv_reader_create(out ReaderHandle reader, int form, byte* key, UIntPtr keyLen);
+        [DllImport(Library, CallingConvention = Call)]
+        internal static extern int nv_reader_destroy(IntPtr reader);
+        [DllImport(Library, CallingConvention = Call)]
+        internal static extern int nv_reader_set_input_size(ReaderHandle reader, ulong size);
+        [DllImport(Library, CallingConvention = Call)]
+        internal static extern int nv_reader_update(ReaderHandle reader, byte* input, UIntPtr inLen, byte* output,
+                                                    UIntPtr outSize, out UIntPtr outLen);
+        [DllImport(Library, CallingConvention = Call)]
+        internal static extern int nv_reader_header(ReaderHandle reader, out int ready, out int mode,
+                                                    out long textLen, out int needsIv, out ulong ivOffset);
+        [DllImport(Library, CallingConvention = Call)]
+        internal static extern int nv_reader_set_iv(ReaderHandle reader, byte* iv);
+        [DllImport(Library, CallingConvention = Call)]
+        internal static extern int nv_reader_set_tail(ReaderHandle reader, byte* tail, UIntPtr tailLen);
+        [DllImport(Library, CallingConvention = Call)]
+        internal static extern int nv_reader_finish(ReaderHandle reader);
+        [DllImport(Library, CallingConvention = Call)]
+        internal static extern int nv_encrypt_stream(ref StreamCallbacks input, ulong textLen,
+                                                     ref StreamCallbacks output, int form, int mode, byte* iv,
+                                                     byte* key, UIntPtr keyLen);
+        [DllImport(Library, CallingConvention = Call)]
+        internal static extern int nv_decrypt_stream(ref StreamCallbacks input, ref StreamCallbacks output, byte* key,
+                                                     UIntPtr keyLen);
+        // source, target: zero-terminated bytes in the encoding that the library hands to the system.
+        [DllImport(Library, CallingConvention = Call)]
+        internal static extern int nv_encrypt_file(byte* source, byte* target, int form, int mode, byte* iv,
+                                                   byte* key, UIntPtr keyLen);
+        [DllImport(Library, CallingConvention = Call)]
+        internal static extern int nv_decrypt_file(byte* source, byte* target, byte* key, UIntPtr keyLen);
+
         // ---- SHA-1 ----
         [DllImport(Library, CallingConvention = Call)]
         internal static extern int nv_sha1_create(out Sha1Handle hash);
@@ -224,6 +310,26 @@ namespace Norvane
         protected override bool ReleaseHandle()
         {
             return NativeMethods.nv_sha1_destroy(handle) == NativeMethods.NV_OK;
+        }
+    }
+
+    internal sealed class WriterHandle : SafeHandle
+    {
+        private WriterHandle() : base(IntPtr.Zero, true) { }
+        public override bool IsInvalid { get { return handle == IntPtr.Zero; } }
+        protected override bool ReleaseHandle()
+        {
+            return NativeMethods.nv_writer_destroy(handle) == NativeMethods.NV_OK;
+        }
+    }
+
+    internal sealed class ReaderHandle : SafeHandle
+    {
+        private ReaderHandle() : base(IntPtr.Zero, true) { }
+        public override bool IsInvalid { get { return handle == IntPtr.Zero; } }
+        protected override bool ReleaseHandle()
+        {
+            return NativeMethods.nv_reader_destroy(handle) == NativeMethods.NV_OK;
         }
     }
 

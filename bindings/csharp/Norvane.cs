@@ -25,6 +25,13 @@ namespace Norvane
         CBC = 3,
     }
 
+    // The library's file formats: the byte form and the printable line.
+    public enum Form
+    {
+        Bytes = 0,
+        Line = 1,
+    }
+
     public class NorvaneException : Exception
     {
         public NorvaneException(int status, string message) : base(message) { Status = status; }
@@ -94,6 +101,59 @@ namespace Norvane
     {
         public NorvaneUnknownException(int s, string m, Exception i) : base(s, m, i) { }
     }
+    // The codec's checks (NV_E_FORMAT_*), one class each.
+    public class NorvaneFormatException : NorvaneException
+    {
+        public NorvaneFormatException(int s, string m, Exception i) : base(s, m, i) { }
+    }
+    public class NorvaneFormatVersionException : NorvaneFormatException
+    {
+        public NorvaneFormatVersionException(int s, string m, Exception i) : base(s, m, i) { }
+    }
+    public class NorvaneFormatModeException : NorvaneFormatException
+    {
+        public NorvaneFormatModeException(int s, string m, Exception i) : base(s, m, i) { }
+    }
+    public class NorvaneFormatReservedException : NorvaneFormatException
+    {
+        public NorvaneFormatReservedException(int s, string m, Exception i) : base(s, m, i) { }
+    }
+    public class NorvaneFormatLengthException : NorvaneFormatException
+    {
+        public NorvaneFormatLengthException(int s, string m, Exception i) : base(s, m, i) { }
+    }
+    public class NorvaneFormatTruncatedException : NorvaneFormatException
+    {
+        public NorvaneFormatTruncatedException(int s, string m, Exception i) : base(s, m, i) { }
+    }
+    public class NorvaneFormatTrailingException : NorvaneFormatException
+    {
+        public NorvaneFormatTrailingException(int s, string m, Exception i) : base(s, m, i) { }
+    }
+    public class NorvaneFormatFillException : NorvaneFormatException
+    {
+        public NorvaneFormatFillException(int s, string m, Exception i) : base(s, m, i) { }
+    }
+    public class NorvaneFormatLineHeaderException : NorvaneFormatException
+    {
+        public NorvaneFormatLineHeaderException(int s, string m, Exception i) : base(s, m, i) { }
+    }
+    public class NorvaneFormatLineSizeException : NorvaneFormatException
+    {
+        public NorvaneFormatLineSizeException(int s, string m, Exception i) : base(s, m, i) { }
+    }
+    public class NorvaneFormatTooLongException : NorvaneFormatException
+    {
+        public NorvaneFormatTooLongException(int s, string m, Exception i) : base(s, m, i) { }
+    }
+    public class NorvaneFormatSequenceException : NorvaneFormatException
+    {
+        public NorvaneFormatSequenceException(int s, string m, Exception i) : base(s, m, i) { }
+    }
+    public class NorvaneFormatUnknownException : NorvaneFormatException
+    {
+        public NorvaneFormatUnknownException(int s, string m, Exception i) : base(s, m, i) { }
+    }
 
     // The loaded library, its status codes and its static table.
     public static unsafe class Library
@@ -155,6 +215,19 @@ namespace Norvane
             case NativeMethods.NV_E_CIPHER_FAILURE:
                 throw new NorvaneCipherFailureException(status, message, inner);
             case NativeMethods.NV_E_FILE: throw new NorvaneFileException(status, message, inner);
+            case NativeMethods.NV_E_FORMAT_VERSION: throw new NorvaneFormatVersionException(status, message, inner);
+            case NativeMethods.NV_E_FORMAT_MODE: throw new NorvaneFormatModeException(status, message, inner);
+            case NativeMethods.NV_E_FORMAT_RESERVED: throw new NorvaneFormatReservedException(status, message, inner);
+            case NativeMethods.NV_E_FORMAT_LENGTH: throw new NorvaneFormatLengthException(status, message, inner);
+            case NativeMethods.NV_E_FORMAT_TRUNCATED: throw new NorvaneFormatTruncatedException(status, message, inner);
+            case NativeMethods.NV_E_FORMAT_TRAILING: throw new NorvaneFormatTrailingException(status, message, inner);
+            case NativeMethods.NV_E_FORMAT_FILL: throw new NorvaneFormatFillException(status, message, inner);
+            case NativeMethods.NV_E_FORMAT_LINE_HEADER:
+                throw new NorvaneFormatLineHeaderException(status, message, inner);
+            case NativeMethods.NV_E_FORMAT_LINE_SIZE: throw new NorvaneFormatLineSizeException(status, message, inner);
+            case NativeMethods.NV_E_FORMAT_TOO_LONG: throw new NorvaneFormatTooLongException(status, message, inner);
+            case NativeMethods.NV_E_FORMAT_SEQUENCE: throw new NorvaneFormatSequenceException(status, message, inner);
+            case NativeMethods.NV_E_FORMAT_UNKNOWN: throw new NorvaneFormatUnknownException(status, message, inner);
             default: throw new NorvaneUnknownException(status, message, inner);
             }
         }
@@ -464,12 +537,9 @@ namespace Norvane
                 throw new ArgumentNullException("stream");
             if (key == null)
                 throw new ArgumentNullException("key");
-            StreamContext context = new StreamContext(stream);
-            GCHandle pinned = GCHandle.Alloc(context);
-            try
+            using (StreamContext context = new StreamContext(stream, true))
             {
-                NativeMethods.StreamCallbacks callbacks = StreamContext.Callbacks;
-                callbacks.Context = GCHandle.ToIntPtr(pinned);
+                NativeMethods.StreamCallbacks callbacks = context.Callbacks;
                 int status;
                 fixed (byte* k = key)
                 {
@@ -479,146 +549,558 @@ namespace Norvane
                 }
                 Library.Check(status, context.Failure);
             }
+        }
+    }
+
+    // A Stream behind the library's callbacks. Exceptions must not cross the library's
+    // frames: each callback catches them, keeps the first one (given as the inner exception
+    // of the failure) and returns a negative result.
+    internal sealed class StreamContext : IDisposable
+    {
+        private readonly Stream stream;
+        private readonly bool seekable;
+        private GCHandle self;
+        private byte[] scratch = new byte[0];
+        internal Exception Failure;
+
+        // seekAlways: give the seek callback even when the stream says it cannot seek (the
+        // in-place calls need it, and report its failure); otherwise such a stream gets no
+        // seek callback, which tells the codec that it cannot read the end first.
+        internal StreamContext(Stream stream, bool seekAlways)
+        {
+            this.stream = stream;
+            seekable = seekAlways || stream.CanSeek;
+            self = GCHandle.Alloc(this);
+        }
+
+        // The scratch buffer held the stream's bytes (plain text on one side).
+        public void Dispose()
+        {
+            Library.Wipe(scratch);
+            if (self.IsAllocated)
+                self.Free();
+        }
+
+        // The first failure of either stream.
+        internal static Exception FirstFailure(StreamContext a, StreamContext b)
+        {
+            return a.Failure ?? b.Failure;
+        }
+
+        // The delegates live as long as the program: the library may call them at any time
+        // during a call, and a collected delegate would be a dangling pointer.
+        private static readonly NativeMethods.ReadCallback ReadFn = Read;
+        private static readonly NativeMethods.WriteCallback WriteFn = Write;
+        private static readonly NativeMethods.SeekCallback SeekFn = Seek;
+        private static readonly NativeMethods.SizeCallback SizeFn = GetSize;
+        private static readonly NativeMethods.SetSizeCallback SetSizeFn = SetSize;
+
+        internal NativeMethods.StreamCallbacks Callbacks
+        {
+            get
+            {
+                NativeMethods.StreamCallbacks c = new NativeMethods.StreamCallbacks();
+                c.Context = GCHandle.ToIntPtr(self);
+                c.Read = ReadFn;
+                c.Write = WriteFn;
+                c.Seek = seekable ? SeekFn : null;
+                c.Size = SizeFn;
+                c.SetSize = SetSizeFn;
+                return c;
+            }
+        }
+
+        private static StreamContext Of(IntPtr context) { return (StreamContext)GCHandle.FromIntPtr(context).Target; }
+
+        private byte[] Scratch(int count)
+        {
+            if (scratch.Length < count)
+            {
+                Library.Wipe(scratch);
+                scratch = new byte[count];
+            }
+            return scratch;
+        }
+
+        private long Fail(Exception e)
+        {
+            if (Failure == null)
+                Failure = e;
+            return -1;
+        }
+
+        private static int Read(IntPtr context, IntPtr buffer, int count)
+        {
+            StreamContext c = Of(context);
+            try
+            {
+                byte[] b = c.Scratch(count);
+                int got = c.stream.Read(b, 0, count);
+                Marshal.Copy(b, 0, buffer, got);
+                return got;
+            }
+            catch (Exception e)
+            {
+                return (int)c.Fail(e);
+            }
+        }
+
+        private static int Write(IntPtr context, IntPtr buffer, int count)
+        {
+            StreamContext c = Of(context);
+            try
+            {
+                byte[] b = c.Scratch(count);
+                Marshal.Copy(buffer, b, 0, count);
+                c.stream.Write(b, 0, count);
+                return count;
+            }
+            catch (Exception e)
+            {
+                return (int)c.Fail(e);
+            }
+        }
+
+        private static long Seek(IntPtr context, long offset, int origin)
+        {
+            StreamContext c = Of(context);
+            try
+            {
+                switch (origin)
+                {
+                case NativeMethods.NV_SEEK_BEGIN: return c.stream.Seek(offset, SeekOrigin.Begin);
+                case NativeMethods.NV_SEEK_CURRENT: return c.stream.Seek(offset, SeekOrigin.Current);
+                case NativeMethods.NV_SEEK_END: return c.stream.Seek(offset, SeekOrigin.End);
+                default: return -1;
+                }
+            }
+            catch (Exception e)
+            {
+                return c.Fail(e);
+            }
+        }
+
+        private static long GetSize(IntPtr context)
+        {
+            StreamContext c = Of(context);
+            try
+            {
+                return c.stream.Length;
+            }
+            catch (Exception e)
+            {
+                return c.Fail(e);
+            }
+        }
+
+        private static int SetSize(IntPtr context, long size)
+        {
+            StreamContext c = Of(context);
+            try
+            {
+                c.stream.SetLength(size);
+                return 0;
+            }
+            catch (Exception e)
+            {
+                return (int)c.Fail(e);
+            }
+        }
+    }
+
+    // The library's codec of its file formats (docs/file-formats.md): the byte form and the
+    // printable line, written and read in fixed memory with every check of the format, each
+    // failure its NorvaneFormatException class. Files go from source to target (created or
+    // replaced; never the same file); streams from source's position to target's. Deciphering
+    // takes the form from the input's first bytes and needs a source that can seek in a
+    // chained mode (the IV lies behind the data). What a failed call wrote to target must be
+    // discarded. iv: 8 bytes for CBC, CFB and OFB; null (or ignored) in ECB.
+    public static unsafe class Codec
+    {
+        static Codec() { Library.EnsureLoaded(); }
+
+        // True for CBC, CFB and OFB (the IV is stored behind the data), false for ECB.
+        public static bool IsChained(Mode mode)
+        {
+            int chained = NativeMethods.nv_mode_is_chained((int)mode);
+            if (chained < 0)
+                Library.Check(chained);
+            return chained == 1;
+        }
+
+        // "ecb", "cbc", "cfb" or "ofb", and back.
+        public static string ModeName(Mode mode)
+        {
+            IntPtr name = NativeMethods.nv_mode_name((int)mode);
+            if (name == IntPtr.Zero)
+                throw new ArgumentOutOfRangeException("mode", "unknown cipher mode " + (int)mode);
+            return Marshal.PtrToStringAnsi(name);
+        }
+
+        public static Mode ModeFromName(string name)
+        {
+            if (name == null)
+                throw new ArgumentNullException("name");
+            // A zero character would cut the name to another one.
+            if (name.IndexOf('\0') >= 0)
+                throw new ArgumentException("a mode name holds a zero character", "name");
+            byte[] text = Encoding.UTF8.GetBytes(name + "\0");
+            int mode;
+            fixed (byte* t = text) Library.Check(NativeMethods.nv_mode_from_name(t, out mode));
+            return (Mode)mode;
+        }
+
+        // The form of an input from its first bytes (up to 64).
+        public static Form GuessForm(byte[] first) { return GuessForm(first, 0, first == null ? 0 : first.Length); }
+
+        public static Form GuessForm(byte[] first, int offset, int count)
+        {
+            Library.CheckRange(first, offset, count);
+            int form;
+            fixed (byte* f = first) form = NativeMethods.nv_guess_form(f + offset, new UIntPtr((uint)count));
+            if (form < 0)
+                Library.Check(form);
+            return (Form)form;
+        }
+
+        // The exact size that form takes for a text of textLength bytes in mode.
+        public static long Size(Form form, Mode mode, long textLength)
+        {
+            if (textLength < 0)
+                throw new ArgumentOutOfRangeException("textLength");
+            ulong size;
+            Library.Check(NativeMethods.nv_codec_size((int)form, (int)mode, (ulong)textLength, out size));
+            return (long)size;
+        }
+
+        public static void EncryptFile(string source, string target, Form form, Mode mode, byte[] iv, byte[] key)
+        {
+            CheckIV(iv);
+            if (key == null)
+                throw new ArgumentNullException("key");
+            byte[] s = Library.NativePath(source), t = Library.NativePath(target);
+            fixed (byte* ps = s)
+            fixed (byte* pt = t)
+            fixed (byte* v = iv)
+            fixed (byte* k = key)
+            {
+                Library.Check(NativeMethods.nv_encrypt_file(ps, pt, (int)form, (int)mode, v, k, Size(key.Length)));
+            }
+        }
+
+        public static void EncryptFile(string source, string target, Form form, Mode mode, byte[] iv, string key)
+        {
+            byte[] k = Library.Bytes(key, "key");
+            try
+            {
+                EncryptFile(source, target, form, mode, iv, k);
+            }
             finally
             {
-                pinned.Free();
-                context.Dispose();
+                Library.Wipe(k);
             }
         }
 
-        // A Stream behind the library's window. Exceptions must not cross the library's
-        // frames: each callback catches them, keeps the first one (given as the inner
-        // exception of the failure) and returns a negative result.
-        private sealed class StreamContext : IDisposable
+        public static void DecryptFile(string source, string target, byte[] key)
         {
-            private readonly Stream stream;
-            private byte[] scratch = new byte[0];
-            internal Exception Failure;
-
-            internal StreamContext(Stream stream) { this.stream = stream; }
-
-            // The scratch buffer held the stream's bytes (plain text on one side).
-            public void Dispose() { Library.Wipe(scratch); }
-
-            // The delegates live as long as the program: the library may call them at any
-            // time during a call, and a collected delegate would be a dangling pointer.
-            private static readonly NativeMethods.ReadCallback ReadFn = Read;
-            private static readonly NativeMethods.WriteCallback WriteFn = Write;
-            private static readonly NativeMethods.SeekCallback SeekFn = Seek;
-            private static readonly NativeMethods.SizeCallback SizeFn = GetSize;
-            private static readonly NativeMethods.SetSizeCallback SetSizeFn = SetSize;
-
-            internal static NativeMethods.StreamCallbacks Callbacks
+            if (key == null)
+                throw new ArgumentNullException("key");
+            byte[] s = Library.NativePath(source), t = Library.NativePath(target);
+            fixed (byte* ps = s)
+            fixed (byte* pt = t)
+            fixed (byte* k = key)
             {
-                get
-                {
-                    NativeMethods.StreamCallbacks c = new NativeMethods.StreamCallbacks();
-                    c.Read = ReadFn;
-                    c.Write = WriteFn;
-                    c.Seek = SeekFn;
-                    c.Size = SizeFn;
-                    c.SetSize = SetSizeFn;
-                    return c;
-                }
-            }
-
-            private static StreamContext Of(IntPtr context) { return (StreamContext)GCHandle.FromIntPtr(context).Target; }
-
-            private byte[] Scratch(int count)
-            {
-                if (scratch.Length < count)
-                {
-                    Library.Wipe(scratch);
-                    scratch = new byte[count];
-                }
-                return scratch;
-            }
-
-            private long Fail(Exception e)
-            {
-                if (Failure == null)
-                    Failure = e;
-                return -1;
-            }
-
-            private static int Read(IntPtr context, IntPtr buffer, int count)
-            {
-                StreamContext c = Of(context);
-                try
-                {
-                    byte[] b = c.Scratch(count);
-                    int got = c.stream.Read(b, 0, count);
-                    Marshal.Copy(b, 0, buffer, got);
-                    return got;
-                }
-                catch (Exception e)
-                {
-                    return (int)c.Fail(e);
-                }
-            }
-
-            private static int Write(IntPtr context, IntPtr buffer, int count)
-            {
-                StreamContext c = Of(context);
-                try
-                {
-                    byte[] b = c.Scratch(count);
-                    Marshal.Copy(buffer, b, 0, count);
-                    c.stream.Write(b, 0, count);
-                    return count;
-                }
-                catch (Exception e)
-                {
-                    return (int)c.Fail(e);
-                }
-            }
-
-            private static long Seek(IntPtr context, long offset, int origin)
-            {
-                StreamContext c = Of(context);
-                try
-                {
-                    switch (origin)
-                    {
-                    case NativeMethods.NV_SEEK_BEGIN: return c.stream.Seek(offset, SeekOrigin.Begin);
-                    case NativeMethods.NV_SEEK_CURRENT: return c.stream.Seek(offset, SeekOrigin.Current);
-                    case NativeMethods.NV_SEEK_END: return c.stream.Seek(offset, SeekOrigin.End);
-                    default: return -1;
-                    }
-                }
-                catch (Exception e)
-                {
-                    return c.Fail(e);
-                }
-            }
-
-            private static long GetSize(IntPtr context)
-            {
-                StreamContext c = Of(context);
-                try
-                {
-                    return c.stream.Length;
-                }
-                catch (Exception e)
-                {
-                    return c.Fail(e);
-                }
-            }
-
-            private static int SetSize(IntPtr context, long size)
-            {
-                StreamContext c = Of(context);
-                try
-                {
-                    c.stream.SetLength(size);
-                    return 0;
-                }
-                catch (Exception e)
-                {
-                    return (int)c.Fail(e);
-                }
+                Library.Check(NativeMethods.nv_decrypt_file(ps, pt, k, Size(key.Length)));
             }
         }
+
+        public static void DecryptFile(string source, string target, string key)
+        {
+            byte[] k = Library.Bytes(key, "key");
+            try
+            {
+                DecryptFile(source, target, k);
+            }
+            finally
+            {
+                Library.Wipe(k);
+            }
+        }
+
+        // textLength bytes of source (which need not seek) into target in form.
+        public static void EncryptStream(Stream source, long textLength, Stream target, Form form, Mode mode,
+                                         byte[] iv, byte[] key)
+        {
+            if (source == null)
+                throw new ArgumentNullException("source");
+            if (target == null)
+                throw new ArgumentNullException("target");
+            if (textLength < 0)
+                throw new ArgumentOutOfRangeException("textLength");
+            CheckIV(iv);
+            if (key == null)
+                throw new ArgumentNullException("key");
+            using (StreamContext input = new StreamContext(source, false))
+            using (StreamContext output = new StreamContext(target, false))
+            {
+                NativeMethods.StreamCallbacks i = input.Callbacks, o = output.Callbacks;
+                int status;
+                fixed (byte* v = iv)
+                fixed (byte* k = key)
+                {
+                    status = NativeMethods.nv_encrypt_stream(ref i, (ulong)textLength, ref o, (int)form, (int)mode, v, k,
+                                                             Size(key.Length));
+                }
+                Library.Check(status, StreamContext.FirstFailure(input, output));
+            }
+        }
+
+        // source from its position to its end, into target.
+        public static void DecryptStream(Stream source, Stream target, byte[] key)
+        {
+            if (source == null)
+                throw new ArgumentNullException("source");
+            if (target == null)
+                throw new ArgumentNullException("target");
+            if (key == null)
+                throw new ArgumentNullException("key");
+            using (StreamContext input = new StreamContext(source, false))
+            using (StreamContext output = new StreamContext(target, false))
+            {
+                NativeMethods.StreamCallbacks i = input.Callbacks, o = output.Callbacks;
+                int status;
+                fixed (byte* k = key) status = NativeMethods.nv_decrypt_stream(ref i, ref o, k, Size(key.Length));
+                Library.Check(status, StreamContext.FirstFailure(input, output));
+            }
+        }
+
+        internal static void CheckIV(byte[] iv)
+        {
+            if (iv != null && iv.Length != NativeMethods.NV_IV_SIZE)
+                throw new ArgumentException("the IV has 8 bytes", "iv");
+        }
+
+        internal static UIntPtr Size(long length) { return new UIntPtr((ulong)length); }
+
+        // A bound of the library as an array size.
+        internal static int Bound(int form, int what, int count)
+        {
+            UIntPtr bound;
+            Library.Check(NativeMethods.nv_codec_bound(form, what, new UIntPtr((uint)count), out bound));
+            return checked((int)bound.ToUInt64());
+        }
+    }
+
+    // A writer of the codec: a text of announced length in pieces, its form out in pieces.
+    // Each call gives what is ready, into the caller's array (from outputOffset, room for at
+    // least UpdateBound(count) or FinishBound bytes) or as a new array. After a failure the
+    // writer is spent; a disposed one throws ObjectDisposedException.
+    public sealed unsafe class FormWriter : IDisposable
+    {
+        private readonly WriterHandle handle;
+
+        // iv: 8 bytes for CBC, CFB and OFB; null in ECB.
+        public FormWriter(Form form, Mode mode, byte[] iv, byte[] key, long textLength)
+        {
+            Library.EnsureLoaded();
+            Codec.CheckIV(iv);
+            if (key == null)
+                throw new ArgumentNullException("key");
+            if (textLength < 0)
+                throw new ArgumentOutOfRangeException("textLength");
+            WriterHandle created;
+            fixed (byte* v = iv)
+            fixed (byte* k = key)
+            {
+                Library.Check(NativeMethods.nv_writer_create(out created, (int)form, (int)mode, v, k,
+                                                             Codec.Size(key.Length), (ulong)textLength));
+            }
+            handle = created;
+            Form = form;
+        }
+
+        public void Dispose() { handle.Dispose(); }
+
+        public Form Form { get; private set; }
+
+        public int UpdateBound(int count)
+        {
+            if (count < 0)
+                throw new ArgumentOutOfRangeException("count");
+            return Codec.Bound((int)Form, NativeMethods.NV_CODEC_WRITER_UPDATE, count);
+        }
+
+        public int FinishBound { get { return Codec.Bound((int)Form, NativeMethods.NV_CODEC_WRITER_FINISH, 0); } }
+
+        // count bytes of text from offset; returns the count written to output from outputOffset.
+        public int Update(byte[] text, int offset, int count, byte[] output, int outputOffset)
+        {
+            Library.CheckRange(text, offset, count);
+            Library.CheckRange(output, outputOffset, 0);
+            UIntPtr written;
+            fixed (byte* t = text)
+            fixed (byte* o = output)
+            {
+                Library.Check(NativeMethods.nv_writer_update(handle, t + offset, Codec.Size(count), o + outputOffset,
+                                                             Codec.Size(output.Length - outputOffset), out written));
+            }
+            return (int)written.ToUInt64();
+        }
+
+        public byte[] Update(byte[] text)
+        {
+            if (text == null)
+                throw new ArgumentNullException("text");
+            byte[] output = new byte[UpdateBound(text.Length)];
+            Array.Resize(ref output, Update(text, 0, text.Length, output, 0));
+            return output;
+        }
+
+        // The rest; less text than announced fails.
+        public int Finish(byte[] output, int outputOffset)
+        {
+            Library.CheckRange(output, outputOffset, 0);
+            UIntPtr written;
+            fixed (byte* o = output)
+            {
+                Library.Check(NativeMethods.nv_writer_finish(handle, o + outputOffset,
+                                                             Codec.Size(output.Length - outputOffset), out written));
+            }
+            return (int)written.ToUInt64();
+        }
+
+        public byte[] Finish()
+        {
+            byte[] output = new byte[FinishBound];
+            Array.Resize(ref output, Finish(output, 0));
+            return output;
+        }
+    }
+
+    // What a reader's header says.
+    public sealed class FormHeader
+    {
+        internal FormHeader(Mode mode, long textLength, bool needsIV, long ivOffset)
+        {
+            Mode = mode;
+            TextLength = textLength;
+            NeedsIV = needsIV;
+            IVOffset = ivOffset;
+        }
+
+        public Mode Mode { get; private set; }
+        public long TextLength { get; private set; }
+        // The reader needs the IV before the data (a chained mode).
+        public bool NeedsIV { get; private set; }
+        // The byte form: where the IV lies in the input; a line: 0.
+        public long IVOffset { get; private set; }
+    }
+
+    // A reader of the codec: the form in pieces, the text out in pieces. In a chained mode
+    // the IV comes first: SetTail with the input's last bytes before the data (any amount
+    // that holds the IV), or, for the byte form, the header's 12 bytes alone, TryGetHeader
+    // and SetIV. Finish runs the size and fill checks; when any call fails, the text given
+    // out so far must be discarded, and the reader is spent.
+    public sealed unsafe class FormReader : IDisposable
+    {
+        private readonly ReaderHandle handle;
+
+        public FormReader(Form form, byte[] key)
+        {
+            Library.EnsureLoaded();
+            if (key == null)
+                throw new ArgumentNullException("key");
+            ReaderHandle created;
+            fixed (byte* k = key)
+                Library.Check(NativeMethods.nv_reader_create(out created, (int)form, k, Codec.Size(key.Length)));
+            handle = created;
+            Form = form;
+        }
+
+        public void Dispose() { handle.Dispose(); }
+
+        public Form Form { get; private set; }
+
+        // The byte form: the whole input's size, for the size checks right after the header.
+        public void SetInputSize(long size)
+        {
+            if (size < 0)
+                throw new ArgumentOutOfRangeException("size");
+            Library.Check(NativeMethods.nv_reader_set_input_size(handle, (ulong)size));
+        }
+
+        public void SetTail(byte[] tail) { SetTail(tail, 0, tail == null ? 0 : tail.Length); }
+
+        public void SetTail(byte[] tail, int offset, int count)
+        {
+            Library.CheckRange(tail, offset, count);
+            fixed (byte* t = tail)
+                Library.Check(NativeMethods.nv_reader_set_tail(handle, t + offset, Codec.Size(count)));
+        }
+
+        public int UpdateBound(int count)
+        {
+            if (count < 0)
+                throw new ArgumentOutOfRangeException("count");
+            return Codec.Bound((int)Form, NativeMethods.NV_CODEC_READER_UPDATE, count);
+        }
+
+        // count bytes of input from offset; returns the count of text written to output from
+        // outputOffset.
+        public int Update(byte[] input, int offset, int count, byte[] output, int outputOffset)
+        {
+            Library.CheckRange(input, offset, count);
+            Library.CheckRange(output, outputOffset, 0);
+            UIntPtr written;
+            fixed (byte* i = input)
+            fixed (byte* o = output)
+            {
+                Library.Check(NativeMethods.nv_reader_update(handle, i + offset, Codec.Size(count), o + outputOffset,
+                                                             Codec.Size(output.Length - outputOffset), out written));
+            }
+            return (int)written.ToUInt64();
+        }
+
+        public byte[] Update(byte[] input)
+        {
+            if (input == null)
+                throw new ArgumentNullException("input");
+            byte[] buffer = new byte[UpdateBound(input.Length)];
+            try
+            {
+                int written = Update(input, 0, input.Length, buffer, 0);
+                byte[] text = new byte[written];
+                Array.Copy(buffer, text, written);
+                return text;
+            }
+            finally
+            {
+                // The text is secret: the longer buffer is wiped, not left to the collector.
+                Library.Wipe(buffer);
+            }
+        }
+
+        // False (and header null) until the header has been read.
+        public bool TryGetHeader(out FormHeader header)
+        {
+            int ready, mode, needsIv;
+            long textLength;
+            ulong ivOffset;
+            Library.Check(NativeMethods.nv_reader_header(handle, out ready, out mode, out textLength, out needsIv,
+                                                         out ivOffset));
+            header = ready == 0 ? null : new FormHeader((Mode)mode, textLength, needsIv != 0, (long)ivOffset);
+            return ready != 0;
+        }
+
+        public void SetIV(byte[] iv)
+        {
+            if (iv == null)
+                throw new ArgumentNullException("iv");
+            Codec.CheckIV(iv);
+            fixed (byte* v = iv) Library.Check(NativeMethods.nv_reader_set_iv(handle, v));
+        }
+
+        public void Finish() { Library.Check(NativeMethods.nv_reader_finish(handle)); }
     }
 
     // SHA-1 (TDCP_sha1).

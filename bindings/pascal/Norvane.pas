@@ -1,10 +1,13 @@
 { Norvane: classes over the norvane C interface for Free Pascal and Delphi.
 
   TNorvaneCipher is the own cipher's front end (modes, IV, buffers in place, the printable
-  line, TStream and files in place), TNorvaneSha1 the SHA-1 hash, TNorvaneBlowfish the
-  Blowfish component. Each object owns one library handle, freed and wiped by Free. A failed
-  call raises ENorvaneError (or the subclass of its status) with the library's own message.
-  One object serves one thread at a time; distinct objects may be used on different threads.
+  line, TStream and files in place), TNorvaneCodec the library's codec of its file formats
+  (whole files and streams in the byte form or as a printable line), TNorvaneFormWriter and
+  TNorvaneFormReader the same codec piece by piece, TNorvaneSha1 the SHA-1 hash,
+  TNorvaneBlowfish the Blowfish component. Each object owns one library handle, freed and
+  wiped by Free. A failed call raises ENorvaneError (or the subclass of its status) with the
+  library's own message. One object serves one thread at a time; distinct objects may be
+  used on different threads.
 
   Keys, texts and data are byte strings: TBytes, or UTF8String for text (a Delphi string
   passed there is encoded as UTF-8). Printable lines are ASCII, as AnsiString. }
@@ -43,6 +46,20 @@ type
   ENorvaneCipherFailure = class(ENorvaneError);
   ENorvaneFileError = class(ENorvaneError);
   ENorvaneUnknownError = class(ENorvaneError);
+  { The codec's checks (NV_E_FORMAT_*), one class each. }
+  ENorvaneFormatError = class(ENorvaneError);
+  ENorvaneFormatVersionError = class(ENorvaneFormatError);
+  ENorvaneFormatModeError = class(ENorvaneFormatError);
+  ENorvaneFormatReservedError = class(ENorvaneFormatError);
+  ENorvaneFormatLengthError = class(ENorvaneFormatError);
+  ENorvaneFormatTruncatedError = class(ENorvaneFormatError);
+  ENorvaneFormatTrailingError = class(ENorvaneFormatError);
+  ENorvaneFormatFillError = class(ENorvaneFormatError);
+  ENorvaneFormatLineHeaderError = class(ENorvaneFormatError);
+  ENorvaneFormatLineSizeError = class(ENorvaneFormatError);
+  ENorvaneFormatTooLongError = class(ENorvaneFormatError);
+  ENorvaneFormatSequenceError = class(ENorvaneFormatError);
+  ENorvaneFormatUnknownError = class(ENorvaneFormatError);
 
   TNorvaneBlock = array[0..NV_BLOCK_SIZE - 1] of Byte;
   TNorvaneSha1Digest = array[0..NV_SHA1_DIGEST_SIZE - 1] of Byte;
@@ -100,6 +117,112 @@ type
     procedure DecryptFile(const Path: string; Position: Int64; const Key: TBytes); overload;
     procedure DecryptFile(const Path: string; Position: Int64; const Key: UTF8String); overload;
     property Handle: Pnv_cipher read FHandle;
+  end;
+
+  { The library's codec of its file formats (docs/file-formats.md): the byte form
+    (NV_FORM_BYTES) and the printable line (NV_FORM_LINE), written and read in fixed memory
+    with every check of the format, each failure its ENorvaneFormatError class. Files go from
+    Source to Target (created or replaced; never the same file); streams from Source's
+    position to Target's. Deciphering takes the form from the input's first bytes and needs
+    a Source that can seek in a chained mode (the IV lies behind the data). What a failed
+    call wrote to Target must be discarded. In ECB the IV is not used: the overloads without
+    one are for ECB (a chained mode without an IV is refused). }
+  TNorvaneCodec = class
+  public
+    { True for CBC, CFB and OFB (the IV is stored behind the data), False for ECB. }
+    class function IsChained(Mode: Integer): Boolean;
+    { 'ecb', 'cbc', 'cfb' or 'ofb', and back. }
+    class function ModeName(Mode: Integer): string;
+    class function ModeFromName(const Name: string): Integer;
+    { The form (NV_FORM_*) of an input from its first bytes (up to 64). }
+    class function GuessForm(const First; Count: NativeUInt): Integer; overload;
+    class function GuessForm(const First: TBytes): Integer; overload;
+    { The exact size that Form takes for a text of TextLength bytes in Mode. }
+    class function Size(Form, Mode: Integer; TextLength: UInt64): UInt64;
+    class procedure EncryptFile(const Source, Target: string; Form, Mode: Integer;
+      const IV: TNorvaneBlock; const Key: TBytes); overload;
+    class procedure EncryptFile(const Source, Target: string; Form, Mode: Integer;
+      const IV: TNorvaneBlock; const Key: UTF8String); overload;
+    class procedure EncryptFile(const Source, Target: string; Form, Mode: Integer;
+      const Key: TBytes); overload;
+    class procedure EncryptFile(const Source, Target: string; Form, Mode: Integer;
+      const Key: UTF8String); overload;
+    class procedure DecryptFile(const Source, Target: string; const Key: TBytes); overload;
+    class procedure DecryptFile(const Source, Target: string; const Key: UTF8String); overload;
+    { TextLength bytes of Source (which need not seek) into Target in Form. }
+    class procedure EncryptStream(Source: TStream; TextLength: Int64; Target: TStream;
+      Form, Mode: Integer; const IV: TNorvaneBlock; const Key: TBytes); overload;
+    class procedure EncryptStream(Source: TStream; TextLength: Int64; Target: TStream;
+      Form, Mode: Integer; const Key: TBytes); overload;
+    { Source from its position to its end, into Target. }
+    class procedure DecryptStream(Source, Target: TStream; const Key: TBytes);
+  end;
+
+  { A writer of the codec: a text of announced length in pieces, its form out in pieces. Each
+    call gives what is ready, into the caller's buffer of at least UpdateBound(Count) or
+    FinishBound bytes, or as new TBytes. After a failure the writer is spent. }
+  TNorvaneFormWriter = class
+  private
+    FHandle: Pnv_writer;
+    FForm: Integer;
+    function Run(Text: Pointer; Count: NativeUInt; Output: Pointer; OutputSize: NativeUInt;
+      Finishing: Boolean): NativeUInt;
+    function RunBytes(Text: Pointer; Count: NativeUInt; Finishing: Boolean): TBytes;
+  public
+    constructor Create(AForm, Mode: Integer; const IV: TNorvaneBlock; const Key: TBytes;
+      TextLength: UInt64); overload;
+    { ECB: no IV. }
+    constructor Create(AForm, Mode: Integer; const Key: TBytes; TextLength: UInt64); overload;
+    destructor Destroy; override;
+    function UpdateBound(Count: NativeUInt): NativeUInt;
+    function FinishBound: NativeUInt;
+    { Text is the first byte of Count (Data[0] for a TBytes), as Output of OutputSize. }
+    function Update(const Text; Count: NativeUInt; var Output;
+      OutputSize: NativeUInt): NativeUInt; overload;
+    function Update(const Text: TBytes): TBytes; overload;
+    { The rest; less text than announced fails. }
+    function Finish(var Output; OutputSize: NativeUInt): NativeUInt; overload;
+    function Finish: TBytes; overload;
+    property Form: Integer read FForm;
+    property Handle: Pnv_writer read FHandle;
+  end;
+
+  { What a reader's header says. }
+  TNorvaneFormHeader = record
+    Mode: Integer;
+    TextLength: Int64;
+    { The reader needs the IV before the data (a chained mode). }
+    NeedsIV: Boolean;
+    { The byte form: where the IV lies in the input; a line: 0. }
+    IVOffset: UInt64;
+  end;
+
+  { A reader of the codec: the form in pieces, the text out in pieces. In a chained mode the
+    IV comes first: SetTail with the input's last bytes before the data (any amount that
+    holds the IV), or, for the byte form, the header's 12 bytes alone, Header and SetIV.
+    Finish runs the size and fill checks; when any call fails, the text given out so far
+    must be discarded, and the reader is spent. }
+  TNorvaneFormReader = class
+  private
+    FHandle: Pnv_reader;
+    FForm: Integer;
+  public
+    constructor Create(AForm: Integer; const Key: TBytes);
+    destructor Destroy; override;
+    { The byte form: the whole input's size, for the size checks right after the header. }
+    procedure SetInputSize(Size: UInt64);
+    procedure SetTail(const Tail; Count: NativeUInt); overload;
+    procedure SetTail(const Tail: TBytes); overload;
+    function UpdateBound(Count: NativeUInt): NativeUInt;
+    function Update(const Data; Count: NativeUInt; var Output;
+      OutputSize: NativeUInt): NativeUInt; overload;
+    function Update(const Data: TBytes): TBytes; overload;
+    { False until the header has been read. }
+    function Header(out Value: TNorvaneFormHeader): Boolean;
+    procedure SetIV(const IV: TNorvaneBlock);
+    procedure Finish;
+    property Form: Integer read FForm;
+    property Handle: Pnv_reader read FHandle;
   end;
 
   TNorvaneSha1 = class
@@ -205,6 +328,18 @@ begin
     NV_E_CIPHER_FAILURE: raise ENorvaneCipherFailure.CreateStatus(Status, Text);
     NV_E_FILE: raise ENorvaneFileError.CreateStatus(Status, Text);
     NV_E_EXCEPTION: raise ENorvaneError.CreateStatus(Status, Text);
+    NV_E_FORMAT_VERSION: raise ENorvaneFormatVersionError.CreateStatus(Status, Text);
+    NV_E_FORMAT_MODE: raise ENorvaneFormatModeError.CreateStatus(Status, Text);
+    NV_E_FORMAT_RESERVED: raise ENorvaneFormatReservedError.CreateStatus(Status, Text);
+    NV_E_FORMAT_LENGTH: raise ENorvaneFormatLengthError.CreateStatus(Status, Text);
+    NV_E_FORMAT_TRUNCATED: raise ENorvaneFormatTruncatedError.CreateStatus(Status, Text);
+    NV_E_FORMAT_TRAILING: raise ENorvaneFormatTrailingError.CreateStatus(Status, Text);
+    NV_E_FORMAT_FILL: raise ENorvaneFormatFillError.CreateStatus(Status, Text);
+    NV_E_FORMAT_LINE_HEADER: raise ENorvaneFormatLineHeaderError.CreateStatus(Status, Text);
+    NV_E_FORMAT_LINE_SIZE: raise ENorvaneFormatLineSizeError.CreateStatus(Status, Text);
+    NV_E_FORMAT_TOO_LONG: raise ENorvaneFormatTooLongError.CreateStatus(Status, Text);
+    NV_E_FORMAT_SEQUENCE: raise ENorvaneFormatSequenceError.CreateStatus(Status, Text);
+    NV_E_FORMAT_UNKNOWN: raise ENorvaneFormatUnknownError.CreateStatus(Status, Text);
   else
     raise ENorvaneUnknownError.CreateStatus(Status, Text);
   end;
@@ -588,11 +723,9 @@ begin
   end;
 end;
 
-procedure TNorvaneCipher.RunStream(AStream: TStream; const Key: TBytes; Encrypt: Boolean);
-var
-  Context: TStreamContext;
-  Callbacks: nv_stream_callbacks;
-  Status: Integer;
+{ Points Callbacks at AStream through Context. }
+procedure Connect(var Callbacks: nv_stream_callbacks; var Context: TStreamContext;
+  AStream: TStream);
 begin
   if AStream = nil then
     Refuse('no stream');
@@ -604,24 +737,39 @@ begin
   Callbacks.seek := StreamSeek;
   Callbacks.size := StreamSize;
   Callbacks.set_size := StreamSetSize;
-  if Encrypt then
-    Status := nv_cipher_encrypt_stream(FHandle, @Callbacks, At(Key), Length(Key))
-  else
-    Status := nv_cipher_decrypt_stream(FHandle, @Callbacks, At(Key), Length(Key));
-  if (Status <> NV_OK) and (Context.Failure <> '') then
+end;
+
+{ NorvaneCheck for a call over streams: the message of an exception that a stream raised is
+  appended, since it says more than the library's "read error". }
+procedure CheckStreams(Status: Integer; const Failure: string);
+begin
+  if (Status <> NV_OK) and (Failure <> '') then
   begin
-    { The stream's own message says more than the library's "read error". }
     try
       NorvaneCheck(Status);
     except
       on E: ENorvaneError do
       begin
-        E.Message := E.Message + ' (' + Context.Failure + ')';
+        E.Message := E.Message + ' (' + Failure + ')';
         raise;
       end;
     end;
   end;
   NorvaneCheck(Status);
+end;
+
+procedure TNorvaneCipher.RunStream(AStream: TStream; const Key: TBytes; Encrypt: Boolean);
+var
+  Context: TStreamContext;
+  Callbacks: nv_stream_callbacks;
+  Status: Integer;
+begin
+  Connect(Callbacks, Context, AStream);
+  if Encrypt then
+    Status := nv_cipher_encrypt_stream(FHandle, @Callbacks, At(Key), Length(Key))
+  else
+    Status := nv_cipher_decrypt_stream(FHandle, @Callbacks, At(Key), Length(Key));
+  CheckStreams(Status, Context.Failure);
 end;
 
 procedure TNorvaneCipher.EncryptStream(AStream: TStream; const Key: TBytes);
@@ -694,6 +842,352 @@ begin
   finally
     Wipe(K);
   end;
+end;
+
+{ ---- TNorvaneCodec ------------------------------------------------------------------- }
+
+class function TNorvaneCodec.IsChained(Mode: Integer): Boolean;
+var
+  Status: Integer;
+begin
+  Status := nv_mode_is_chained(Mode);
+  if Status < 0 then
+    NorvaneCheck(Status);
+  Result := Status = 1;
+end;
+
+class function TNorvaneCodec.ModeName(Mode: Integer): string;
+var
+  Name: PAnsiChar;
+begin
+  Name := nv_mode_name(Mode);
+  if Name = nil then
+    Refuse('unknown cipher mode ' + IntToStr(Mode));
+  Result := string(AnsiString(Name));
+end;
+
+class function TNorvaneCodec.ModeFromName(const Name: string): Integer;
+var
+  Text: AnsiString;
+begin
+  { A zero character would cut the name to another one. }
+  if Pos(#0, Name) > 0 then
+    Refuse('a mode name holds a zero character');
+  Text := AnsiString(Name);
+  Result := 0;
+  NorvaneCheck(nv_mode_from_name(PAnsiChar(Text), @Result));
+end;
+
+class function TNorvaneCodec.GuessForm(const First; Count: NativeUInt): Integer;
+begin
+  Result := nv_guess_form(@First, Count);
+  if Result < 0 then
+    NorvaneCheck(Result);
+end;
+
+class function TNorvaneCodec.GuessForm(const First: TBytes): Integer;
+begin
+  Result := nv_guess_form(At(First), Length(First));
+  if Result < 0 then
+    NorvaneCheck(Result);
+end;
+
+class function TNorvaneCodec.Size(Form, Mode: Integer; TextLength: UInt64): UInt64;
+begin
+  Result := 0;
+  NorvaneCheck(nv_codec_size(Form, Mode, TextLength, @Result));
+end;
+
+procedure CodecEncryptFile(const Source, Target: string; Form, Mode: Integer; IV: PByte;
+  const Key: TBytes);
+var
+  S, T: RawByteString;
+begin
+  S := NativePath(Source);
+  T := NativePath(Target);
+  NorvaneCheck(nv_encrypt_file(PAnsiChar(S), PAnsiChar(T), Form, Mode, IV, At(Key),
+    Length(Key)));
+end;
+
+procedure CodecDecryptFile(const Source, Target: string; const Key: TBytes);
+var
+  S, T: RawByteString;
+begin
+  S := NativePath(Source);
+  T := NativePath(Target);
+  NorvaneCheck(nv_decrypt_file(PAnsiChar(S), PAnsiChar(T), At(Key), Length(Key)));
+end;
+
+class procedure TNorvaneCodec.EncryptFile(const Source, Target: string; Form, Mode: Integer;
+  const IV: TNorvaneBlock; const Key: TBytes);
+begin
+  CodecEncryptFile(Source, Target, Form, Mode, @IV[0], Key);
+end;
+
+class procedure TNorvaneCodec.EncryptFile(const Source, Target: string; Form, Mode: Integer;
+  const IV: TNorvaneBlock; const Key: UTF8String);
+var
+  K: TBytes;
+begin
+  K := NorvaneBytes(Key);
+  try
+    CodecEncryptFile(Source, Target, Form, Mode, @IV[0], K);
+  finally
+    Wipe(K);
+  end;
+end;
+
+class procedure TNorvaneCodec.EncryptFile(const Source, Target: string; Form, Mode: Integer;
+  const Key: TBytes);
+begin
+  CodecEncryptFile(Source, Target, Form, Mode, nil, Key);
+end;
+
+class procedure TNorvaneCodec.EncryptFile(const Source, Target: string; Form, Mode: Integer;
+  const Key: UTF8String);
+var
+  K: TBytes;
+begin
+  K := NorvaneBytes(Key);
+  try
+    CodecEncryptFile(Source, Target, Form, Mode, nil, K);
+  finally
+    Wipe(K);
+  end;
+end;
+
+class procedure TNorvaneCodec.DecryptFile(const Source, Target: string; const Key: TBytes);
+begin
+  CodecDecryptFile(Source, Target, Key);
+end;
+
+class procedure TNorvaneCodec.DecryptFile(const Source, Target: string;
+  const Key: UTF8String);
+var
+  K: TBytes;
+begin
+  K := NorvaneBytes(Key);
+  try
+    CodecDecryptFile(Source, Target, K);
+  finally
+    Wipe(K);
+  end;
+end;
+
+procedure CodecEncryptStream(Source: TStream; TextLength: Int64; Target: TStream;
+  Form, Mode: Integer; IV: PByte; const Key: TBytes);
+var
+  InContext, OutContext: TStreamContext;
+  InCallbacks, OutCallbacks: nv_stream_callbacks;
+  Status: Integer;
+begin
+  if TextLength < 0 then
+    Refuse('a negative text length');
+  Connect(InCallbacks, InContext, Source);
+  Connect(OutCallbacks, OutContext, Target);
+  Status := nv_encrypt_stream(@InCallbacks, UInt64(TextLength), @OutCallbacks, Form, Mode, IV,
+    At(Key), Length(Key));
+  CheckStreams(Status, InContext.Failure + OutContext.Failure);
+end;
+
+class procedure TNorvaneCodec.EncryptStream(Source: TStream; TextLength: Int64;
+  Target: TStream; Form, Mode: Integer; const IV: TNorvaneBlock; const Key: TBytes);
+begin
+  CodecEncryptStream(Source, TextLength, Target, Form, Mode, @IV[0], Key);
+end;
+
+class procedure TNorvaneCodec.EncryptStream(Source: TStream; TextLength: Int64;
+  Target: TStream; Form, Mode: Integer; const Key: TBytes);
+begin
+  CodecEncryptStream(Source, TextLength, Target, Form, Mode, nil, Key);
+end;
+
+class procedure TNorvaneCodec.DecryptStream(Source, Target: TStream; const Key: TBytes);
+var
+  InContext, OutContext: TStreamContext;
+  InCallbacks, OutCallbacks: nv_stream_callbacks;
+  Status: Integer;
+begin
+  Connect(InCallbacks, InContext, Source);
+  Connect(OutCallbacks, OutContext, Target);
+  Status := nv_decrypt_stream(@InCallbacks, @OutCallbacks, At(Key), Length(Key));
+  CheckStreams(Status, InContext.Failure + OutContext.Failure);
+end;
+
+{ ---- TNorvaneFormWriter --------------------------------------------------------------- }
+
+constructor TNorvaneFormWriter.Create(AForm, Mode: Integer; const IV: TNorvaneBlock;
+  const Key: TBytes; TextLength: UInt64);
+begin
+  inherited Create;
+  FForm := AForm;
+  NorvaneCheck(nv_writer_create(@FHandle, AForm, Mode, @IV[0], At(Key), Length(Key),
+    TextLength));
+end;
+
+constructor TNorvaneFormWriter.Create(AForm, Mode: Integer; const Key: TBytes;
+  TextLength: UInt64);
+begin
+  inherited Create;
+  FForm := AForm;
+  NorvaneCheck(nv_writer_create(@FHandle, AForm, Mode, nil, At(Key), Length(Key), TextLength));
+end;
+
+destructor TNorvaneFormWriter.Destroy;
+begin
+  nv_writer_destroy(FHandle);
+  FHandle := nil;
+  inherited Destroy;
+end;
+
+function TNorvaneFormWriter.UpdateBound(Count: NativeUInt): NativeUInt;
+begin
+  Result := 0;
+  NorvaneCheck(nv_codec_bound(FForm, NV_CODEC_WRITER_UPDATE, Count, @Result));
+end;
+
+function TNorvaneFormWriter.FinishBound: NativeUInt;
+begin
+  Result := 0;
+  NorvaneCheck(nv_codec_bound(FForm, NV_CODEC_WRITER_FINISH, 0, @Result));
+end;
+
+function TNorvaneFormWriter.Run(Text: Pointer; Count: NativeUInt; Output: Pointer;
+  OutputSize: NativeUInt; Finishing: Boolean): NativeUInt;
+begin
+  Result := 0;
+  if Finishing then
+    NorvaneCheck(nv_writer_finish(FHandle, Output, OutputSize, @Result))
+  else
+    NorvaneCheck(nv_writer_update(FHandle, Text, Count, Output, OutputSize, @Result));
+end;
+
+function TNorvaneFormWriter.RunBytes(Text: Pointer; Count: NativeUInt;
+  Finishing: Boolean): TBytes;
+var
+  Bound: NativeUInt;
+begin
+  if Finishing then
+    Bound := FinishBound
+  else
+    Bound := UpdateBound(Count);
+  Result := nil;
+  SetLength(Result, Bound);
+  SetLength(Result, Run(Text, Count, At(Result), Bound, Finishing));
+end;
+
+function TNorvaneFormWriter.Update(const Text; Count: NativeUInt; var Output;
+  OutputSize: NativeUInt): NativeUInt;
+begin
+  Result := Run(@Text, Count, @Output, OutputSize, False);
+end;
+
+function TNorvaneFormWriter.Update(const Text: TBytes): TBytes;
+begin
+  Result := RunBytes(At(Text), Length(Text), False);
+end;
+
+function TNorvaneFormWriter.Finish(var Output; OutputSize: NativeUInt): NativeUInt;
+begin
+  Result := Run(nil, 0, @Output, OutputSize, True);
+end;
+
+function TNorvaneFormWriter.Finish: TBytes;
+begin
+  Result := RunBytes(nil, 0, True);
+end;
+
+{ ---- TNorvaneFormReader --------------------------------------------------------------- }
+
+constructor TNorvaneFormReader.Create(AForm: Integer; const Key: TBytes);
+begin
+  inherited Create;
+  FForm := AForm;
+  NorvaneCheck(nv_reader_create(@FHandle, AForm, At(Key), Length(Key)));
+end;
+
+destructor TNorvaneFormReader.Destroy;
+begin
+  nv_reader_destroy(FHandle);
+  FHandle := nil;
+  inherited Destroy;
+end;
+
+procedure TNorvaneFormReader.SetInputSize(Size: UInt64);
+begin
+  NorvaneCheck(nv_reader_set_input_size(FHandle, Size));
+end;
+
+procedure TNorvaneFormReader.SetTail(const Tail; Count: NativeUInt);
+begin
+  NorvaneCheck(nv_reader_set_tail(FHandle, @Tail, Count));
+end;
+
+procedure TNorvaneFormReader.SetTail(const Tail: TBytes);
+begin
+  NorvaneCheck(nv_reader_set_tail(FHandle, At(Tail), Length(Tail)));
+end;
+
+function TNorvaneFormReader.UpdateBound(Count: NativeUInt): NativeUInt;
+begin
+  Result := 0;
+  NorvaneCheck(nv_codec_bound(FForm, NV_CODEC_READER_UPDATE, Count, @Result));
+end;
+
+function TNorvaneFormReader.Update(const Data; Count: NativeUInt; var Output;
+  OutputSize: NativeUInt): NativeUInt;
+begin
+  Result := 0;
+  NorvaneCheck(nv_reader_update(FHandle, @Data, Count, @Output, OutputSize, @Result));
+end;
+
+function TNorvaneFormReader.Update(const Data: TBytes): TBytes;
+var
+  Buffer: TBytes;
+  Written: NativeUInt;
+  Status: Integer;
+begin
+  Buffer := nil;
+  SetLength(Buffer, UpdateBound(Length(Data)));
+  Written := 0;
+  Status := nv_reader_update(FHandle, At(Data), Length(Data), At(Buffer), Length(Buffer),
+    @Written);
+  { The text is secret: the longer buffer is wiped, not left to the allocator. }
+  if Status = NV_OK then
+    Result := Copy(Buffer, 0, Written)
+  else
+    Result := nil;
+  Wipe(Buffer);
+  NorvaneCheck(Status);
+end;
+
+function TNorvaneFormReader.Header(out Value: TNorvaneFormHeader): Boolean;
+var
+  Ready, Mode, NeedsIV: Integer;
+  TextLength: Int64;
+  Offset: UInt64;
+begin
+  Ready := 0;
+  Mode := 0;
+  NeedsIV := 0;
+  TextLength := 0;
+  Offset := 0;
+  NorvaneCheck(nv_reader_header(FHandle, @Ready, @Mode, @TextLength, @NeedsIV, @Offset));
+  Value.Mode := Mode;
+  Value.TextLength := TextLength;
+  Value.NeedsIV := NeedsIV <> 0;
+  Value.IVOffset := Offset;
+  Result := Ready <> 0;
+end;
+
+procedure TNorvaneFormReader.SetIV(const IV: TNorvaneBlock);
+begin
+  NorvaneCheck(nv_reader_set_iv(FHandle, @IV[0]));
+end;
+
+procedure TNorvaneFormReader.Finish;
+begin
+  NorvaneCheck(nv_reader_finish(FHandle));
 end;
 
 { ---- TNorvaneSha1 --------------------------------------------------------------------- }

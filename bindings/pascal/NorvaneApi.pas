@@ -55,10 +55,23 @@ const
   NV_E_CIPHER_FAILURE = -13;
   NV_E_FILE = -14;
   NV_E_UNKNOWN = -15;
+  { The codec's checks, one code each (their messages: docs/file-formats.md). }
+  NV_E_FORMAT_VERSION = -16;
+  NV_E_FORMAT_MODE = -17;
+  NV_E_FORMAT_RESERVED = -18;
+  NV_E_FORMAT_LENGTH = -19;
+  NV_E_FORMAT_TRUNCATED = -20;
+  NV_E_FORMAT_TRAILING = -21;
+  NV_E_FORMAT_FILL = -22;
+  NV_E_FORMAT_LINE_HEADER = -23;
+  NV_E_FORMAT_LINE_SIZE = -24;
+  NV_E_FORMAT_TOO_LONG = -25;
+  NV_E_FORMAT_SEQUENCE = -26;
+  NV_E_FORMAT_UNKNOWN = -27;
 
   { NV_API_VERSION, the interface version this unit declares (Pascal names ignore case, so
     the constant cannot share the name of the function nv_api_version). }
-  NORVANE_API_VERSION = 1;
+  NORVANE_API_VERSION = 2;
 
   NV_BLOCK_SIZE = 8;
   NV_SHA1_DIGEST_SIZE = 20;
@@ -71,6 +84,21 @@ const
   NV_MODE_CFB = 2;
   NV_MODE_CBC = 3;
 
+  { The file formats. }
+  NV_FORM_BYTES = 0;
+  NV_FORM_LINE = 1;
+  NV_FORM_VERSION = 1;
+  NV_FORM_HEADER_SIZE = 12;
+  NV_IV_SIZE = 8;
+  NV_LINE_PREFIX = 'EHeader: ';
+  NV_MAX_BYTE_FORM_TEXT = 2147483647;
+  NV_MAX_LINE_TEXT = 2147483392;
+
+  { What nv_codec_bound gives the bound of. }
+  NV_CODEC_WRITER_UPDATE = 0;
+  NV_CODEC_WRITER_FINISH = 1;
+  NV_CODEC_READER_UPDATE = 2;
+
   NV_SEEK_BEGIN = 0;
   NV_SEEK_CURRENT = 1;
   NV_SEEK_END = 2;
@@ -80,11 +108,15 @@ type
   nv_size = NativeUInt;
   Pnv_size = ^nv_size;
   PNvHandle = ^Pointer;
+  PNvUInt64 = ^UInt64;
+  PNvInt64 = ^Int64;
 
   { The opaque handles. }
   Pnv_cipher = Pointer;
   Pnv_sha1 = Pointer;
   Pnv_blowfish = Pointer;
+  Pnv_writer = Pointer;
+  Pnv_reader = Pointer;
 
   nv_read_fn = function(context: Pointer; buffer: Pointer; count: Int32): Int32;
     {$IFDEF WIN32}stdcall{$ELSE}cdecl{$ENDIF};
@@ -170,6 +202,65 @@ function nv_cipher_encrypt_file(cipher: Pnv_cipher; path: PAnsiChar; position: I
   {$IFDEF WIN32}stdcall{$ELSE}cdecl{$ENDIF}; external NorvaneLibrary;
 function nv_cipher_decrypt_file(cipher: Pnv_cipher; path: PAnsiChar; position: Int64;
   key: Pointer; key_len: nv_size): Integer;
+  {$IFDEF WIN32}stdcall{$ELSE}cdecl{$ENDIF}; external NorvaneLibrary;
+
+{ The file formats' codec: modes, sizes, writers, readers, whole streams and files. }
+function nv_mode_is_chained(mode: Integer): Integer;
+  {$IFDEF WIN32}stdcall{$ELSE}cdecl{$ENDIF}; external NorvaneLibrary;
+function nv_mode_name(mode: Integer): PAnsiChar;
+  {$IFDEF WIN32}stdcall{$ELSE}cdecl{$ENDIF}; external NorvaneLibrary;
+function nv_mode_from_name(name: PAnsiChar; mode: PInteger): Integer;
+  {$IFDEF WIN32}stdcall{$ELSE}cdecl{$ENDIF}; external NorvaneLibrary;
+function nv_guess_form(first: Pointer; count: nv_size): Integer;
+  {$IFDEF WIN32}stdcall{$ELSE}cdecl{$ENDIF}; external NorvaneLibrary;
+function nv_codec_size(form: Integer; mode: Integer; text_len: UInt64;
+  size: PNvUInt64): Integer;
+  {$IFDEF WIN32}stdcall{$ELSE}cdecl{$ENDIF}; external NorvaneLibrary;
+function nv_codec_bound(form: Integer; what: Integer; piece_len: nv_size;
+  bound: Pnv_size): Integer;
+  {$IFDEF WIN32}stdcall{$ELSE}cdecl{$ENDIF}; external NorvaneLibrary;
+function nv_writer_create(out_: PNvHandle; form: Integer; mode: Integer; iv: PByte;
+  key: Pointer; key_len: nv_size; text_len: UInt64): Integer;
+  {$IFDEF WIN32}stdcall{$ELSE}cdecl{$ENDIF}; external NorvaneLibrary;
+function nv_writer_destroy(writer: Pnv_writer): Integer;
+  {$IFDEF WIN32}stdcall{$ELSE}cdecl{$ENDIF}; external NorvaneLibrary;
+function nv_writer_update(writer: Pnv_writer; text: Pointer; text_len: nv_size; out_: Pointer;
+  out_size: nv_size; out_len: Pnv_size): Integer;
+  {$IFDEF WIN32}stdcall{$ELSE}cdecl{$ENDIF}; external NorvaneLibrary;
+function nv_writer_finish(writer: Pnv_writer; out_: Pointer; out_size: nv_size;
+  out_len: Pnv_size): Integer;
+  {$IFDEF WIN32}stdcall{$ELSE}cdecl{$ENDIF}; external NorvaneLibrary;
+function nv_reader_create(out_: PNvHandle; form: Integer; key: Pointer;
+  key_len: nv_size): Integer;
+  {$IFDEF WIN32}stdcall{$ELSE}cdecl{$ENDIF}; external NorvaneLibrary;
+function nv_reader_destroy(reader: Pnv_reader): Integer;
+  {$IFDEF WIN32}stdcall{$ELSE}cdecl{$ENDIF}; external NorvaneLibrary;
+function nv_reader_set_input_size(reader: Pnv_reader; size: UInt64): Integer;
+  {$IFDEF WIN32}stdcall{$ELSE}cdecl{$ENDIF}; external NorvaneLibrary;
+function nv_reader_update(reader: Pnv_reader; in_: Pointer; in_len: nv_size; out_: Pointer;
+  out_size: nv_size; out_len: Pnv_size): Integer;
+  {$IFDEF WIN32}stdcall{$ELSE}cdecl{$ENDIF}; external NorvaneLibrary;
+function nv_reader_header(reader: Pnv_reader; ready: PInteger; mode: PInteger;
+  text_len: PNvInt64; needs_iv: PInteger; iv_offset: PNvUInt64): Integer;
+  {$IFDEF WIN32}stdcall{$ELSE}cdecl{$ENDIF}; external NorvaneLibrary;
+function nv_reader_set_iv(reader: Pnv_reader; iv: PByte): Integer;
+  {$IFDEF WIN32}stdcall{$ELSE}cdecl{$ENDIF}; external NorvaneLibrary;
+function nv_reader_set_tail(reader: Pnv_reader; tail: Pointer; tail_len: nv_size): Integer;
+  {$IFDEF WIN32}stdcall{$ELSE}cdecl{$ENDIF}; external NorvaneLibrary;
+function nv_reader_finish(reader: Pnv_reader): Integer;
+  {$IFDEF WIN32}stdcall{$ELSE}cdecl{$ENDIF}; external NorvaneLibrary;
+function nv_encrypt_stream(in_: Pnv_stream_callbacks; text_len: UInt64;
+  out_: Pnv_stream_callbacks; form: Integer; mode: Integer; iv: PByte; key: Pointer;
+  key_len: nv_size): Integer;
+  {$IFDEF WIN32}stdcall{$ELSE}cdecl{$ENDIF}; external NorvaneLibrary;
+function nv_decrypt_stream(in_: Pnv_stream_callbacks; out_: Pnv_stream_callbacks;
+  key: Pointer; key_len: nv_size): Integer;
+  {$IFDEF WIN32}stdcall{$ELSE}cdecl{$ENDIF}; external NorvaneLibrary;
+function nv_encrypt_file(source: PAnsiChar; target: PAnsiChar; form: Integer; mode: Integer;
+  iv: PByte; key: Pointer; key_len: nv_size): Integer;
+  {$IFDEF WIN32}stdcall{$ELSE}cdecl{$ENDIF}; external NorvaneLibrary;
+function nv_decrypt_file(source: PAnsiChar; target: PAnsiChar; key: Pointer;
+  key_len: nv_size): Integer;
   {$IFDEF WIN32}stdcall{$ELSE}cdecl{$ENDIF}; external NorvaneLibrary;
 
 { SHA-1. }
