@@ -1,7 +1,8 @@
 { Known answers and tool round trips through the Pascal binding (Free Pascal).
 
   norvane_pascal_test VECTORS REFERENCE TOOL WORK
-    VECTORS    the folder of sha1.txt, blowfish-ecb.txt and blowfish-cbc.txt
+    VECTORS    the folder of sha1.txt, blowfish-ecb.txt, blowfish-cbc.txt and the table of
+               format verdicts format_policy.tsv (tests/data)
     REFERENCE  the C++ library's results for a table of inputs (tests/capi/capi_reference)
     TOOL       the command-line tool norvane, which reads and writes the files of the round trips
     WORK       an empty folder for those files
@@ -749,36 +750,35 @@ begin
   Result := ExecuteProcess(ToolPath, Raw, []);
 end;
 
-{ The byte form of docs/norvane.md before enciphering: the header (version 1, the length, the
-  mode, three zero bytes) and the text filled with zeros to whole blocks. The binding
-  enciphers it in place from byte 12 on, which appends the IV in a chained mode. }
-function ByteFormBeforeEnciphering(const Text: TBytes; Mode: Integer): TBytes;
+{ The tool enciphers Plain into Target in Mode, as a line when Armor, with the tests' IV in a
+  chained mode. }
+function ToolEncrypt(Mode: Integer; Armor: Boolean; const KeyFile, Target, Plain: string): Integer;
 var
-  Padded, Total: Integer;
-  L: Int32;
+  Chained: Boolean;
 begin
-  Padded := (Length(Text) + 7) div 8 * 8;
-  Total := 12 + Padded;
-  Result := nil;
-  SetLength(Result, Total);
-  FillChar(Result[0], Total, 0);
-  Result[0] := 1;
-  L := Length(Text);
-  Result[4] := Byte(L);
-  Result[5] := Byte(L shr 8);
-  Result[6] := Byte(L shr 16);
-  Result[7] := Byte(L shr 24);
-  Result[8] := Byte(Mode);
-  if Length(Text) > 0 then
-    Move(Text[0], Result[12], Length(Text));
+  Chained := Mode <> NV_MODE_ECB;
+  if Chained and Armor then
+    Result := Tool(['encrypt', '--armor', '--mode', ModeNames[Mode], '--iv', '1122334455667788',
+      '--key-file', KeyFile, '-q', '-o', Target, Plain])
+  else if Chained then
+    Result := Tool(['encrypt', '--mode', ModeNames[Mode], '--iv', '1122334455667788',
+      '--key-file', KeyFile, '-q', '-o', Target, Plain])
+  else if Armor then
+    Result := Tool(['encrypt', '--armor', '--mode', ModeNames[Mode], '--key-file', KeyFile, '-q',
+      '-o', Target, Plain])
+  else
+    Result := Tool(['encrypt', '--mode', ModeNames[Mode], '--key-file', KeyFile, '-q', '-o',
+      Target, Plain]);
 end;
 
 procedure TestToolRoundTrips;
 const
   Sizes: array[0..3] of Integer = (0, 13, 64, 70000);
+  Forms: array[0..1] of Integer = (NV_FORM_BYTES, NV_FORM_LINE);
+  FormNames: array[0..1] of string = ('byte form', 'line');
 var
-  M, S: Integer;
-  Text, Ours, Theirs, Back: TBytes;
+  M, S, F: Integer;
+  Text, Expected: TBytes;
   Dir, KeyFile, Plain, OursFile, TheirsFile, BackFile, Name: string;
   C: TNorvaneCipher;
   Line: AnsiString;
@@ -794,45 +794,42 @@ begin
   for M := NV_MODE_OFB to NV_MODE_CBC do
     for S := 0 to High(Sizes) do
     begin
-      Name := ModeNames[M] + ', ' + IntToStr(Sizes[S]) + ' bytes';
       Text := Pattern(Sizes[S], M * 10 + S);
       WriteFileBytes(Plain, Text);
-      { The binding's byte form, read by the tool. }
-      Ours := ByteFormBeforeEnciphering(Text, M);
-      WriteFileBytes(OursFile, Ours);
-      C := TNorvaneCipher.Create(M);
-      try
-        if M <> NV_MODE_ECB then
-          C.IV := RoundIV;
-        if Length(Text) > 0 then
-          C.EncryptFile(OursFile, 12, UTF8String(RoundKey));
-      finally
-        C.Free;
+      for F := 0 to High(Forms) do
+      begin
+        Name := FormNames[F] + ', ' + ModeNames[M] + ', ' + IntToStr(Sizes[S]) + ' bytes';
+        { The binding's file, read by the tool. }
+        if M = NV_MODE_ECB then
+          TNorvaneCodec.EncryptFile(Plain, OursFile, Forms[F], M, UTF8String(RoundKey))
+        else
+          TNorvaneCodec.EncryptFile(Plain, OursFile, Forms[F], M, RoundIV, UTF8String(RoundKey));
+        Check(Length(ReadFileBytes(OursFile)) = Int64(TNorvaneCodec.Size(Forms[F], M, Sizes[S])),
+          'the size that the codec announces: ' + Name);
+        DeleteFile(BackFile);
+        Check(Tool(['decrypt', '--key-file', KeyFile, '-q', '-o', BackFile, OursFile]) = 0,
+          'the tool deciphers the binding''s file: ' + Name);
+        Check(FileExists(BackFile) and Same(ReadFileBytes(BackFile), Text),
+          'the tool restores the text: ' + Name);
+        { The tool's file for the same IV is the same bytes (the tool ends a line with a line
+          break), and the binding reads it. }
+        Check(ToolEncrypt(M, Forms[F] = NV_FORM_LINE, KeyFile, TheirsFile, Plain) = 0,
+          'the tool enciphers: ' + Name);
+        Expected := ReadFileBytes(OursFile);
+        if Forms[F] = NV_FORM_LINE then
+        begin
+          SetLength(Expected, Length(Expected) + 1);
+          Expected[High(Expected)] := 10;
+        end;
+        Check(Same(ReadFileBytes(TheirsFile), Expected), 'the same file as the tool''s: ' + Name);
+        DeleteFile(BackFile);
+        TNorvaneCodec.DecryptFile(TheirsFile, BackFile, UTF8String(RoundKey));
+        Check(Same(ReadFileBytes(BackFile), Text), 'the binding deciphers the tool''s file: ' +
+          Name);
       end;
-      DeleteFile(BackFile);
-      Check(Tool(['decrypt', '--key-file', KeyFile, '-q', '-o', BackFile, OursFile]) = 0,
-        'the tool deciphers the binding''s file: ' + Name);
-      Check(FileExists(BackFile) and Same(ReadFileBytes(BackFile), Text),
-        'the tool restores the text: ' + Name);
-      { The tool's byte form, the same bytes for the same IV, read by the binding. }
-      if M = NV_MODE_ECB then
-        Check(Tool(['encrypt', '--mode', ModeNames[M], '--key-file', KeyFile, '-q', '-o',
-          TheirsFile, Plain]) = 0, 'the tool enciphers: ' + Name)
-      else
-        Check(Tool(['encrypt', '--mode', ModeNames[M], '--iv', '1122334455667788', '--key-file',
-          KeyFile, '-q', '-o', TheirsFile, Plain]) = 0, 'the tool enciphers: ' + Name);
-      Theirs := ReadFileBytes(TheirsFile);
-      Check(Same(Theirs, ReadFileBytes(OursFile)), 'the same byte form as the tool: ' + Name);
-      C := TNorvaneCipher.Create(Theirs[8]);
-      try
-        if Length(Text) > 0 then
-          C.DecryptFile(TheirsFile, 12, UTF8String(RoundKey));
-      finally
-        C.Free;
-      end;
-      Back := Copy(ReadFileBytes(TheirsFile), 12, Length(Text));
-      Check(Same(Back, Text), 'the binding deciphers the tool''s file: ' + Name);
-      { The printable line both ways. }
+      { The string format of the front end against the tool's line: the library's line for
+        the empty text is empty, which the tool reads as no line. }
+      Name := ModeNames[M] + ', ' + IntToStr(Sizes[S]) + ' bytes';
       C := TNorvaneCipher.Create(M);
       try
         if M <> NV_MODE_ECB then
@@ -841,35 +838,420 @@ begin
       finally
         C.Free;
       end;
-      { The library gives the empty line for the empty text, which the tool does not take
-        for a line; the tool's own line for it is read below. }
       if Length(Text) > 0 then
       begin
         WriteFileBytes(OursFile, NorvaneBytes(UTF8String(Line + #10)));
         DeleteFile(BackFile);
         Check(Tool(['decrypt', '--key-file', KeyFile, '-q', '-o', BackFile, OursFile]) = 0,
-          'the tool reads the binding''s line: ' + Name);
+          'the tool reads the binding''s string: ' + Name);
         Check(FileExists(BackFile) and Same(ReadFileBytes(BackFile), Text),
-          'the tool restores the line''s text: ' + Name);
-      end;
-      Check(Tool(['encrypt', '--armor', '--mode', ModeNames[M], '--key-file', KeyFile, '-q',
-        '-o', TheirsFile, Plain]) = 0, 'the tool writes a line: ' + Name);
-      L := TStringList.Create;
-      C := TNorvaneCipher.Create;
-      try
-        L.LoadFromFile(TheirsFile);
-        Check((L.Count = 1) and (Copy(L[0], 1, 8) = 'EHeader:'), 'one line: ' + Name);
-        if Length(Text) > 0 then
-        begin
+          'the tool restores the string''s text: ' + Name);
+        Check(ToolEncrypt(M, True, KeyFile, TheirsFile, Plain) = 0, 'the tool writes a line: ' +
+          Name);
+        L := TStringList.Create;
+        C := TNorvaneCipher.Create;
+        try
+          L.LoadFromFile(TheirsFile);
           Check(Same(C.DecryptText(AnsiString(L.Text), UTF8String(RoundKey), True), Text),
-            'the binding reads the tool''s line: ' + Name);
+            'DecryptText reads the tool''s line: ' + Name);
           Check(C.Mode = M, 'the line''s mode: ' + Name);
+        finally
+          C.Free;
+          L.Free;
         end;
-      finally
-        C.Free;
-        L.Free;
       end;
     end;
+end;
+
+{ ---- The codec's classes ------------------------------------------------------------------ }
+
+{ The whole output of a writer fed in pieces of Piece bytes. }
+function WriteInPieces(Form, Mode: Integer; const Text: TBytes; Piece: Integer): TBytes;
+var
+  W: TNorvaneFormWriter;
+  At: Integer;
+  Part: TBytes;
+begin
+  Result := nil;
+  if Mode = NV_MODE_ECB then
+    W := TNorvaneFormWriter.Create(Form, Mode, NorvaneBytes(RoundKey), Length(Text))
+  else
+    W := TNorvaneFormWriter.Create(Form, Mode, RoundIV, NorvaneBytes(RoundKey), Length(Text));
+  try
+    At := 0;
+    while At < Length(Text) do
+    begin
+      Part := W.Update(Copy(Text, At, Piece));
+      Result := Concat(Result, Part);
+      Inc(At, Piece);
+    end;
+    Result := Concat(Result, W.Finish);
+  finally
+    W.Free;
+  end;
+end;
+
+{ The text of a reader fed Input in pieces of Piece bytes, its tail handed in first. }
+function ReadInPieces(Form: Integer; const Input: TBytes; Piece: Integer;
+  const Key: UTF8String): TBytes;
+var
+  R: TNorvaneFormReader;
+  At: Integer;
+begin
+  Result := nil;
+  R := TNorvaneFormReader.Create(Form, NorvaneBytes(Key));
+  try
+    R.SetTail(Input);
+    At := 0;
+    while At < Length(Input) do
+    begin
+      Result := Concat(Result, R.Update(Copy(Input, At, Piece)));
+      Inc(At, Piece);
+    end;
+    R.Finish;
+  finally
+    R.Free;
+  end;
+end;
+
+function StreamBytes(S: TMemoryStream): TBytes;
+begin
+  Result := nil;
+  SetLength(Result, S.Size);
+  if S.Size > 0 then
+    Move(S.Memory^, Result[0], S.Size);
+end;
+
+procedure TestCodec;
+const
+  Forms: array[0..1] of Integer = (NV_FORM_BYTES, NV_FORM_LINE);
+var
+  F, M: Integer;
+  Text, Whole, Got, Data: TBytes;
+  Source, Target: TMemoryStream;
+  Failing: TFailingStream;
+  R: TNorvaneFormReader;
+  W: TNorvaneFormWriter;
+  H: TNorvaneFormHeader;
+  Path, Back, Name: string;
+begin
+  Text := Pattern(1000, 9);
+  for F := 0 to High(Forms) do
+    for M := NV_MODE_OFB to NV_MODE_CBC do
+    begin
+      Name := IntToStr(Forms[F]) + '/' + TNorvaneCodec.ModeName(M);
+      Source := TMemoryStream.Create;
+      Target := TMemoryStream.Create;
+      try
+        Source.WriteBuffer(Text[0], Length(Text));
+        Source.Position := 0;
+        if M = NV_MODE_ECB then
+          TNorvaneCodec.EncryptStream(Source, Length(Text), Target, Forms[F], M,
+            NorvaneBytes(RoundKey))
+        else
+          TNorvaneCodec.EncryptStream(Source, Length(Text), Target, Forms[F], M, RoundIV,
+            NorvaneBytes(RoundKey));
+        Whole := StreamBytes(Target);
+      finally
+        Source.Free;
+        Target.Free;
+      end;
+      Check(Length(Whole) = Int64(TNorvaneCodec.Size(Forms[F], M, Length(Text))),
+        'EncryptStream gives the announced size: ' + Name);
+      Check(Same(WriteInPieces(Forms[F], M, Text, 7), Whole),
+        'a writer in pieces of 7 gives the stream''s output: ' + Name);
+      Check(Same(ReadInPieces(Forms[F], Whole, 5, RoundKey), Text),
+        'a reader in pieces of 5 gives the text: ' + Name);
+      Source := TMemoryStream.Create;
+      Target := TMemoryStream.Create;
+      try
+        Source.WriteBuffer(Whole[0], Length(Whole));
+        Source.Position := 0;
+        TNorvaneCodec.DecryptStream(Source, Target, NorvaneBytes(RoundKey));
+        Check(Same(StreamBytes(Target), Text), 'DecryptStream gives the text: ' + Name);
+      finally
+        Source.Free;
+        Target.Free;
+      end;
+      Check(TNorvaneCodec.GuessForm(Whole) = Forms[F], 'GuessForm: ' + Name);
+      Check(TNorvaneCodec.ModeFromName(TNorvaneCodec.ModeName(M)) = M, 'mode names: ' + Name);
+      Check(TNorvaneCodec.IsChained(M) = (M <> NV_MODE_ECB), 'IsChained: ' + Name);
+    end;
+
+  { The byte form's IV handed in after its header: where it lies is the header's answer. }
+  Whole := WriteInPieces(NV_FORM_BYTES, NV_MODE_CFB, Text, 1000);
+  R := TNorvaneFormReader.Create(NV_FORM_BYTES, NorvaneBytes(RoundKey));
+  try
+    Check(not R.Header(H), 'no header before the input');
+    Got := R.Update(Copy(Whole, 0, NV_FORM_HEADER_SIZE));
+    Check(R.Header(H) and (H.Mode = NV_MODE_CFB) and (H.TextLength = 1000) and H.NeedsIV and
+      (H.IVOffset = UInt64(Length(Whole) - NV_IV_SIZE)), 'the header read');
+    R.SetIV(AsBlock(Copy(Whole, H.IVOffset, NV_IV_SIZE)));
+    Got := Concat(Got, R.Update(Copy(Whole, NV_FORM_HEADER_SIZE, MaxInt)));
+    R.Finish;
+    Check(Same(Got, Text), 'a reader given the IV after the header');
+  finally
+    R.Free;
+  end;
+
+  { A wrong key: the fill check, with its message. }
+  Clear;
+  try ReadInPieces(NV_FORM_BYTES, WriteInPieces(NV_FORM_BYTES, NV_MODE_CBC, Pattern(13, 1), 13),
+    13, 'another key'); except on E: ENorvaneError do Caught(E) end;
+  Check((Cls = ENorvaneFormatFillError) and (Message = 'wrong key or corrupt input: the fill ' +
+    'bytes of the last block did not decipher to zero'), 'a wrong key: ' + Message);
+
+  { A writer takes exactly the announced text, and is spent after a failure. }
+  W := TNorvaneFormWriter.Create(NV_FORM_BYTES, NV_MODE_ECB, NorvaneBytes(RoundKey), 8);
+  try
+    Clear;
+    try W.Update(Pattern(9, 1)); except on E: ENorvaneError do Caught(E) end;
+    Check(Cls = ENorvaneFormatSequenceError, 'more text than announced: ' + Message);
+    Clear;
+    try W.Update(Pattern(8, 1)); except on E: ENorvaneError do Caught(E) end;
+    Check(Cls = ENorvaneFormatSequenceError, 'a spent writer: ' + Message);
+  finally
+    W.Free;
+  end;
+  W := TNorvaneFormWriter.Create(NV_FORM_LINE, NV_MODE_ECB, NorvaneBytes(RoundKey), 8);
+  try
+    W.Update(Pattern(7, 1));
+    Clear;
+    try W.Finish; except on E: ENorvaneError do Caught(E) end;
+    Check((Cls = ENorvaneFormatSequenceError) and (Message = 'less text than announced'),
+      'less text than announced: ' + Message);
+  finally
+    W.Free;
+  end;
+  Clear;
+  try TNorvaneFormWriter.Create(NV_FORM_BYTES, NV_MODE_CBC, NorvaneBytes(RoundKey), 8).Free;
+  except on E: ENorvaneError do Caught(E) end;
+  Check(Cls = ENorvaneInvalidArgument, 'a chained mode without an IV: ' + Message);
+  Clear;
+  try TNorvaneFormWriter.Create(NV_FORM_BYTES, NV_MODE_ECB, NorvaneBytes('short'), 8).Free;
+  except on E: ENorvaneError do Caught(E) end;
+  Check(Message = 'WARNING!: Zavidiz Cypher requires a key of at least six characters.',
+    'a writer''s short key: ' + Message);
+
+  { Sizes, names and forms that do not exist. }
+  Clear;
+  try TNorvaneCodec.Size(NV_FORM_BYTES, NV_MODE_ECB, UInt64(NV_MAX_BYTE_FORM_TEXT) + 1);
+  except on E: ENorvaneError do Caught(E) end;
+  Check((Cls = ENorvaneFormatTooLongError) and (Status = NV_E_FORMAT_TOO_LONG),
+    'a text too long for the byte form: ' + Message);
+  Check(TNorvaneCodec.Size(NV_FORM_LINE, NV_MODE_ECB, NV_MAX_LINE_TEXT) > NV_MAX_LINE_TEXT,
+    'the longest line text has a size');
+  Clear;
+  try TNorvaneCodec.ModeFromName('xts'); except on E: ENorvaneError do Caught(E) end;
+  Check(Cls = ENorvaneInvalidArgument, 'an unknown mode name');
+  Clear;
+  try TNorvaneCodec.ModeFromName('ecb'#0'x'); except on E: ENorvaneError do Caught(E) end;
+  Check(Cls = ENorvaneInvalidArgument, 'a mode name with a zero character');
+  Clear;
+  try TNorvaneCodec.IsChained(4); except on E: ENorvaneError do Caught(E) end;
+  Check(Cls = ENorvaneInvalidArgument, 'IsChained of mode 4');
+  Clear;
+  try TNorvaneCodec.ModeName(-1); except on E: ENorvaneError do Caught(E) end;
+  Check(Cls = ENorvaneInvalidArgument, 'the name of mode -1');
+  Clear;
+  try TNorvaneCodec.GuessForm(NorvaneBytes('hello')); except on E: ENorvaneError do Caught(E) end;
+  Check(Cls = ENorvaneFormatUnknownError, 'GuessForm of a text: ' + Message);
+
+  { Files: a missing source, the source as its own target, a failing stream. }
+  Path := IncludeTrailingPathDelimiter(WorkDir) + 'codec.bin';
+  Back := IncludeTrailingPathDelimiter(WorkDir) + 'codec.back';
+  Clear;
+  try TNorvaneCodec.DecryptFile(Path + '.missing', Back, UTF8String(RoundKey));
+  except on E: ENorvaneError do Caught(E) end;
+  Check((Cls = ENorvaneFOpenError) and (Pos('codec.bin.missing', Message) > 0),
+    'a missing source: ' + Message);
+  Data := Pattern(20, 3);
+  WriteFileBytes(Path, Data);
+  Clear;
+  try TNorvaneCodec.EncryptFile(Path, Path, NV_FORM_BYTES, NV_MODE_ECB, UTF8String(RoundKey));
+  except on E: ENorvaneError do Caught(E) end;
+  Check((Cls = ENorvaneInvalidArgument) and Same(ReadFileBytes(Path), Data),
+    'the source as its own target is refused and left as it was: ' + Message);
+  Clear;
+  try TNorvaneCodec.EncryptFile(Path, Back + #0'x', NV_FORM_BYTES, NV_MODE_ECB,
+    UTF8String(RoundKey)); except on E: ENorvaneError do Caught(E) end;
+  Check(Cls = ENorvaneInvalidArgument, 'a zero character in a target name');
+  Failing := TFailingStream.Create;
+  Target := TMemoryStream.Create;
+  try
+    Failing.WriteBuffer(Data[0], Length(Data));
+    Failing.Position := 0;
+    Clear;
+    try TNorvaneCodec.EncryptStream(Failing, Length(Data), Target, NV_FORM_LINE, NV_MODE_ECB,
+      NorvaneBytes(RoundKey)); except on E: ENorvaneError do Caught(E) end;
+    Check((Cls = ENorvaneReadError) and (Pos('the disk went away', Message) > 0),
+      'a failing source stream: ' + Message);
+  finally
+    Target.Free;
+    Failing.Free;
+  end;
+end;
+
+{ Every status code raises its class, with the code in Status. }
+procedure TestStatusClasses;
+const
+  Classes: array[1..27] of ExceptClass = (ENorvaneError, ENorvaneConvertError,
+    ENorvaneStreamError, ENorvaneReadError, ENorvaneWriteError, ENorvaneFOpenError,
+    ENorvaneFCreateError, ENorvaneOutOfMemory, ENorvaneInvalidArgument, ENorvaneBufferTooSmall,
+    ENorvaneMinSizeError, ENorvaneModSizeError, ENorvaneCipherFailure, ENorvaneFileError,
+    ENorvaneUnknownError, ENorvaneFormatVersionError, ENorvaneFormatModeError,
+    ENorvaneFormatReservedError, ENorvaneFormatLengthError, ENorvaneFormatTruncatedError,
+    ENorvaneFormatTrailingError, ENorvaneFormatFillError, ENorvaneFormatLineHeaderError,
+    ENorvaneFormatLineSizeError, ENorvaneFormatTooLongError, ENorvaneFormatSequenceError,
+    ENorvaneFormatUnknownError);
+var
+  Code: Integer;
+begin
+  for Code := 1 to 28 do
+  begin
+    Clear;
+    try NorvaneCheck(-Code); except on E: ENorvaneError do Caught(E) end;
+    if Code <= High(Classes) then
+      Check((Cls = Classes[Code]) and (Status = -Code), string(AnsiString(nv_status_name(-Code))) +
+        ' raises ' + Classes[Code].ClassName)
+    else
+      Check((Cls = ENorvaneUnknownError) and (Status = -Code), 'an unknown code');
+    if (Code >= 16) and (Code <= 27) then
+      Check(Cls.InheritsFrom(ENorvaneFormatError), 'a codec class derives from ENorvaneFormatError');
+  end;
+end;
+
+{ ---- The one table of format verdicts (tests/data/format_policy.tsv) ------------------------ }
+
+function SplitTabs(const Line: string): TStringList;
+var
+  From, I: Integer;
+begin
+  Result := TStringList.Create;
+  From := 1;
+  for I := 1 to Length(Line) + 1 do
+    if (I > Length(Line)) or (Line[I] = #9) then
+    begin
+      Result.Add(Copy(Line, From, I - From));
+      From := I + 1;
+    end;
+end;
+
+{ The verdict of one way of deciphering: 'NV_OK' and the text, or the status name and the
+  message of the exception, which must be the class of its code. }
+procedure Verdict(const Way: string; E: Exception; const Text: TBytes; const Row: TStringList);
+var
+  Name, Msg, Hex: string;
+begin
+  if E = nil then
+  begin
+    Name := 'NV_OK';
+    Msg := '-';
+    Hex := BytesHex(Text);
+    if Hex = '' then
+      Hex := '-';
+  end
+  else if E is ENorvaneError then
+  begin
+    Name := string(AnsiString(nv_status_name(ENorvaneError(E).Status)));
+    Msg := E.Message;
+    Hex := Row[5];
+    Check(E is ENorvaneFormatError, Row[0] + ' (' + Way + '): a codec class, not ' + E.ClassName);
+  end
+  else
+  begin
+    Name := E.ClassName;
+    Msg := E.Message;
+    Hex := '';
+  end;
+  Check((Name = Row[3]) and (Msg = Row[4]) and (Hex = Row[5]), Row[0] + ' (' + Way + '): got ' +
+    Name + ' "' + Msg + '" ' + Hex + ', expected ' + Row[3] + ' "' + Row[4] + '" ' + Row[5]);
+end;
+
+procedure TestPolicy(const Path: string);
+var
+  Lines, Row: TStringList;
+  I, J, Rows, Form: Integer;
+  Input, Text: TBytes;
+  Source, Target: TMemoryStream;
+  R: TNorvaneFormReader;
+  InFile, OutFile: string;
+begin
+  InFile := IncludeTrailingPathDelimiter(WorkDir) + 'policy.in';
+  OutFile := IncludeTrailingPathDelimiter(WorkDir) + 'policy.out';
+  Rows := 0;
+  Lines := TStringList.Create;
+  try
+    Lines.LoadFromFile(Path);
+    for I := 0 to Lines.Count - 1 do
+    begin
+      if (Lines[I] = '') or (Lines[I][1] = '#') then
+        Continue;
+      Row := SplitTabs(Lines[I]);
+      try
+        if Row.Count <> 6 then
+        begin
+          Check(False, 'a policy row of 6 columns: line ' + IntToStr(I + 1));
+          Continue;
+        end;
+        Inc(Rows);
+        Input := HexToBytes(Row[2]);
+        { Whole, from a stream that can seek. }
+        Source := TMemoryStream.Create;
+        Target := TMemoryStream.Create;
+        try
+          if Length(Input) > 0 then
+            Source.WriteBuffer(Input[0], Length(Input));
+          Source.Position := 0;
+          try
+            TNorvaneCodec.DecryptStream(Source, Target, NorvaneBytes(UTF8String(Row[1])));
+            Verdict('stream', nil, StreamBytes(Target), Row);
+          except
+            on E: Exception do
+              Verdict('stream', E, nil, Row);
+          end;
+        finally
+          Source.Free;
+          Target.Free;
+        end;
+        { Whole, from a file by name to another. }
+        WriteFileBytes(InFile, Input);
+        try
+          TNorvaneCodec.DecryptFile(InFile, OutFile, UTF8String(Row[1]));
+          Verdict('file', nil, ReadFileBytes(OutFile), Row);
+        except
+          on E: Exception do
+            Verdict('file', E, nil, Row);
+        end;
+        { A reader of the guessed form, in pieces of one byte. }
+        Text := nil;
+        try
+          if Length(Input) > 64 then
+            Form := TNorvaneCodec.GuessForm(Input[0], 64)
+          else
+            Form := TNorvaneCodec.GuessForm(Input);
+          R := TNorvaneFormReader.Create(Form, NorvaneBytes(UTF8String(Row[1])));
+          try
+            R.SetTail(Input);
+            for J := 0 to High(Input) do
+              Text := Concat(Text, R.Update(Copy(Input, J, 1)));
+            R.Finish;
+          finally
+            R.Free;
+          end;
+          Verdict('reader in pieces of 1', nil, Text, Row);
+        except
+          on E: Exception do
+            Verdict('reader in pieces of 1', E, nil, Row);
+        end;
+      finally
+        Row.Free;
+      end;
+    end;
+  finally
+    Lines.Free;
+  end;
+  Check(Rows >= 20, 'the policy table has its rows (' + IntToStr(Rows) + ')');
 end;
 
 begin
@@ -888,6 +1270,9 @@ begin
     TestOwnCipherKnownAnswers;
     TestReference(ParamStr(2));
     TestErrors;
+    TestStatusClasses;
+    TestCodec;
+    TestPolicy(IncludeTrailingPathDelimiter(ParamStr(1)) + 'format_policy.tsv');
     TestToolRoundTrips;
   except
     on E: Exception do
