@@ -1,7 +1,8 @@
 // Known answers and tool round trips through the C# binding.
 //
 //   NorvaneTest.exe VECTORS REFERENCE TOOL WORK
-//     VECTORS    the folder of sha1.txt, blowfish-ecb.txt and blowfish-cbc.txt
+//     VECTORS    the folder of sha1.txt, blowfish-ecb.txt, blowfish-cbc.txt and the table of
+//                format verdicts format_policy.tsv (tests/data)
 //     REFERENCE  the C++ library's results for a table of inputs (tests/capi/capi_reference)
 //     TOOL       the command-line tool norvane, which reads and writes the files of the round trips
 //     WORK       an empty folder for those files
@@ -522,20 +523,18 @@ internal static class NorvaneTest
         }
     }
 
-    // The byte form of docs/norvane.md before enciphering: the header (version 1, the length,
-    // the mode, three zero bytes) and the text filled with zeros to whole blocks. The binding
-    // enciphers it in place from byte 12 on, which appends the IV in a chained mode.
-    private static byte[] ByteFormBeforeEnciphering(byte[] text, int mode)
+    // The tool enciphers plain into target in mode, as a line when armor, with the tests' IV
+    // in a chained mode.
+    private static int ToolEncrypt(int mode, bool armor, string keyFile, string target, string plain)
     {
-        byte[] b = new byte[12 + (text.Length + 7) / 8 * 8];
-        b[0] = 1;
-        b[4] = (byte)text.Length;
-        b[5] = (byte)(text.Length >> 8);
-        b[6] = (byte)(text.Length >> 16);
-        b[7] = (byte)(text.Length >> 24);
-        b[8] = (byte)mode;
-        Array.Copy(text, 0, b, 12, text.Length);
-        return b;
+        List<string> args = new List<string> { "encrypt" };
+        if (armor)
+            args.Add("--armor");
+        args.AddRange(new[] { "--mode", ModeNames[mode] });
+        if (mode != (int)Mode.ECB)
+            args.AddRange(new[] { "--iv", "1122334455667788" });
+        args.AddRange(new[] { "--key-file", keyFile, "-q", "-o", target, plain });
+        return Tool(args.ToArray());
     }
 
     private static void TestToolRoundTrips()
@@ -549,39 +548,38 @@ internal static class NorvaneTest
         {
             foreach (int size in sizes)
             {
-                string name = ModeNames[mode] + ", " + size + " bytes";
                 byte[] text = Pattern(size, mode * 10 + size % 7);
                 File.WriteAllBytes(plain, text);
-                // The binding's byte form, read by the tool.
-                File.WriteAllBytes(ours, ByteFormBeforeEnciphering(text, mode));
-                using (Cipher c = new Cipher((Mode)mode))
+                foreach (Form form in new[] { Form.Bytes, Form.Line })
                 {
-                    if (mode != (int)Mode.ECB)
-                        c.IV = RoundIV;
-                    if (size > 0)
-                        c.EncryptFile(ours, 12, RoundKey);
+                    string name = form + ", " + ModeNames[mode] + ", " + size + " bytes";
+                    // The binding's file, read by the tool.
+                    Codec.EncryptFile(plain, ours, form, (Mode)mode, mode == (int)Mode.ECB ? null : RoundIV, RoundKey);
+                    byte[] written = File.ReadAllBytes(ours);
+                    Check(written.Length == Codec.Size(form, (Mode)mode, size), "the size that the codec announces: " + name);
+                    File.Delete(back);
+                    Check(Tool("decrypt", "--key-file", keyFile, "-q", "-o", back, ours) == 0,
+                          "the tool deciphers the binding's file: " + name);
+                    Check(File.Exists(back) && Same(File.ReadAllBytes(back), text), "the tool restores the text: " + name);
+                    // The tool's file for the same IV is the same bytes (the tool ends a line
+                    // with a line break), and the binding reads it.
+                    Check(ToolEncrypt(mode, form == Form.Line, keyFile, theirs, plain) == 0, "the tool enciphers: " + name);
+                    byte[] expected = written;
+                    if (form == Form.Line)
+                    {
+                        Array.Resize(ref expected, expected.Length + 1);
+                        expected[expected.Length - 1] = (byte)'\n';
+                    }
+                    Check(Same(File.ReadAllBytes(theirs), expected), "the same file as the tool's: " + name);
+                    File.Delete(back);
+                    Codec.DecryptFile(theirs, back, RoundKey);
+                    Check(Same(File.ReadAllBytes(back), text), "the binding deciphers the tool's file: " + name);
                 }
-                File.Delete(back);
-                Check(Tool("decrypt", "--key-file", keyFile, "-q", "-o", back, ours) == 0,
-                      "the tool deciphers the binding's file: " + name);
-                Check(File.Exists(back) && Same(File.ReadAllBytes(back), text), "the tool restores the text: " + name);
-                // The tool's byte form (the same bytes for the same IV), read by the binding.
-                int status = mode == (int)Mode.ECB
-                    ? Tool("encrypt", "--mode", "ecb", "--key-file", keyFile, "-q", "-o", theirs, plain)
-                    : Tool("encrypt", "--mode", ModeNames[mode], "--iv", "1122334455667788", "--key-file", keyFile,
-                           "-q", "-o", theirs, plain);
-                Check(status == 0, "the tool enciphers: " + name);
-                byte[] sealedBytes = File.ReadAllBytes(theirs);
-                Check(Same(sealedBytes, File.ReadAllBytes(ours)), "the same byte form as the tool: " + name);
-                using (Cipher c = new Cipher((Mode)sealedBytes[8]))
-                {
-                    if (size > 0)
-                        c.DecryptFile(theirs, 12, RoundKey);
-                }
-                Check(Same(Slice(File.ReadAllBytes(theirs), 12, size), text),
-                      "the binding deciphers the tool's file: " + name);
-                // The printable line both ways (the library's line for the empty text is empty,
-                // which the tool does not take for a line; the tool's own is read below).
+                // The string format of the front end against the tool's line: the library's
+                // line for the empty text is empty, which the tool reads as no line.
+                if (size == 0)
+                    continue;
+                string what = ModeNames[mode] + ", " + size + " bytes";
                 string line;
                 using (Cipher c = new Cipher((Mode)mode))
                 {
@@ -589,32 +587,301 @@ internal static class NorvaneTest
                         c.IV = RoundIV;
                     line = c.EncryptString(text, Encoding.ASCII.GetBytes(RoundKey));
                 }
-                if (size > 0)
+                File.WriteAllText(ours, line + "\n");
+                File.Delete(back);
+                Check(Tool("decrypt", "--key-file", keyFile, "-q", "-o", back, ours) == 0,
+                      "the tool reads the binding's string: " + what);
+                Check(File.Exists(back) && Same(File.ReadAllBytes(back), text), "the tool restores the string's text: " + what);
+                Check(ToolEncrypt(mode, true, keyFile, theirs, plain) == 0, "the tool writes a line: " + what);
+                using (Cipher c = new Cipher())
                 {
-                    File.WriteAllText(ours, line + "\n");
-                    File.Delete(back);
-                    Check(Tool("decrypt", "--key-file", keyFile, "-q", "-o", back, ours) == 0,
-                          "the tool reads the binding's line: " + name);
-                    Check(File.Exists(back) && Same(File.ReadAllBytes(back), text),
-                          "the tool restores the line's text: " + name);
-                }
-                Check(Tool("encrypt", "--armor", "--mode", ModeNames[mode], "--key-file", keyFile, "-q", "-o", theirs,
-                           plain) == 0,
-                      "the tool writes a line: " + name);
-                string written = File.ReadAllText(theirs);
-                Check(written.StartsWith("EHeader:", StringComparison.Ordinal) && written.EndsWith("\n"),
-                      "one line: " + name);
-                if (size > 0)
-                {
-                    using (Cipher c = new Cipher())
-                    {
-                        Check(Same(c.DecryptText(written, RoundKey, true), text),
-                              "the binding reads the tool's line: " + name);
-                        Check((int)c.Mode == mode, "the line's mode: " + name);
-                    }
+                    Check(Same(c.DecryptText(File.ReadAllText(theirs), RoundKey, true), text),
+                          "DecryptText reads the tool's line: " + what);
+                    Check((int)c.Mode == mode, "the line's mode: " + what);
                 }
             }
         }
+    }
+
+    // ---- The codec's classes ----
+
+    private static byte[] RoundKeyBytes { get { return Encoding.ASCII.GetBytes(RoundKey); } }
+
+    private static byte[] Concat(List<byte[]> parts)
+    {
+        MemoryStream all = new MemoryStream();
+        foreach (byte[] p in parts)
+            all.Write(p, 0, p.Length);
+        return all.ToArray();
+    }
+
+    // The whole output of a writer fed in pieces of piece bytes.
+    private static byte[] WriteInPieces(Form form, Mode mode, byte[] text, int piece)
+    {
+        List<byte[]> parts = new List<byte[]>();
+        using (FormWriter w = new FormWriter(form, mode, mode == Mode.ECB ? null : RoundIV, RoundKeyBytes, text.Length))
+        {
+            for (int at = 0; at < text.Length; at += piece)
+                parts.Add(w.Update(Slice(text, at, Math.Min(piece, text.Length - at))));
+            parts.Add(w.Finish());
+        }
+        return Concat(parts);
+    }
+
+    // The same into one array through the calls with an offset, each given exactly its bound.
+    private static byte[] WriteIntoArray(Form form, Mode mode, byte[] text, int piece)
+    {
+        using (FormWriter w = new FormWriter(form, mode, mode == Mode.ECB ? null : RoundIV, RoundKeyBytes, text.Length))
+        {
+            byte[] output = new byte[Codec.Size(form, mode, text.Length)];
+            int done = 0;
+            for (int at = 0; at < text.Length; at += piece)
+            {
+                int count = Math.Min(piece, text.Length - at);
+                byte[] room = new byte[w.UpdateBound(count)];
+                int n = w.Update(text, at, count, room, 0);
+                Array.Copy(room, 0, output, done, n);
+                done += n;
+            }
+            byte[] last = new byte[w.FinishBound + 3];
+            int tail = w.Finish(last, 3);
+            Array.Copy(last, 3, output, done, tail);
+            Check(done + tail == output.Length, "a writer gives out the announced size");
+            return output;
+        }
+    }
+
+    // The text of a reader fed input in pieces of piece bytes, its tail handed in first.
+    private static byte[] ReadInPieces(Form form, byte[] input, int piece, string key)
+    {
+        List<byte[]> parts = new List<byte[]>();
+        using (FormReader r = new FormReader(form, Encoding.UTF8.GetBytes(key)))
+        {
+            r.SetTail(input);
+            for (int at = 0; at < input.Length; at += piece)
+                parts.Add(r.Update(Slice(input, at, Math.Min(piece, input.Length - at))));
+            r.Finish();
+        }
+        return Concat(parts);
+    }
+
+    // A stream that cannot seek, as a pipe.
+    private sealed class PipeStream : MemoryStream
+    {
+        public PipeStream(byte[] data) : base(data) { }
+        public override bool CanSeek { get { return false; } }
+        public override long Seek(long offset, SeekOrigin origin) { throw new NotSupportedException("a pipe"); }
+        public override long Length { get { throw new NotSupportedException("a pipe"); } }
+        public override long Position
+        {
+            get { throw new NotSupportedException("a pipe"); }
+            set { throw new NotSupportedException("a pipe"); }
+        }
+    }
+
+    private static void TestCodec()
+    {
+        byte[] text = Pattern(1000, 9);
+        foreach (Form form in new[] { Form.Bytes, Form.Line })
+        {
+            for (int m = 0; m < 4; ++m)
+            {
+                Mode mode = (Mode)m;
+                string name = form + "/" + Codec.ModeName(mode);
+                MemoryStream target = new MemoryStream();
+                Codec.EncryptStream(new PipeStream(text), text.Length, target, form, mode,
+                                    mode == Mode.ECB ? null : RoundIV, RoundKeyBytes);
+                byte[] whole = target.ToArray();
+                Check(whole.Length == Codec.Size(form, mode, text.Length), "EncryptStream gives the announced size: " + name);
+                Check(Same(WriteInPieces(form, mode, text, 7), whole), "a writer in pieces of 7: " + name);
+                Check(Same(WriteIntoArray(form, mode, text, 100), whole), "a writer into arrays: " + name);
+                Check(Same(ReadInPieces(form, whole, 5, RoundKey), text), "a reader in pieces of 5: " + name);
+                target = new MemoryStream();
+                Codec.DecryptStream(new MemoryStream(whole), target, RoundKeyBytes);
+                Check(Same(target.ToArray(), text), "DecryptStream gives the text: " + name);
+                // Without seeking, a chained mode's IV cannot be read first.
+                Exception e = Thrown(() => Codec.DecryptStream(new PipeStream(whole), new MemoryStream(), RoundKeyBytes));
+                Check(mode == Mode.ECB ? e == null : e is NorvaneFormatSequenceException,
+                      "a source that cannot seek: " + name + " " + (e == null ? "" : e.Message));
+                Check(Codec.GuessForm(whole) == form, "GuessForm: " + name);
+                Check(Codec.ModeFromName(Codec.ModeName(mode)) == mode, "mode names: " + name);
+                Check(Codec.IsChained(mode) == (mode != Mode.ECB), "IsChained: " + name);
+            }
+        }
+
+        // The byte form's IV handed in after its header: where it lies is the header's answer.
+        byte[] sealedText = WriteInPieces(Form.Bytes, Mode.CFB, text, 1000);
+        using (FormReader r = new FormReader(Form.Bytes, RoundKeyBytes))
+        {
+            FormHeader h;
+            Check(!r.TryGetHeader(out h) && h == null, "no header before the input");
+            List<byte[]> parts = new List<byte[]> { r.Update(Slice(sealedText, 0, NativeMethods.NV_FORM_HEADER_SIZE)) };
+            Check(r.TryGetHeader(out h) && h.Mode == Mode.CFB && h.TextLength == 1000 && h.NeedsIV &&
+                  h.IVOffset == sealedText.Length - 8, "the header read");
+            r.SetIV(Slice(sealedText, (int)h.IVOffset, 8));
+            int rest = sealedText.Length - NativeMethods.NV_FORM_HEADER_SIZE;
+            byte[] output = new byte[r.UpdateBound(rest) + 2];
+            int n = r.Update(sealedText, NativeMethods.NV_FORM_HEADER_SIZE, rest, output, 2);
+            parts.Add(Slice(output, 2, n));
+            r.Finish();
+            Check(Same(Concat(parts), text), "a reader given the IV after the header");
+        }
+
+        Exception x = Thrown(() => ReadInPieces(Form.Bytes, WriteInPieces(Form.Bytes, Mode.CBC, Pattern(13, 1), 13), 13,
+                                                "another key"));
+        Check(x is NorvaneFormatFillException &&
+              x.Message == "wrong key or corrupt input: the fill bytes of the last block did not decipher to zero",
+              "a wrong key: " + (x == null ? "" : x.Message));
+
+        // A writer takes exactly the announced text, and is spent after a failure.
+        using (FormWriter w = new FormWriter(Form.Bytes, Mode.ECB, null, RoundKeyBytes, 8))
+        {
+            Check(Thrown(() => w.Update(Pattern(9, 1))) is NorvaneFormatSequenceException, "more text than announced");
+            Check(Thrown(() => w.Update(Pattern(8, 1))) is NorvaneFormatSequenceException, "a spent writer");
+        }
+        using (FormWriter w = new FormWriter(Form.Line, Mode.ECB, null, RoundKeyBytes, 8))
+        {
+            w.Update(Pattern(7, 1));
+            x = Thrown(() => w.Finish());
+            Check(x is NorvaneFormatSequenceException && x.Message == "less text than announced",
+                  "less text than announced");
+            Check(Thrown(() => w.Finish()) is NorvaneFormatSequenceException, "a spent writer's Finish");
+        }
+        using (FormWriter w = new FormWriter(Form.Line, Mode.ECB, null, RoundKeyBytes, 8))
+        {
+            byte[] small = new byte[w.UpdateBound(8) - 1];
+            Check(Thrown(() => w.Update(Pattern(8, 1), 0, 8, small, 0)) is NorvaneBufferTooSmallException,
+                  "a buffer below the bound");
+            // Nothing was taken: the writer goes on.
+            Check(w.Update(Pattern(8, 1)).Length + w.Finish().Length == Codec.Size(Form.Line, Mode.ECB, 8),
+                  "the writer after a buffer below the bound");
+        }
+        Check(Thrown(() => new FormWriter(Form.Bytes, Mode.CBC, null, RoundKeyBytes, 8)) is NorvaneInvalidArgumentException,
+              "a chained mode without an IV");
+        Check(Thrown(() => new FormWriter(Form.Bytes, Mode.CBC, new byte[7], RoundKeyBytes, 8)) is ArgumentException,
+              "an IV of 7 bytes");
+        x = Thrown(() => new FormWriter(Form.Bytes, Mode.ECB, null, Encoding.ASCII.GetBytes("short"), 8));
+        Check(x != null && x.Message == "WARNING!: Zavidiz Cypher requires a key of at least six characters.",
+              "a writer's short key");
+        FormReader disposed = new FormReader(Form.Line, RoundKeyBytes);
+        disposed.Dispose();
+        Check(Thrown(() => disposed.Finish()) is ObjectDisposedException, "a disposed reader");
+
+        // Sizes, names and forms that do not exist.
+        x = Thrown(() => Codec.Size(Form.Bytes, Mode.ECB, NativeMethods.NV_MAX_BYTE_FORM_TEXT + 1));
+        Check(x is NorvaneFormatTooLongException && StatusOf(x) == -25, "a text too long for the byte form");
+        Check(Codec.Size(Form.Line, Mode.ECB, NativeMethods.NV_MAX_LINE_TEXT) > NativeMethods.NV_MAX_LINE_TEXT,
+              "the longest line text has a size");
+        Check(Thrown(() => Codec.ModeFromName("xts")) is NorvaneInvalidArgumentException, "an unknown mode name");
+        Check(Thrown(() => Codec.ModeFromName("ecb\0x")) is ArgumentException, "a mode name with a zero character");
+        Check(Thrown(() => Codec.IsChained((Mode)4)) is NorvaneInvalidArgumentException, "IsChained of mode 4");
+        Check(Thrown(() => Codec.ModeName((Mode)(-1))) is ArgumentOutOfRangeException, "the name of mode -1");
+        Check(Thrown(() => Codec.GuessForm(Encoding.ASCII.GetBytes("hello"))) is NorvaneFormatUnknownException,
+              "GuessForm of a text");
+
+        // Files: a missing source, the source as its own target, a failing stream.
+        string path = Path.Combine(work, "codec.bin"), back = Path.Combine(work, "codec.back");
+        x = Thrown(() => Codec.DecryptFile(path + ".missing", back, RoundKey));
+        Check(x is NorvaneFileOpenException && x.Message.Contains("codec.bin.missing"), "a missing source");
+        byte[] data = Pattern(20, 3);
+        File.WriteAllBytes(path, data);
+        x = Thrown(() => Codec.EncryptFile(path, path, Form.Bytes, Mode.ECB, null, RoundKey));
+        Check(x is NorvaneInvalidArgumentException && Same(File.ReadAllBytes(path), data),
+              "the source as its own target is refused and left as it was");
+        Check(Thrown(() => Codec.EncryptFile(path, back + "\0x", Form.Bytes, Mode.ECB, null, RoundKey)) is ArgumentException,
+              "a zero character in a target name");
+        x = Thrown(() => Codec.EncryptStream(new FailingStream(data), data.Length, new MemoryStream(), Form.Line, Mode.ECB,
+                                             null, RoundKeyBytes));
+        Check(x is NorvaneReadException && x.InnerException is IOException && x.Message.Contains("the disk went away"),
+              "a failing source stream: " + (x == null ? "" : x.Message));
+    }
+
+    // Every status code throws its class, with the code in Status.
+    private static void TestStatusClasses()
+    {
+        Type[] classes = {
+            typeof(NorvaneException), typeof(NorvaneConvertException), typeof(NorvaneStreamException),
+            typeof(NorvaneReadException), typeof(NorvaneWriteException), typeof(NorvaneFileOpenException),
+            typeof(NorvaneFileCreateException), typeof(NorvaneOutOfMemoryException),
+            typeof(NorvaneInvalidArgumentException), typeof(NorvaneBufferTooSmallException),
+            typeof(NorvaneMinSizeException), typeof(NorvaneModSizeException), typeof(NorvaneCipherFailureException),
+            typeof(NorvaneFileException), typeof(NorvaneUnknownException), typeof(NorvaneFormatVersionException),
+            typeof(NorvaneFormatModeException), typeof(NorvaneFormatReservedException),
+            typeof(NorvaneFormatLengthException), typeof(NorvaneFormatTruncatedException),
+            typeof(NorvaneFormatTrailingException), typeof(NorvaneFormatFillException),
+            typeof(NorvaneFormatLineHeaderException), typeof(NorvaneFormatLineSizeException),
+            typeof(NorvaneFormatTooLongException), typeof(NorvaneFormatSequenceException),
+            typeof(NorvaneFormatUnknownException),
+        };
+        for (int code = 1; code <= classes.Length + 1; ++code)
+        {
+            int status = -code;
+            Exception e = Thrown(() => Library.Check(status));
+            Type expected = code <= classes.Length ? classes[code - 1] : typeof(NorvaneUnknownException);
+            Check(e != null && e.GetType() == expected && StatusOf(e) == status,
+                  Library.StatusName(status) + " throws " + expected.Name);
+            if (code >= 16 && code <= 27)
+                Check(e is NorvaneFormatException, Library.StatusName(status) + " is a NorvaneFormatException");
+        }
+    }
+
+    // ---- The one table of format verdicts (tests/data/format_policy.tsv) ----
+
+    // The verdict of one way of deciphering: "NV_OK" and the text, or the status name and the
+    // message of the exception, which must be the class of its code.
+    private static void Verdict(string way, Exception e, byte[] text, string[] row)
+    {
+        string name, message, hex;
+        if (e == null)
+        {
+            name = "NV_OK";
+            message = "-";
+            hex = text.Length == 0 ? "-" : Hex(text);
+        }
+        else
+        {
+            NorvaneException n = e as NorvaneException;
+            name = n == null ? e.GetType().Name : n.StatusName;
+            message = e.Message;
+            hex = row[5];
+            Check(e is NorvaneFormatException, row[0] + " (" + way + "): a codec class, not " + e.GetType().Name);
+        }
+        Check(name == row[3] && message == row[4] && hex == row[5],
+              row[0] + " (" + way + "): got " + name + " \"" + message + "\" " + hex + ", expected " + row[3] + " \"" +
+              row[4] + "\" " + row[5]);
+    }
+
+    private static void TestPolicy(string path)
+    {
+        string inFile = Path.Combine(work, "policy.in"), outFile = Path.Combine(work, "policy.out");
+        int rows = 0;
+        foreach (string line in File.ReadAllLines(path))
+        {
+            if (line.Length == 0 || line[0] == '#')
+                continue;
+            string[] row = line.Split('\t');
+            if (row.Length != 6)
+            {
+                Check(false, "a policy row of 6 columns: " + line);
+                continue;
+            }
+            ++rows;
+            byte[] input = FromHex(row[2]), key = Encoding.UTF8.GetBytes(row[1]);
+            // Whole, from a stream that can seek.
+            MemoryStream target = new MemoryStream();
+            Exception e = Thrown(() => Codec.DecryptStream(new MemoryStream(input), target, key));
+            Verdict("stream", e, target.ToArray(), row);
+            // Whole, from a file by name to another.
+            File.WriteAllBytes(inFile, input);
+            e = Thrown(() => Codec.DecryptFile(inFile, outFile, key));
+            Verdict("file", e, e == null ? File.ReadAllBytes(outFile) : null, row);
+            // A reader of the guessed form, in pieces of one byte.
+            byte[] text = null;
+            e = Thrown(() => { text = ReadInPieces(Codec.GuessForm(input, 0, Math.Min(64, input.Length)), input, 1,
+                                                   row[1]); });
+            Verdict("reader in pieces of 1", e, text, row);
+        }
+        Check(rows >= 20, "the policy table has its rows (" + rows + ")");
     }
 
     private static int Main(string[] args)
@@ -635,6 +902,9 @@ internal static class NorvaneTest
             TestOwnCipherKnownAnswers();
             TestReference(args[1]);
             TestErrors();
+            TestStatusClasses();
+            TestCodec();
+            TestPolicy(Path.Combine(args[0], "format_policy.tsv"));
             TestToolRoundTrips();
         }
         catch (Exception e)
