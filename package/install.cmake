@@ -4,6 +4,7 @@
 #   lib/cmake/norvane/              norvaneConfig.cmake, its version file and the targets
 #                                   norvane::norvane40 and norvane::norvane30
 #   lib/pkgconfig/                  norvane40.pc, norvane30.pc, and norvane.pc (= norvane40)
+#   share/norvane/bindings/         the Pascal and C# bindings' sources (bindings/install.cmake)
 # The tool installs itself from tools/CMakeLists.txt.
 
 include(CMakePackageConfigHelpers)

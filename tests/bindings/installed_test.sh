@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Installs the package into a temporary prefix, checks that the bindings' sources are there
+# as in the tree (and their test programs are not), then builds each binding's example from
+# the installed sources against the installed library with the commands of docs/bindings.md
+# and runs it.
+# Usage: installed_test.sh BUILD_DIR SOURCE_DIR WORK_DIR CMAKE FPC MCS MONO
+set -euo pipefail
+build=$1 source=$2 work=$3 cmake=$4 fpc=$5 mcs=$6 mono=$7
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+rm -rf "$work"
+mkdir -p "$work/pascal" "$work/csharp"
+prefix=$work/prefix
+"$cmake" --install "$build" --prefix "$prefix" >"$work/install.log"
+shared=$prefix/share/norvane/bindings
+for file in pascal/NorvaneApi.pas pascal/Norvane.pas pascal/example.pas \
+  csharp/NativeMethods.cs csharp/Norvane.cs csharp/Example.cs; do
+  cmp -s "$source/bindings/$file" "$shared/$file" || fail "$file is not installed as in the tree"
+done
+for file in pascal/norvane_pascal_test.pas csharp/NorvaneTest.cs; do
+  [ ! -e "$shared/$file" ] || fail "the test program $file is installed"
+done
+libdir=$(dirname "$(find "$prefix" -name 'libnorvane40.so' | grep -v python | head -n 1)")
+[ -f "$libdir/libnorvane40.so" ] || fail "libnorvane40.so not installed"
+
+check_output() {  # the example's output in file $1, of the binding $2
+  grep -qx "text: Meet me at the usual place at ten." "$1" || fail "$2: text not restored"
+  grep -q "^short key: .*WARNING!: Zavidiz Cypher requires a key of at least six characters." "$1" ||
+    fail "$2: the library's message is missing"
+  grep -qx "sha1: a557be7d4b6d128ec5d352700b2dff08d6968124" "$1" || fail "$2: wrong digest"
+  grep -qx "blowfish: Meet me at the usual place at ten." "$1" || fail "$2: Blowfish round trip"
+}
+
+# Pascal: the documented command, with the units and the program written to the work folder.
+(cd "$work/pascal" && "$fpc" -v0 -l- -Sew -FU. -FE. -Fu"$shared/pascal" -Fl"$libdir" \
+  -k-rpath="$libdir" "$shared/pascal/example.pas") >"$work/pascal.log" 2>&1 ||
+  { cat "$work/pascal.log"; fail "the installed Pascal example did not compile"; }
+"$work/pascal/example" >"$work/pascal.txt" || fail "the installed Pascal example failed"
+check_output "$work/pascal.txt" Pascal
+
+# C#: the documented commands.
+(cd "$shared/csharp" && "$mcs" -unsafe -nologo -out:"$work/csharp/Example.exe" NativeMethods.cs \
+  Norvane.cs Example.cs) >"$work/csharp.log" 2>&1 ||
+  { cat "$work/csharp.log"; fail "the installed C# example did not compile"; }
+LD_LIBRARY_PATH=$libdir "$mono" "$work/csharp/Example.exe" >"$work/csharp.txt" ||
+  fail "the installed C# example failed"
+check_output "$work/csharp.txt" C#
+echo "the installed bindings build and run"
