@@ -701,7 +701,9 @@ internal static class NorvaneTest
                 Check(Same(target.ToArray(), text), "DecryptStream gives the text: " + name);
                 // Without seeking, a chained mode's IV cannot be read first.
                 Exception e = Thrown(() => Codec.DecryptStream(new PipeStream(whole), new MemoryStream(), RoundKeyBytes));
-                Check(mode == Mode.ECB ? e == null : e is NorvaneFormatSequenceException,
+                Check(mode == Mode.ECB ? e == null
+                                       : e is NorvaneFormatSequenceException &&
+                                             e.Message == "the IV was not handed in before the data",
                       "a source that cannot seek: " + name + " " + (e == null ? "" : e.Message));
                 Check(Codec.GuessForm(whole) == form, "GuessForm: " + name);
                 Check(Codec.ModeFromName(Codec.ModeName(mode)) == mode, "mode names: " + name);
