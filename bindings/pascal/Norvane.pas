@@ -1010,6 +1010,14 @@ var
 begin
   Connect(InCallbacks, InContext, Source);
   Connect(OutCallbacks, OutContext, Target);
+  { A source that cannot seek (a pipe: its Seek gives -1 or raises) gets no seek callback, so
+    that the library knows it cannot read the end first. }
+  try
+    if Source.Seek(0, soCurrent) < 0 then
+      InCallbacks.seek := nil;
+  except
+    InCallbacks.seek := nil;
+  end;
   Status := nv_decrypt_stream(@InCallbacks, @OutCallbacks, At(Key), Length(Key));
   CheckStreams(Status, InContext.Failure + OutContext.Failure);
 end;

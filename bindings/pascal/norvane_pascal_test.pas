@@ -620,6 +620,34 @@ begin
     raise EReadError.Create('the disk went away');
 end;
 
+type
+  { A stream that cannot seek, as a pipe: its Seek gives -1 (THandleStream's answer). }
+  TPipeStream = class(TMemoryStream)
+  private
+    FPipe: Boolean;
+  public
+    { Data, read from its start. }
+    constructor Create(const Data: TBytes);
+    function Seek(const Offset: Int64; Origin: TSeekOrigin): Int64; override;
+  end;
+
+constructor TPipeStream.Create(const Data: TBytes);
+begin
+  inherited Create;
+  if Length(Data) > 0 then
+    WriteBuffer(Data[0], Length(Data));
+  Position := 0;
+  FPipe := True;
+end;
+
+function TPipeStream.Seek(const Offset: Int64; Origin: TSeekOrigin): Int64;
+begin
+  if FPipe then
+    Result := -1
+  else
+    Result := inherited Seek(Offset, Origin);
+end;
+
 procedure TestErrors;
 var
   C: TNorvaneCipher;
@@ -969,6 +997,24 @@ begin
         Source.Position := 0;
         TNorvaneCodec.DecryptStream(Source, Target, NorvaneBytes(RoundKey));
         Check(Same(StreamBytes(Target), Text), 'DecryptStream gives the text: ' + Name);
+      finally
+        Source.Free;
+        Target.Free;
+      end;
+      { Without seeking, a chained mode's IV cannot be read first. }
+      Source := TPipeStream.Create(Whole);
+      Target := TMemoryStream.Create;
+      try
+        Clear;
+        try TNorvaneCodec.DecryptStream(Source, Target, NorvaneBytes(RoundKey));
+        except on E: ENorvaneError do Caught(E) end;
+        if M = NV_MODE_ECB then
+          Check((Cls = nil) and Same(StreamBytes(Target), Text),
+            'ECB from a source that cannot seek: ' + Name)
+        else
+          Check((Cls = ENorvaneFormatSequenceError) and
+            (Message = 'the IV was not handed in before the data'),
+            'a source that cannot seek: ' + Name + ' ' + Message);
       finally
         Source.Free;
         Target.Free;
