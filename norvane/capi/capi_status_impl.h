@@ -4,12 +4,16 @@
 #include <exception>
 #include <new>
 
+#if defined(__GLIBCXX__)
+#include <cxxabi.h>
+#endif
+
 #include "norvane/host/exception.h"
 
 namespace norvane::capi {
 
 template <class TBody>
-int Guard(TBody&& Body) noexcept {
+int Guard(TBody&& Body) {
   try {
     return Body();
   } catch (const EConvertError& E) {
@@ -30,6 +34,12 @@ int Guard(TBody&& Body) noexcept {
     return Fail(NV_E_NO_MEMORY, "Out of memory");
   } catch (const std::exception& E) {
     return Fail(NV_E_UNKNOWN, E.what());
+#if defined(__GLIBCXX__)
+  } catch (abi::__forced_unwind&) {
+    // A thread ended by pthread_exit or pthread_cancel (inside a callback of the caller, say)
+    // unwinds through here; swallowing that unwind aborts the process.
+    throw;
+#endif
   } catch (...) {
     return Fail(NV_E_UNKNOWN, "Unknown failure");
   }
