@@ -8,7 +8,7 @@ import os
 import sys
 import threading
 from pathlib import Path
-from typing import Any, List, Optional
+from typing import Any, Dict, List, NoReturn, Optional, Tuple
 
 from ._errors import LibraryNotFoundError, error_for
 
@@ -43,6 +43,8 @@ SET_SIZE_FN = FUNCTYPE(ctypes.c_int32, c_void_p, ctypes.c_int64)
 
 
 class StreamCallbacks(ctypes.Structure):
+    """nv_stream_callbacks."""
+
     _fields_ = [
         ("context", c_void_p),
         ("read", READ_FN),
@@ -56,8 +58,9 @@ class StreamCallbacks(ctypes.Structure):
 _H = c_void_p  # every handle
 _S = c_int  # every status
 
-# name: (result type, argument types)
-_PROTOTYPES = {
+# name: (result type, argument types) of every function of norvane_c.h that the package
+# calls; tests/python/test_declarations.py checks them against the header.
+_PROTOTYPES: Dict[str, Tuple[Any, List[Any]]] = {
     "nv_status_name": (c_char_p, [c_int]),
     "nv_last_error_code": (c_int, []),
     "nv_last_error_message": (c_char_p, []),
@@ -167,7 +170,12 @@ def _load() -> Any:
             f"{ENVIRONMENT_VARIABLE} to the library file, put a copy beside the package, or "
             "install it where the system's loader looks. Tried: " + "; ".join(tried))
     for name, (restype, argtypes) in _PROTOTYPES.items():
-        function = getattr(library, name)
+        try:
+            function = getattr(library, name)
+        except AttributeError:
+            raise LibraryNotFoundError(
+                f"{candidates[0]} is not a norvane library of C interface version "
+                f"{API_VERSION} or later: it has no symbol {name}") from None
         function.restype = restype
         function.argtypes = argtypes
     if library.nv_api_version() < API_VERSION:
@@ -177,6 +185,50 @@ def _load() -> Any:
     _library_path = candidates[0]
     _library = library
     return library
+
+
+#: Calls on up to this many bytes keep the interpreter's lock: releasing and taking it again
+#: would cost more than the work (a few microseconds at most).
+QUICK_LIMIT = 4096
+
+# The functions that take the quick path, declared a second time on a loader that keeps the
+# interpreter's lock during the call (ctypes.PyDLL). On 32-bit Windows there is no such
+# loader for __stdcall functions: the quick path is then the ordinary one.
+_QUICK = ["nv_sha1_digest", "nv_blowfish_encrypt_cbc", "nv_blowfish_decrypt_cbc",
+          "nv_blowfish_encrypt_cfb8", "nv_blowfish_decrypt_cfb8",
+          "nv_blowfish_encrypt_ecb_blocks", "nv_blowfish_decrypt_ecb_blocks"]
+_quick: Optional[Any] = None
+
+
+def _load_quick(library: Any) -> Any:
+    if _STDCALL:
+        return library
+    quick = ctypes.PyDLL(library._name)
+    for name in _QUICK:
+        restype, argtypes = _PROTOTYPES[name]
+        function = getattr(quick, name)
+        function.restype = restype
+        function.argtypes = argtypes
+    return quick
+
+
+def for_size(size: int) -> Any:
+    """The library for a call on size bytes: the one that keeps the interpreter's lock for
+    small sizes (only the functions of _QUICK), the ordinary one otherwise."""
+    if size > QUICK_LIMIT:
+        return lib()
+    quick = _quick
+    if quick is None:
+        library = lib()
+        with _lock:
+            quick = _quick if _quick is not None else _set_quick(_load_quick(library))
+    return quick
+
+
+def _set_quick(quick: Any) -> Any:
+    global _quick
+    _quick = quick
+    return quick
 
 
 def lib() -> Any:
@@ -195,14 +247,14 @@ def library_path() -> str:
     return _library_path
 
 
-def raise_for(status: int) -> None:
-    """Raises the exception of a failed call's kind with this thread's last message."""
-    if status == 0:
-        return
+def raise_for(status: int, filename: Optional[str] = None) -> NoReturn:
+    """Raises the exception of a failed call's kind with this thread's last message (for a
+    file operation, with the file's name)."""
     message = lib().nv_last_error_message()
-    raise error_for(status, message.decode("utf-8", "replace") if message else "")
+    raise error_for(status, message.decode("utf-8", "replace") if message else "", filename)
 
 
 def check(status: int) -> None:
+    """Raises the exception of status unless it is NV_OK."""
     if status != 0:
         raise_for(status)

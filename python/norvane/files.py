@@ -14,9 +14,9 @@ import struct
 import tempfile
 from typing import BinaryIO, Optional, Union
 
-from ._buffers import BytesLike, TextLike, readable
+from ._buffers import BytesLike, PathLike, TextLike, path_bytes, readable
 from ._errors import FormatError, InvalidArgumentError
-from .cipher import Cipher, Mode, PathLike, _mode_of, _StreamAdapter
+from .cipher import Cipher, Mode, _mode_of, _StreamAdapter
 from . import _lib
 
 HEADER_SIZE = 12
@@ -155,9 +155,9 @@ def _replace_atomically(target: PathLike, write: "callable") -> None:  # type: i
 
 
 def _run(function_name: str, cipher: Cipher, adapter: _StreamAdapter, key: TextLike) -> None:
-    key_data, key_size = readable(key)
+    key_data, key_size = readable(key, text=True)
     function = getattr(_lib.lib(), function_name)
-    status = function(cipher._h(), ctypes.byref(adapter.callbacks), key_data, key_size)
+    status = function(cipher._live(), ctypes.byref(adapter.callbacks), key_data, key_size)
     adapter.finish(status)
 
 
@@ -167,6 +167,7 @@ def encrypt_file(source: PathLike, target: PathLike, key: TextLike,
     """Enciphers the file source into target in the byte form, as `norvane encrypt` does.
     Without iv a chained mode draws a fresh one from os.urandom (never all zero); give iv only
     to reproduce a known output. ECB uses none. target may be source (replaced atomically)."""
+    path_bytes(source), path_bytes(target)
     mode_value = _mode_of(mode)
     if mode_value not in (0, 1, 2, 3):
         raise InvalidArgumentError(f"unknown cipher mode {mode!r}", -9)
@@ -181,7 +182,7 @@ def encrypt_file(source: PathLike, target: PathLike, key: TextLike,
                 f"a file of {length} bytes is too long for the byte form (at most "
                 f"{MAX_TEXT_SIZE})", -9)
         with Cipher(mode_value, iv) as cipher:
-            readable(key)  # a key of the wrong type fails before any file is created
+            readable(key, text=True)  # a key of the wrong type fails before any file is created
 
             def write(output: BinaryIO) -> None:
                 output.write(_header(length, mode_value))
@@ -199,6 +200,7 @@ def decrypt_file(source: PathLike, target: PathLike, key: TextLike) -> None:
     announces, or whose fill bytes do not decipher to zero (a wrong key or changed data); the
     target is then left as it was. Without fill bytes (a length that is a multiple of 8) a
     wrong key cannot be told: the format carries no integrity check."""
+    path_bytes(source), path_bytes(target)
     with open(source, "rb") as input_file:
         size = os.fstat(input_file.fileno()).st_size
         header = input_file.read(HEADER_SIZE)
@@ -219,7 +221,7 @@ def decrypt_file(source: PathLike, target: PathLike, key: TextLike) -> None:
                 f"truncated or damaged norvane file: {size} bytes where the header announces "
                 f"{expected}")
         with Cipher(mode) as cipher:
-            readable(key)
+            readable(key, text=True)
 
             def write(output: BinaryIO) -> None:
                 if length == 0:

@@ -15,7 +15,7 @@ def test_the_complete_example_runs():
     result = run_python(block)
     assert result.returncode == 0, result.stderr
     assert result.stdout.splitlines() == [
-        "Error WARNING!: Zavidiz Cypher requires a key of at least six characters.",
+        "LibraryException WARNING!: Zavidiz Cypher requires a key of at least six characters.",
         "sha1: a557be7d4b6d128ec5d352700b2dff08d6968124",
         "norvane40 ok",
     ]

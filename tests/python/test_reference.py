@@ -96,7 +96,7 @@ def test_table_cells():
 
 
 def test_errors_carry_the_library_messages():
-    kinds = {1: norvane.Error, 2: norvane.ConvertError}
+    kinds = {1: norvane.LibraryException, 2: norvane.ConvertError}
     for case in reference("error_cipher_buffer"):
         with pytest.raises(norvane.Error) as raised:
             norvane.Cipher().encrypt(case.data, case.key)
