@@ -47,17 +47,17 @@ def host_version() -> int:
 
 def library_name() -> str:
     """The loaded library's name, "norvane40" or "norvane30"."""
-    return _lib.lib().nv_library_name().decode("ascii")
+    return str(_lib.lib().nv_library_name().decode("ascii"))
 
 
 def package_version() -> str:
     """The loaded library's package version, for instance "1.0.0"."""
-    return _lib.lib().nv_package_version().decode("ascii")
+    return str(_lib.lib().nv_package_version().decode("ascii"))
 
 
 def library_path() -> str:
     """The file (or loader name) that the library was loaded from."""
-    return _lib.library_path()
+    return str(_lib.library_path())
 
 
 def table_cell(row: int, col: int) -> int:

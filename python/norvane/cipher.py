@@ -7,7 +7,7 @@ import ctypes
 import enum
 import os
 import threading
-from typing import IO, Any, Callable, Optional, Union
+from typing import IO, Any, Callable, Generic, Optional, TypeVar, Union, overload
 
 from . import _lib
 from ._buffers import INT32_MAX, INT64_MAX, INT64_MIN, Buffer, PathLike, TextLike, \
@@ -107,7 +107,7 @@ class _FileObjectStream:
         self.file = file
 
     def read_into(self, view: memoryview) -> int:
-        return self.file.readinto(view) or 0  # type: ignore[attr-defined, no-any-return]
+        return self.file.readinto(view) or 0  # type: ignore[attr-defined]
 
     def write(self, view: memoryview) -> int:
         written = self.file.write(view)
@@ -124,6 +124,31 @@ class _FileObjectStream:
 
     def set_size(self, size: int) -> None:
         self.file.truncate(size)
+
+
+_Get = TypeVar("_Get")
+_Set = TypeVar("_Set")
+
+
+class _Property(Generic[_Get, _Set]):
+    """A property whose setter takes more types than its getter gives (mode is read as a
+    Mode and may be set by name), in a form that type checkers follow."""
+
+    def __init__(self, get: Callable[[Any], _Get], set: Callable[[Any, _Set], None],
+                 doc: str) -> None:
+        self._get, self._set, self.__doc__ = get, set, doc
+
+    @overload
+    def __get__(self, obj: None, owner: Any) -> _Property[_Get, _Set]: ...
+
+    @overload
+    def __get__(self, obj: object, owner: Any) -> _Get: ...
+
+    def __get__(self, obj: Optional[object], owner: Any) -> Any:
+        return self if obj is None else self._get(obj)
+
+    def __set__(self, obj: object, value: _Set) -> None:
+        self._set(obj, value)
 
 
 class Cipher(OwnedHandle):
@@ -169,10 +194,7 @@ class Cipher(OwnedHandle):
                 self._h()  # raises: refused inside a stream call
             super().close()
 
-    @property
-    def mode(self) -> Mode:
-        """The mode of the next operation; decrypt_string and decrypt_text set it from the line
-        (a value outside the four modes is reported as an int)."""
+    def _get_mode(self) -> Mode:
         value = ctypes.c_int()
         self._call(_lib.lib().nv_cipher_get_mode, ctypes.byref(value))
         try:
@@ -180,23 +202,28 @@ class Cipher(OwnedHandle):
         except ValueError:
             return value.value  # type: ignore[return-value]
 
-    @mode.setter
-    def mode(self, mode: Union[Mode, int, str]) -> None:
+    def _set_mode(self, mode: Union[Mode, int, str]) -> None:
         self._call(_lib.lib().nv_cipher_set_mode, _mode_of(mode))
 
-    @property
-    def iv(self) -> bytes:
-        """The 8-byte IV for enciphering in CBC, CFB and OFB; all zero means "not set"."""
+    def _get_iv(self) -> bytes:
         out = ctypes.create_string_buffer(8)
         self._call(_lib.lib().nv_cipher_get_iv, out)
         return out.raw
 
-    @iv.setter
-    def iv(self, iv: Buffer) -> None:
+    def _set_iv(self, iv: Buffer) -> None:
         data, size = readable(iv)
         if size != 8:
             raise InvalidArgumentError("the IV must be 8 bytes")
         self._call(_lib.lib().nv_cipher_set_iv, data)
+
+    mode = _Property[Mode, Union[Mode, int, str]](
+        _get_mode, _set_mode,
+        """The mode of the next operation (set as a Mode, an int or a name such as "cbc");
+        decrypt_string and decrypt_text set it from the line (a value outside the four modes
+        is reported as an int).""")
+    iv = _Property[bytes, Buffer](
+        _get_iv, _set_iv,
+        """The 8-byte IV for enciphering in CBC, CFB and OFB; all zero means "not set".""")
 
     # -- buffers ------------------------------------------------------------------------------
 

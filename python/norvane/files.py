@@ -12,7 +12,7 @@ import ctypes
 import os
 import struct
 import tempfile
-from typing import BinaryIO, Optional, Union
+from typing import BinaryIO, Callable, Optional, Union
 
 from ._buffers import BytesLike, PathLike, TextLike, path_bytes, readable
 from ._errors import FormatError, InvalidArgumentError
@@ -125,13 +125,13 @@ class _DecryptPass(_PassStream):
         self.pos = min(self.pos, size)
 
 
-def _replace_atomically(target: PathLike, write: "callable") -> None:  # type: ignore[valid-type]
+def _replace_atomically(target: PathLike, write: Callable[[BinaryIO], None]) -> None:
     """Runs write(file) on a temporary file beside target and renames it over target only
     when write returned; on any failure the temporary file is removed."""
-    target_path = os.fspath(target)
+    target_path = os.fsdecode(target)
     folder = os.path.dirname(os.path.abspath(target_path))
     name = os.path.basename(target_path)
-    prefix = "." + (name if isinstance(name, str) else os.fsdecode(name)) + ".norvane-"
+    prefix = "." + name + ".norvane-"
     handle, temporary = tempfile.mkstemp(prefix=prefix, dir=folder)
     try:
         with os.fdopen(handle, "w+b") as file:

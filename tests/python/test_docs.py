@@ -19,3 +19,10 @@ def test_the_complete_example_runs():
         "sha1: a557be7d4b6d128ec5d352700b2dff08d6968124",
         "norvane40 ok",
     ]
+
+
+def test_the_typed_user_script_runs():
+    script = Path(__file__).parent / "typing" / "user_script.py"
+    result = run_python(script.read_text())
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.startswith("typed ok 16 8 4 CBC 0102030405060708 a9993e36")
