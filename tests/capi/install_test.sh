@@ -4,7 +4,6 @@
 # package three ways: what cmake --install put there, and the two install blocks of
 # docs/python.md as they stand (a venv with the package alone, a wheel that bundles the
 # library through python/make_wheel.sh).
-
 # Usage: install_test.sh BUILD_DIR SOURCE_DIR WORK_DIR CMAKE CC GENERATOR LDFLAGS [PYTHON]
 set -euo pipefail
 build=$1 source=$2 work=$3 cmake=$4 cc=$5 generator=$6 ldflags=${7:-} python=${8:-}
