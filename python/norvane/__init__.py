@@ -14,9 +14,13 @@ import os
 from . import _lib
 from ._buffers import Buffer, PathLike, TextLike, WritableBuffer, integer, path_bytes
 from ._errors import (BufferTooSmallError, CipherFailure, ConvertError, Error, FCreateError,
-                      FileError, FOpenError, FormatError, InvalidArgumentError,
-                      LibraryException, LibraryNotFoundError, MinSizeError, ModSizeError,
-                      OutOfMemoryError, ReadError, StreamError, UnknownError, WriteError)
+                      FileError, FOpenError, FormatError, FormatFillError, FormatLengthError,
+                      FormatLineHeaderError, FormatLineSizeError, FormatModeError,
+                      FormatReservedError, FormatSequenceError, FormatTooLongError,
+                      FormatTrailingError, FormatTruncatedError, FormatVersionError,
+                      InvalidArgumentError, LibraryException, LibraryNotFoundError,
+                      MinSizeError, ModSizeError, OutOfMemoryError, ReadError, StreamError,
+                      UnknownError, WriteError)
 from ._sha1 import Sha1, new, sha1, sha1_digest
 from .blowfish import Blowfish
 from .cipher import Cipher, Mode
@@ -26,7 +30,10 @@ __version__ = "1.0.0"
 
 __all__ = [
     "Blowfish", "Buffer", "BufferTooSmallError", "Cipher", "CipherFailure", "ConvertError",
-    "Error", "FCreateError", "FileError", "FOpenError", "FormatError", "InvalidArgumentError",
+    "Error", "FCreateError", "FileError", "FOpenError", "FormatError", "FormatFillError",
+    "FormatLengthError", "FormatLineHeaderError", "FormatLineSizeError", "FormatModeError",
+    "FormatReservedError", "FormatSequenceError", "FormatTooLongError", "FormatTrailingError",
+    "FormatTruncatedError", "FormatVersionError", "InvalidArgumentError",
     "LibraryException", "LibraryNotFoundError", "MinSizeError", "Mode", "ModSizeError",
     "OutOfMemoryError", "PathLike", "ReadError", "Sha1", "StreamError", "TextLike",
     "UnknownError", "WritableBuffer", "WriteError", "algorithms_available",

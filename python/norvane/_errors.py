@@ -135,10 +135,88 @@ class UnknownError(Error):
 
 class FormatError(Error, ValueError):
     """A file in the byte form or a printable line is damaged, truncated, or was deciphered
-    with a wrong key."""
+    with a wrong key: the base of one class per check of the library's codec (NV_E_FORMAT_*),
+    each raised with the codec's message."""
 
-    code = -100
-    status = ""  # the package's own
+    code = -16
+    status = "NV_E_FORMAT_VERSION"  # the first of them; each subclass has its own
+
+
+class FormatVersionError(FormatError):
+    """The byte form's version field is not 1."""
+
+    code = -16
+    status = "NV_E_FORMAT_VERSION"
+
+
+class FormatModeError(FormatError):
+    """The header's mode byte is none of the modes."""
+
+    code = -17
+    status = "NV_E_FORMAT_MODE"
+
+
+class FormatReservedError(FormatError):
+    """The header's reserved bytes are not zero."""
+
+    code = -18
+    status = "NV_E_FORMAT_RESERVED"
+
+
+class FormatLengthError(FormatError):
+    """The stored length is negative or beyond the data."""
+
+    code = -19
+    status = "NV_E_FORMAT_LENGTH"
+
+
+class FormatTruncatedError(FormatError):
+    """The input ends inside the header or the IV; a line has too few data characters."""
+
+    code = -20
+    status = "NV_E_FORMAT_TRUNCATED"
+
+
+class FormatTrailingError(FormatError):
+    """Bytes after the byte form; a line has too many characters."""
+
+    code = -21
+    status = "NV_E_FORMAT_TRAILING"
+
+
+class FormatFillError(FormatError):
+    """The fill did not decipher to zero: a wrong key or changed data."""
+
+    code = -22
+    status = "NV_E_FORMAT_FILL"
+
+
+class FormatLineHeaderError(FormatError):
+    """Not a printable line: no "EHeader: " and four numbers."""
+
+    code = -23
+    status = "NV_E_FORMAT_LINE_HEADER"
+
+
+class FormatLineSizeError(FormatError):
+    """The line's size field does not fit its byte form."""
+
+    code = -24
+    status = "NV_E_FORMAT_LINE_SIZE"
+
+
+class FormatTooLongError(FormatError):
+    """A text too long for the form."""
+
+    code = -25
+    status = "NV_E_FORMAT_TOO_LONG"
+
+
+class FormatSequenceError(FormatError):
+    """Codec calls out of order (the package makes none: this means a fault)."""
+
+    code = -26
+    status = "NV_E_FORMAT_SEQUENCE"
 
 
 class LibraryNotFoundError(Error, OSError):
@@ -154,7 +232,11 @@ BY_CODE: Dict[int, Type[Error]] = {
     cls.code: cls
     for cls in (LibraryException, ConvertError, StreamError, ReadError, WriteError, FOpenError,
                 FCreateError, OutOfMemoryError, InvalidArgumentError, BufferTooSmallError,
-                MinSizeError, ModSizeError, CipherFailure, FileError, UnknownError)
+                MinSizeError, ModSizeError, CipherFailure, FileError, UnknownError,
+                FormatVersionError, FormatModeError, FormatReservedError, FormatLengthError,
+                FormatTruncatedError, FormatTrailingError, FormatFillError,
+                FormatLineHeaderError, FormatLineSizeError, FormatTooLongError,
+                FormatSequenceError)
 }
 
 CLOSED_MESSAGE = "operation on a closed norvane object"

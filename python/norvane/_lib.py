@@ -31,6 +31,7 @@ else:
 
 c_int = ctypes.c_int
 c_size_t = ctypes.c_size_t
+c_uint64 = ctypes.c_uint64
 c_void_p = ctypes.c_void_p
 c_char_p = ctypes.c_char_p
 P = ctypes.POINTER
@@ -90,6 +91,29 @@ _PROTOTYPES: Dict[str, Tuple[Any, List[Any]]] = {
     "nv_cipher_decrypt_stream": (_S, [_H, P(StreamCallbacks), c_void_p, c_size_t]),
     "nv_cipher_encrypt_file": (_S, [_H, c_char_p, ctypes.c_int64, c_void_p, c_size_t]),
     "nv_cipher_decrypt_file": (_S, [_H, c_char_p, ctypes.c_int64, c_void_p, c_size_t]),
+    "nv_mode_is_chained": (c_int, [c_int]),
+    "nv_mode_name": (c_char_p, [c_int]),
+    "nv_mode_from_name": (_S, [c_char_p, P(c_int)]),
+    "nv_codec_size": (_S, [c_int, c_int, c_uint64, P(c_uint64)]),
+    "nv_codec_bound": (_S, [c_int, c_int, c_size_t, P(c_size_t)]),
+    "nv_writer_create": (_S, [P(_H), c_int, c_int, c_void_p, c_void_p, c_size_t, c_uint64]),
+    "nv_writer_destroy": (_S, [_H]),
+    "nv_writer_update": (_S, [_H, c_void_p, c_size_t, c_void_p, c_size_t, P(c_size_t)]),
+    "nv_writer_finish": (_S, [_H, c_void_p, c_size_t, P(c_size_t)]),
+    "nv_reader_create": (_S, [P(_H), c_int, c_void_p, c_size_t]),
+    "nv_reader_destroy": (_S, [_H]),
+    "nv_reader_set_input_size": (_S, [_H, c_uint64]),
+    "nv_reader_update": (_S, [_H, c_void_p, c_size_t, c_void_p, c_size_t, P(c_size_t)]),
+    "nv_reader_header": (_S, [_H, P(c_int), P(c_int), P(ctypes.c_int64), P(c_int),
+                              P(c_uint64)]),
+    "nv_reader_set_iv": (_S, [_H, c_void_p]),
+    "nv_reader_set_tail": (_S, [_H, c_void_p, c_size_t]),
+    "nv_reader_finish": (_S, [_H]),
+    "nv_encrypt_stream": (_S, [P(StreamCallbacks), c_uint64, P(StreamCallbacks), c_int, c_int,
+                               c_void_p, c_void_p, c_size_t]),
+    "nv_decrypt_stream": (_S, [P(StreamCallbacks), P(StreamCallbacks), c_void_p, c_size_t]),
+    "nv_encrypt_file": (_S, [c_char_p, c_char_p, c_int, c_int, c_void_p, c_void_p, c_size_t]),
+    "nv_decrypt_file": (_S, [c_char_p, c_char_p, c_void_p, c_size_t]),
     "nv_sha1_create": (_S, [P(_H)]),
     "nv_sha1_destroy": (_S, [_H]),
     "nv_sha1_clone": (_S, [_H, P(_H)]),
@@ -117,7 +141,11 @@ _PROTOTYPES: Dict[str, Tuple[Any, List[Any]]] = {
 }
 
 #: The interface version this package needs at least.
-API_VERSION = 1
+API_VERSION = 2
+
+# The codec's forms and calls (NV_FORM_*, NV_CODEC_*).
+FORM_BYTES, FORM_LINE = 0, 1
+CODEC_WRITER_UPDATE, CODEC_WRITER_FINISH, CODEC_READER_UPDATE = 0, 1, 2
 
 _lock = threading.Lock()
 _library: Optional[Any] = None

@@ -31,10 +31,12 @@ def _mode_of(mode: Union[Mode, int, str]) -> int:
     """A mode as the int the C interface takes: a Mode, an int that fits a C int, or a name
     in any case ("cbc"). Whether the library knows it, the library says."""
     if isinstance(mode, str):
-        try:
-            return int(Mode[mode.upper()])
-        except KeyError:
-            raise InvalidArgumentError(f"unknown cipher mode {mode!r}") from None
+        value = ctypes.c_int()
+        name = mode.lower().encode("utf-8", "replace")
+        if b"\0" in name:
+            raise InvalidArgumentError(f"unknown cipher mode {mode!r}")
+        _lib.check(_lib.lib().nv_mode_from_name(name, ctypes.byref(value)))
+        return value.value
     return integer(mode, INT_MIN, INT_MAX, "the mode", InvalidArgumentError)
 
 
@@ -292,9 +294,37 @@ class Cipher(OwnedHandle):
         return self._line(_lib.lib().nv_cipher_decrypt_string, line, key, filter)
 
     def decrypt_text(self, line: TextLike, key: TextLike, filter: bool = False) -> bytes:
-        """Exactly the text that encrypt_string was given (as bytes); filter as for
-        decrypt_string. Sets mode from the line."""
-        return self._line(_lib.lib().nv_cipher_decrypt_text, line, key, filter)
+        """Exactly the text that encrypt_string was given (as bytes), read by the library's
+        line reader with every check of the format (the same verdicts and messages as the C
+        interface and `norvane decrypt`): blanks before the line are skipped, and every
+        character outside the line's alphabet after the header, so filter changes nothing
+        (it stays for callers of decrypt_string's signature). The empty line (or blanks) is
+        the empty text. Sets mode from the line."""
+        line_data, line_size = readable(line, text=True)
+        key_data, key_size = readable(key, text=True)
+        library = _lib.lib()
+        bound = ctypes.c_size_t()
+        _lib.check(library.nv_codec_bound(_lib.FORM_LINE, _lib.CODEC_READER_UPDATE, line_size,
+                                          ctypes.byref(bound)))
+        reader = ctypes.c_void_p()
+        _lib.check(library.nv_reader_create(ctypes.byref(reader), _lib.FORM_LINE, key_data,
+                                            key_size))
+        out = ctypes.create_string_buffer(max(bound.value, 1))
+        length = ctypes.c_size_t()
+        ready, mode = ctypes.c_int(), ctypes.c_int()
+        try:
+            _lib.check(library.nv_reader_set_tail(reader, line_data, line_size))
+            _lib.check(library.nv_reader_update(reader, line_data, line_size, out, bound.value,
+                                                ctypes.byref(length)))
+            _lib.check(library.nv_reader_finish(reader))
+            _lib.check(library.nv_reader_header(reader, ctypes.byref(ready),
+                                                ctypes.byref(mode), None, None, None))
+            if ready.value:
+                self._call(library.nv_cipher_set_mode, mode.value)
+            return out.raw[:length.value]
+        finally:
+            library.nv_reader_destroy(reader)
+            wipe(out)
 
     def _line(self, function: Any, line: TextLike, key: TextLike, filter: bool) -> bytes:
         line_data, line_size = readable(line, text=True)

@@ -87,7 +87,7 @@ def test_the_stream_callbacks_match_the_header():
 
 def _defines(prefix):
     return {name: int(value) for name, value in
-            re.findall(rf"#define ({prefix}\w*) \(?(-?\d+)\)?", CODE)}
+            re.findall(rf"#define ({prefix}\w*)\s+(?:\\\s*)?\(?(-?\d+)\)?", CODE)}
 
 
 def test_one_error_class_per_status_code():
@@ -101,6 +101,10 @@ def test_one_error_class_per_status_code():
         assert library.nv_status_name(value).decode() == name
         assert issubclass(cls, norvane.Error)
         assert getattr(norvane, cls.__name__) is cls, f"{cls.__name__} is not exported"
+        if name.startswith("NV_E_FORMAT_"):  # named after the code: NV_E_FORMAT_TOO_LONG
+            words = name[len("NV_E_FORMAT_"):].split("_")
+            assert cls.__name__ == "Format" + "".join(w.title() for w in words) + "Error"
+            assert issubclass(cls, norvane.FormatError)
 
 
 def test_the_modes_and_sizes_are_the_header_s():
@@ -109,3 +113,10 @@ def test_the_modes_and_sizes_are_the_header_s():
     assert norvane.Sha1.digest_size == _defines("NV_SHA1_DIGEST_SIZE")["NV_SHA1_DIGEST_SIZE"]
     assert norvane.Sha1.block_size == _defines("NV_SHA1_BLOCK_SIZE")["NV_SHA1_BLOCK_SIZE"]
     assert _lib.API_VERSION <= _defines("NV_API_VERSION")["NV_API_VERSION"]
+    forms = _defines("NV_FORM_")
+    assert (forms["NV_FORM_BYTES"], forms["NV_FORM_LINE"]) == (_lib.FORM_BYTES, _lib.FORM_LINE)
+    calls = _defines("NV_CODEC_")
+    assert (calls["NV_CODEC_WRITER_UPDATE"], calls["NV_CODEC_WRITER_FINISH"],
+            calls["NV_CODEC_READER_UPDATE"]) == (_lib.CODEC_WRITER_UPDATE,
+                                                 _lib.CODEC_WRITER_FINISH,
+                                                 _lib.CODEC_READER_UPDATE)

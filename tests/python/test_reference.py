@@ -102,9 +102,11 @@ def test_errors_carry_the_library_messages():
             norvane.Cipher().encrypt(case.data, case.key)
         assert type(raised.value) is kinds[case.mode]
         assert raised.value.message == case.result.decode()
+    # The C++ cases are DecipherText's, whose header checks decrypt_string (DecipherString)
+    # shares; decrypt_text reads through the codec (test_policy.py).
     for case in reference("error_decipher_text"):
         with pytest.raises(norvane.Error) as raised:
-            norvane.Cipher().decrypt_text(case.data, case.key)
+            norvane.Cipher().decrypt_string(case.data, case.key)
         assert type(raised.value) is kinds[case.mode]
         assert str(raised.value) == case.result.decode()
     (case,) = reference("error_bf_init")
