@@ -25,8 +25,6 @@
  *   not terminated by a zero byte. File names are zero-terminated, passed to the operating
  *   system as they are (UTF-8 on Linux): a name ends at its first zero byte, so a binding whose
  *   strings may hold one must refuse such a name itself rather than pass it on.
- * - A key of the own cipher longer than 48 bytes is refused whatever key_len says; at most 49
- *   bytes of it are read, so an impossible length costs neither a copy nor an allocation.
  * - Copies that the library makes of keys and texts are overwritten before they are freed.
  * - Calling convention: __stdcall on 32-bit Windows (exported under undecorated names, so
  *   C#, VB and Delphi declare them with their defaults), the C default everywhere else. The
@@ -181,6 +179,11 @@ NV_API int NV_CALL nv_cipher_get_mode(const nv_cipher* cipher, int* mode);
  * All zero means "not set": enciphering in a chained mode then fails. */
 NV_API int NV_CALL nv_cipher_set_iv(nv_cipher* cipher, const uint8_t iv[8]);
 NV_API int NV_CALL nv_cipher_get_iv(const nv_cipher* cipher, uint8_t iv[8]);
+
+/* The key of every nv_cipher_* call: a key longer than 48 bytes is refused (NV_E_EXCEPTION,
+ * "Key must be shorter than 48 characters.") whatever key_len says, where the call checks its
+ * key; at most 49 bytes of it are read, so an impossible length costs neither a copy nor an
+ * allocation. */
 
 /* Enciphers count bytes of buffer in place with the key (6 to 48 bytes, else NV_E_EXCEPTION
  * with the library's message). count < 8: NV_E_MIN_SIZE, not a multiple of 8: NV_E_MOD_SIZE;
