@@ -21,6 +21,7 @@ _KEEP_LIMIT = 1 << 16
 _Digest = ctypes.c_char * DIGEST_SIZE
 _LOCK_MAKER = threading.Lock()
 _quick: Any = None
+_QUICK_LIMIT = _lib.QUICK_LIMIT
 
 
 def _quick_digest() -> Any:
@@ -131,8 +132,8 @@ class Sha1(OwnedHandle):
         out = _Digest()
         if pending is not None:
             size = len(pending)
-            status = (_quick_digest() if size <= _lib.QUICK_LIMIT
-                      else _lib.lib().nv_sha1_digest)(pending, size, out)
+            status = (_quick or _quick_digest())(pending, size, out) if size <= _QUICK_LIMIT \
+                else _lib.lib().nv_sha1_digest(pending, size, out)
             if status:
                 _lib.raise_for(status)
             return out.raw
@@ -163,10 +164,9 @@ class Sha1(OwnedHandle):
         super().close()
 
 
-def sha1(data: TextLike = _NOTHING, *, usedforsecurity: bool = True,
-         string: TextLike = _NOTHING) -> Sha1:
-    """A new SHA-1 hash, fed with data: norvane.sha1(b"abc").hexdigest()."""
-    return Sha1(data, usedforsecurity=usedforsecurity, string=string)
+#: hashlib.sha1's counterpart: norvane.sha1(b"abc").hexdigest(). The class itself, since a
+#: function around it would cost a call more on every small message.
+sha1 = Sha1
 
 
 def new(name: str, data: TextLike = _NOTHING, *, usedforsecurity: bool = True,
@@ -182,7 +182,12 @@ def new(name: str, data: TextLike = _NOTHING, *, usedforsecurity: bool = True,
 
 def sha1_digest(data: TextLike) -> bytes:
     """The SHA-1 digest of data in one call."""
-    pointer, size = readable(data, text=True)
     out = _Digest()
-    _lib.check(_lib.for_size(size).nv_sha1_digest(pointer, size, out))
+    if type(data) is bytes and len(data) <= _QUICK_LIMIT:  # the common case, kept short
+        status = (_quick or _quick_digest())(data, len(data), out)
+    else:
+        pointer, size = readable(data, text=True)
+        status = _lib.for_size(size).nv_sha1_digest(pointer, size, out)
+    if status:
+        _lib.raise_for(status)
     return out.raw
