@@ -5,7 +5,7 @@ from __future__ import annotations
 
 import ctypes
 import threading
-from typing import Any, Optional, overload
+from typing import Any, Dict, Optional, overload
 
 from . import _lib
 from ._buffers import INT32_MAX, Buffer, TextLike, WritableBuffer, integer, readable, wipe, \
@@ -16,6 +16,15 @@ from ._handle import OwnedHandle
 BLOCK_SIZE = 8
 
 _ENCIPHER, _DECIPHER = 1, -1
+_QUICK_LIMIT = _lib.QUICK_LIMIT
+_quick: Dict[str, Any] = {}
+
+
+def _quick_function(name: str) -> Any:
+    """The mode function name on the loader that keeps the interpreter's lock."""
+    function = _quick[name] = getattr(_lib.for_size(0), name)
+    return function
+
 _NAMES = {_ENCIPHER: "encipher", _DECIPHER: "decipher"}
 
 
@@ -75,8 +84,13 @@ class Blowfish(OwnedHandle):
 
     def _run(self, name: str, data: Any, out: Any, blocks: bool,
              direction: int) -> Optional[bytes]:
+        source: Any
+        target: Any
         if out is None:
-            source, size = readable(data)
+            if type(data) is bytes:  # the common case, kept short
+                source, size = data, len(data)
+            else:
+                source, size = readable(data)
             target = (ctypes.c_char * size)() if size else None
         else:
             target, size = writable(out)
@@ -91,7 +105,8 @@ class Blowfish(OwnedHandle):
             if size % BLOCK_SIZE:
                 raise InvalidArgumentError("ECB takes whole 8-byte blocks")
             count = size // BLOCK_SIZE
-        function = getattr(_lib.for_size(size), name)
+        function = (_quick.get(name) or _quick_function(name)) if size <= _QUICK_LIMIT \
+            else getattr(_lib.lib(), name)
         with self._lock:
             handle = self._live()
             if direction:
@@ -109,7 +124,7 @@ class Blowfish(OwnedHandle):
             return None
         if target is None:
             return b""
-        result = target.raw
+        result: bytes = target.raw
         if direction == _DECIPHER or (blocks and name.startswith("nv_blowfish_decrypt")):
             wipe(target)  # plain text
         return result
