@@ -160,8 +160,8 @@ struct TChunks {
   std::vector<uint8_t> In, Out;
   TChunks(size_t InSize, size_t OutSize) : In(InSize), Out(OutSize) {}
   ~TChunks() {
-    norvane::detail::SecureWipe(In.data(), In.size(), 0);
-    norvane::detail::SecureWipe(Out.data(), Out.size(), 0);
+    if (!In.empty()) norvane::detail::SecureWipe(In.data(), In.size(), 0);
+    if (!Out.empty()) norvane::detail::SecureWipe(Out.data(), Out.size(), 0);
   }
 };
 
@@ -228,16 +228,22 @@ void DecipherWith(TReader& R, TIo& In, TIo& Out, const uint8_t* First, size_t Fi
 
 int Decipher(TIo& In, TIo& Out, const void* Key, size_t KeyLen) {
   TSecretText K(Key, KeyLen);
-  // The form from the first bytes; anything but the byte form is read as a line (and a line
-  // reader refuses what is not one with its header's error).
+  // The form from the first bytes.
   uint8_t First[64];
   const size_t Count = In.Read(First, sizeof First);
-  if (norvane::GuessForm(First, Count) == norvane::fgByteForm) {
-    norvane::TByteFormReader R(K.Get());
-    DecipherWith(R, In, Out, First, Count);
-  } else {
-    norvane::TLineReader R(K.Get());
-    DecipherWith(R, In, Out, First, Count);
+  switch (norvane::GuessForm(First, Count)) {
+    case norvane::fgByteForm: {
+      norvane::TByteFormReader R(K.Get());
+      DecipherWith(R, In, Out, First, Count);
+      break;
+    }
+    case norvane::fgLine: {
+      norvane::TLineReader R(K.Get());
+      DecipherWith(R, In, Out, First, Count);
+      break;
+    }
+    default:
+      norvane::RaiseUnknownForm();
   }
   return NV_OK;
 }
@@ -281,6 +287,18 @@ int NV_CALL nv_mode_from_name(const char* name, int* mode) {
   if (!norvane::ModeFromName(name, Found)) return InvalidArgument("Unknown cipher mode name");
   *mode = Found;
   return NV_OK;
+}
+
+int NV_CALL nv_guess_form(const void* first, size_t count) {
+  if (first == nullptr && count != 0) return InvalidArgument("A required argument is NULL");
+  switch (norvane::GuessForm(first, count)) {
+    case norvane::fgByteForm:
+      return NV_FORM_BYTES;
+    case norvane::fgLine:
+      return NV_FORM_LINE;
+    default:
+      return Guard([]() -> int { norvane::RaiseUnknownForm(); });
+  }
 }
 
 int NV_CALL nv_codec_size(int form, int mode, uint64_t text_len, uint64_t* size) {
