@@ -17,8 +17,8 @@ from ._errors import (BufferTooSmallError, CipherFailure, ConvertError, Error, F
                       FileError, FOpenError, FormatError, FormatFillError, FormatLengthError,
                       FormatLineHeaderError, FormatLineSizeError, FormatModeError,
                       FormatReservedError, FormatSequenceError, FormatTooLongError,
-                      FormatTrailingError, FormatTruncatedError, FormatVersionError,
-                      InvalidArgumentError, LibraryException, LibraryNotFoundError,
+                      FormatTrailingError, FormatTruncatedError, FormatUnknownError,
+                      FormatVersionError, InvalidArgumentError, LibraryException, LibraryNotFoundError,
                       MinSizeError, ModSizeError, OutOfMemoryError, ReadError, StreamError,
                       UnknownError, WriteError)
 from ._sha1 import Sha1, new, sha1, sha1_digest
@@ -33,7 +33,7 @@ __all__ = [
     "Error", "FCreateError", "FileError", "FOpenError", "FormatError", "FormatFillError",
     "FormatLengthError", "FormatLineHeaderError", "FormatLineSizeError", "FormatModeError",
     "FormatReservedError", "FormatSequenceError", "FormatTooLongError", "FormatTrailingError",
-    "FormatTruncatedError", "FormatVersionError", "InvalidArgumentError",
+    "FormatTruncatedError", "FormatUnknownError", "FormatVersionError", "InvalidArgumentError",
     "LibraryException", "LibraryNotFoundError", "MinSizeError", "Mode", "ModSizeError",
     "OutOfMemoryError", "PathLike", "ReadError", "Sha1", "StreamError", "TextLike",
     "UnknownError", "WritableBuffer", "WriteError", "algorithms_available",

@@ -219,6 +219,13 @@ class FormatSequenceError(FormatError):
     status = "NV_E_FORMAT_SEQUENCE"
 
 
+class FormatUnknownError(FormatError):
+    """Neither the byte form nor a printable line."""
+
+    code = -27
+    status = "NV_E_FORMAT_UNKNOWN"
+
+
 class LibraryNotFoundError(Error, OSError):
     """The shared library could not be loaded, or the file loaded is not a norvane library;
     the message names every place tried, or the symbol that is missing."""
@@ -236,7 +243,7 @@ BY_CODE: Dict[int, Type[Error]] = {
                 FormatVersionError, FormatModeError, FormatReservedError, FormatLengthError,
                 FormatTruncatedError, FormatTrailingError, FormatFillError,
                 FormatLineHeaderError, FormatLineSizeError, FormatTooLongError,
-                FormatSequenceError)
+                FormatSequenceError, FormatUnknownError)
 }
 
 CLOSED_MESSAGE = "operation on a closed norvane object"

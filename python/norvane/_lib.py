@@ -94,6 +94,7 @@ _PROTOTYPES: Dict[str, Tuple[Any, List[Any]]] = {
     "nv_mode_is_chained": (c_int, [c_int]),
     "nv_mode_name": (c_char_p, [c_int]),
     "nv_mode_from_name": (_S, [c_char_p, P(c_int)]),
+    "nv_guess_form": (c_int, [c_void_p, c_size_t]),
     "nv_codec_size": (_S, [c_int, c_int, c_uint64, P(c_uint64)]),
     "nv_codec_bound": (_S, [c_int, c_int, c_size_t, P(c_size_t)]),
     "nv_writer_create": (_S, [P(_H), c_int, c_int, c_void_p, c_void_p, c_size_t, c_uint64]),

@@ -295,20 +295,24 @@ class Cipher(OwnedHandle):
 
     def decrypt_text(self, line: TextLike, key: TextLike, filter: bool = False) -> bytes:
         """Exactly the text that encrypt_string was given (as bytes), read by the library's
-        line reader with every check of the format (the same verdicts and messages as the C
-        interface and `norvane decrypt`): blanks before the line are skipped, and every
-        character outside the line's alphabet after the header, so filter changes nothing
-        (it stays for callers of decrypt_string's signature). The empty line (or blanks) is
-        the empty text. Sets mode from the line."""
+        codec with every check of the format, as the C interface and `norvane decrypt` read a
+        whole input (the same verdicts and messages): the form is guessed from the first
+        bytes (a byte form is read too), blanks before a line are skipped, and so is every
+        character outside the line's alphabet after its header; filter therefore changes
+        nothing (it stays for callers of decrypt_string's signature). The empty line (or
+        blanks) is the empty text. Sets mode from the input."""
         line_data, line_size = readable(line, text=True)
         key_data, key_size = readable(key, text=True)
         library = _lib.lib()
+        first = bytes(memoryview(line_data)[:64]) if line_size else b""
+        form = library.nv_guess_form(first, len(first))
+        if form < 0:
+            _lib.raise_for(form)
         bound = ctypes.c_size_t()
-        _lib.check(library.nv_codec_bound(_lib.FORM_LINE, _lib.CODEC_READER_UPDATE, line_size,
+        _lib.check(library.nv_codec_bound(form, _lib.CODEC_READER_UPDATE, line_size,
                                           ctypes.byref(bound)))
         reader = ctypes.c_void_p()
-        _lib.check(library.nv_reader_create(ctypes.byref(reader), _lib.FORM_LINE, key_data,
-                                            key_size))
+        _lib.check(library.nv_reader_create(ctypes.byref(reader), form, key_data, key_size))
         out = ctypes.create_string_buffer(max(bound.value, 1))
         length = ctypes.c_size_t()
         ready, mode = ctypes.c_int(), ctypes.c_int()

@@ -86,8 +86,10 @@ def test_damaged_lines():
     with pytest.raises(norvane.ConvertError):
         norvane.Cipher().decrypt_string(line.replace(",1,1,", ",1,x,"), KEY)
     # decrypt_text reads through the codec: one error class per check.
-    with pytest.raises(norvane.FormatLineHeaderError):
+    with pytest.raises(norvane.FormatUnknownError):
         norvane.Cipher().decrypt_text("no header", KEY)
+    with pytest.raises(norvane.FormatLineHeaderError):
+        norvane.Cipher().decrypt_text("EHeader: no numbers.", KEY)
     with pytest.raises(norvane.FormatLineHeaderError):
         norvane.Cipher().decrypt_text(line.replace(",1,1,", ",1,x,"), KEY)
     with pytest.raises(norvane.FormatTruncatedError):
