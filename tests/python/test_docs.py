@@ -26,3 +26,25 @@ def test_the_typed_user_script_runs():
     result = run_python(script.read_text())
     assert result.returncode == 0, result.stderr
     assert result.stdout.startswith("typed ok 16 8 4 CBC 0102030405060708 a9993e36")
+
+
+def test_every_public_name_has_a_docstring():
+    import inspect
+
+    import norvane
+
+    missing = []
+    for name in norvane.__all__:
+        obj = getattr(norvane, name)
+        if not (inspect.isclass(obj) or inspect.isfunction(obj)):
+            continue
+        if not inspect.getdoc(obj):
+            missing.append(name)
+        if not inspect.isclass(obj) or issubclass(obj, BaseException):
+            continue
+        for member, value in vars(obj).items():
+            if member.startswith("_") or isinstance(value, (str, int)):
+                continue
+            if not (value.__doc__ or "").strip():
+                missing.append(f"{name}.{member}")
+    assert not missing
