@@ -192,7 +192,7 @@ class FormatFillError(FormatError):
 
 
 class FormatLineHeaderError(FormatError):
-    """Not a printable line: no "EHeader: " and four numbers."""
+    """A line whose header is not the line prefix and four numbers."""
 
     code = -23
     status = "NV_E_FORMAT_LINE_HEADER"
