@@ -14,10 +14,6 @@ from ._handle import OwnedHandle, _Owner
 DIGEST_SIZE = 20
 BLOCK_SIZE = 64
 
-# A message given whole to the constructor is kept (bytes are immutable, so without a copy;
-# other buffers up to this size as a copy) and digested in one call when nothing follows.
-_KEEP_LIMIT = 1 << 16
-
 _Digest = ctypes.c_char * DIGEST_SIZE
 _LOCK_MAKER = threading.Lock()
 _quick: Any = None
@@ -68,14 +64,12 @@ class Sha1(OwnedHandle):
             return
         self._pending = b""
         message = _data_of(data, string)
-        if isinstance(message, bytes):
-            self._pending = message
+        # bytes (and the UTF-8 bytes of a str) are kept as they are, immutable; any other
+        # buffer goes to the library at once, so that the package keeps no copy of it.
+        if isinstance(message, (bytes, str)):
+            self._pending = readable(message, text=True)[0] or b""
             return
-        pointer, size = readable(message, text=True)
-        if size <= _KEEP_LIMIT:
-            self._pending = bytes(pointer) if pointer is not None else b""
-        else:
-            self.update(pointer)
+        self.update(message)
 
     @property
     def _guard(self) -> Any:
