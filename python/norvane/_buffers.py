@@ -64,6 +64,16 @@ def readable(data: Any, text: bool = False) -> Tuple[Any, int]:
     return (ctypes.c_char * size).from_buffer(view), size
 
 
+def work_copy(data: Any) -> bytearray:
+    """A bytearray copy of a buffer (the one copy; the caller wipes it), with readable()'s
+    refusals."""
+    if isinstance(data, str):
+        raise TypeError("a bytes-like object is required, not 'str'")
+    if isinstance(data, bytes):
+        return bytearray(data)
+    return bytearray(_byte_view(data, "a bytes-like object"))
+
+
 def writable(data: Any) -> Tuple[Any, int]:
     """A pointer into a writable buffer (bytearray, writable memoryview, array, mmap...) and
     its length in bytes, without a copy. While the pointer lives, the buffer cannot be

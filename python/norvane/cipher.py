@@ -11,7 +11,7 @@ from typing import IO, Any, Callable, Generic, Optional, TypeVar, Union, overloa
 
 from . import _lib
 from ._buffers import INT32_MAX, INT64_MAX, INT64_MIN, Buffer, PathLike, TextLike, \
-    WritableBuffer, integer, path_bytes, readable, wipe, writable
+    WritableBuffer, integer, path_bytes, readable, wipe, work_copy, writable
 from ._errors import Error, InvalidArgumentError
 from ._handle import OwnedHandle
 
@@ -244,8 +244,7 @@ class Cipher(OwnedHandle):
 
     def encrypt(self, data: Buffer, key: TextLike) -> bytes:
         """encrypt_buffer on a copy of data; returns the result."""
-        source, _ = readable(data)
-        work = bytearray(source) if source is not None else bytearray()
+        work = work_copy(data)
         try:
             self.encrypt_buffer(work, key)
             return bytes(work)
@@ -254,8 +253,7 @@ class Cipher(OwnedHandle):
 
     def decrypt(self, data: Buffer, key: TextLike) -> bytes:
         """decrypt_buffer on a copy of data; returns the result."""
-        source, _ = readable(data)
-        work = bytearray(source) if source is not None else bytearray()
+        work = work_copy(data)
         try:
             self.decrypt_buffer(work, key)
             return bytes(work)
