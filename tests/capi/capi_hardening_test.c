@@ -26,10 +26,17 @@ static void check(int ok, const char* what, int line) {
 static const char too_long[] = "Key must be shorter than 48 characters.";
 
 /* Every call that takes a key of the own cipher, with a key length that claims more than the
- * 64 readable bytes behind the pointer: each must refuse it as any key over 48 bytes, without
- * reading further or allocating the length. */
+ * 64 readable bytes behind the pointer (2^40 where size_t holds it): each must refuse it as
+ * any key over 48 bytes, without reading further or allocating the length. */
 static void test_key_lengths(void) {
-  static const size_t lengths[] = {49, (size_t)1 << 40, SIZE_MAX};
+  static const size_t lengths[] = {
+    49,
+#if SIZE_MAX > 0xFFFFFFFFu
+    (size_t)1 << 40,
+#endif
+    SIZE_MAX / 2 + 1,
+    SIZE_MAX
+  };
   static const uint8_t iv[8] = {1, 2, 3, 4, 5, 6, 7, 8};
   char key[64];
   uint8_t buffer[24];
