@@ -3,11 +3,9 @@
 from __future__ import annotations
 
 import ctypes
-import ctypes.util
 import os
 import sys
 import threading
-from pathlib import Path
 from typing import Any, Dict, List, NoReturn, Optional, Tuple
 
 from ._errors import LibraryNotFoundError, error_for
@@ -176,17 +174,19 @@ def _load() -> Any:
         candidates = [named]
     else:
         library = None
-        here = Path(__file__).resolve().parent
+        here = os.path.dirname(os.path.realpath(__file__))
         for name in _BESIDE:
-            path = here / name
-            if path.exists():
-                library = _try_load(str(path), tried)
+            path = os.path.join(here, name)
+            if os.path.exists(path):
+                library = _try_load(path, tried)
                 if library is not None:
-                    candidates = [str(path)]
+                    candidates = [path]
                     break
             else:
                 tried.append(f"{path} (no such file)")
         if library is None:
+            import ctypes.util  # here only: it costs the interpreter about 2 MiB
+
             found = ctypes.util.find_library("norvane40")
             for name in ([found] if found else []) + _SYSTEM:
                 library = _try_load(name, tried)

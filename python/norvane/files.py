@@ -11,7 +11,6 @@ from __future__ import annotations
 import ctypes
 import os
 import stat
-import tempfile
 from typing import Any, BinaryIO, Callable, Optional, Union
 
 from . import _lib
@@ -40,6 +39,8 @@ def _replace_atomically(target: bytes, write: Callable[[bytes], None]) -> None:
     target_path = os.fsdecode(target)
     folder = os.path.dirname(os.path.abspath(target_path))
     prefix = "." + os.path.basename(target_path) + ".norvane-"
+    import tempfile  # here only, as the interpreter's memory goes: few callers need it
+
     handle, temporary = tempfile.mkstemp(prefix=prefix, dir=folder)
     try:
         os.close(handle)
@@ -74,6 +75,8 @@ class _Spool:
     the pieces it was written in, since a CBC chain is cut at the same places both ways."""
 
     def __init__(self, source: Any, folder: str) -> None:
+        import tempfile
+
         self.file: Any = tempfile.TemporaryFile(dir=folder)
         self.cipher = Blowfish(os.urandom(16), os.urandom(8))
         self.length = 0
