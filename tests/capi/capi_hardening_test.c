@@ -64,6 +64,24 @@ static void test_key_lengths(void) {
     CHECK(strcmp(nv_last_error_message(), too_long) == 0);
     /* The sizes are still checked first, as for any other key. */
     CHECK(nv_cipher_encrypt_buffer(cipher, buffer, 4, key, n) == NV_E_MIN_SIZE);
+    /* The codec's writers and readers take keys the same way. */
+    {
+      nv_writer* writer = NULL;
+      nv_reader* reader = NULL;
+      CHECK(nv_writer_create(&writer, NV_FORM_BYTES, NV_MODE_CBC, iv, key, n, 4) ==
+            NV_E_EXCEPTION);
+      CHECK(strcmp(nv_last_error_message(), too_long) == 0);
+      CHECK(writer == NULL);
+      if (nv_reader_create(&reader, NV_FORM_BYTES, key, n) == NV_OK) {
+        static const uint8_t header[12] = {1, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0};
+        CHECK(nv_reader_update(reader, header, sizeof header, buffer, sizeof buffer, &got) ==
+              NV_E_EXCEPTION);
+        CHECK(strcmp(nv_last_error_message(), too_long) == 0);
+        nv_reader_destroy(reader);
+      } else {
+        CHECK(strcmp(nv_last_error_message(), too_long) == 0);
+      }
+    }
   }
   CHECK(nv_cipher_destroy(cipher) == NV_OK);
 }
