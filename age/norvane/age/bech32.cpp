@@ -79,9 +79,14 @@ const char* ParseRecipient(std::string_view Text, TX25519Key& Key) {
              "'age-keygen -y' prints for it";
     }
   }
+  if (Text.substr(0, 4) == "ssh-") {
+    return "an SSH key: only X25519 recipients (age1..., from age-keygen) are supported";
+  }
   TBech32 decoded;
   if (const char* reason = Bech32Decode(Text, decoded)) return reason;
-  if (decoded.Hrp != "age") return "not of the X25519 type (it must start with age1)";
+  if (decoded.Hrp != "age")
+    return "not an X25519 recipient (age1 and Bech32 data; plugin and post-quantum "
+           "recipients are not supported)";
   if (decoded.Data.size() != Key.size()) return "its key is not 32 bytes long";
   for (size_t i = 0; i < Key.size(); ++i) Key[i] = decoded.Data[i];
   return nullptr;
