@@ -20,6 +20,7 @@
 
 #include "norvane/age/norvane_age.h"
 #include "norvane/core/data_block.h"
+#include "norvane/frontend/file_format.h"
 #include "norvane/frontend/form_codec.h"
 
 extern char** environ;
@@ -32,10 +33,6 @@ constexpr size_t kPiece = 64 * 1024;
 const char kKey[] = "export-bench-key";
 // A recipient of the format's documentation; nobody needs to read these files.
 const char kRecipient[] = "age1zvkyg2lqzraa2lnjvqej32nkuu0ues2s82hzrye869xeexvn73equnujwj";
-
-const char* ModeName(int Mode) {
-  return Mode == norvane::cmOFB ? "ofb" : "cbc";
-}
 
 std::vector<uint8_t> Plain(size_t Size) {
   std::vector<uint8_t> data(Size);
@@ -106,7 +103,7 @@ void BM_LegacyDecipher(benchmark::State& State) {
     benchmark::DoNotOptimize(sum);
   }
   State.SetBytesProcessed(static_cast<int64_t>(State.iterations() * kMemorySize));
-  State.SetLabel(ModeName(mode));
+  State.SetLabel(norvane::ModeName(mode));
 }
 
 void BM_ExportToAge(benchmark::State& State) {
@@ -125,7 +122,7 @@ void BM_ExportToAge(benchmark::State& State) {
     }
   }
   State.SetBytesProcessed(static_cast<int64_t>(State.iterations() * kMemorySize));
-  State.SetLabel(ModeName(mode));
+  State.SetLabel(norvane::ModeName(mode));
 }
 
 void BM_AgeWriterAlone(benchmark::State& State) {
@@ -206,7 +203,7 @@ double RunTool(std::vector<std::string> Args) {
 template <bool Export>
 void BM_Tool(benchmark::State& State) {
   auto mode = static_cast<norvane::TCipherMode>(State.range(0));
-  const std::string form = WorkFile(std::string("form-") + ModeName(mode));
+  const std::string form = WorkFile(std::string("form-") + norvane::ModeName(mode));
   if (!WriteByteFormFile(form, mode)) {
     State.SkipWithError("the byte form could not be written");
     return;
@@ -223,7 +220,7 @@ void BM_Tool(benchmark::State& State) {
   }
   std::remove(form.c_str());
   State.SetBytesProcessed(static_cast<int64_t>(State.iterations() * kFileSize));
-  State.SetLabel(ModeName(mode));
+  State.SetLabel(norvane::ModeName(mode));
 }
 
 void ToolArgs(benchmark::internal::Benchmark* B) {

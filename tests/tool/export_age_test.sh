@@ -4,9 +4,9 @@
 # and a passphrase (a file, the environment, the terminal), binary and armored, decrypted by
 # age to the original bytes; the refusals (usage, wrong key, --expect-sha1) write nothing;
 # one file of 100 MiB in fixed memory.
-# Usage: export_age_test.sh NORVANE AGE AGE_KEYGEN WORK_DIR
+# Usage: export_age_test.sh NORVANE AGE AGE_KEYGEN WORK_DIR MANUAL
 set -uo pipefail
-norvane=$1 age=$2 age_keygen=$3 work=$4
+norvane=$1 age=$2 age_keygen=$3 work=$4 manual=$5
 here=$(cd "$(dirname "$0")" && pwd)
 rm -rf "$work"
 mkdir -p "$work"
@@ -151,19 +151,28 @@ cp legacy.nv inplace.nv
 "$age" -d -i id1.txt inplace.nv | cmp -s - plain || fail "age -d of the file exported in place"
 no_leftovers "the refusals"
 
+# --- the help: every long option is in the manual, the key footer is there --------------
+"$norvane" export-age --help > out.txt || fail "export-age --help"
+grep -q '6 to 48 bytes' out.txt || fail "export-age --help does not give the key length"
+for option in $(grep -o -- '--[a-z][a-z0-9-]*' out.txt | sort -u); do
+  [ "$option" = --help ] && continue
+  grep -q -- "$option" "$manual" || fail "export-age $option is not in the manual"
+done
+
 # --- 100 MiB through the tool in fixed memory ----------------------------------------------
 head -c $((100 * 1024 * 1024)) /dev/urandom > big
 "$norvane" encrypt -q "${K[@]}" --mode ofb big -o big.nv || fail "encrypt big"
 rm -f big.age
-started=$(date +%s.%N)
-maxrss=$(python3 - "$norvane" "${K[@]}" <<PY
-import resource, subprocess, sys
-subprocess.run([sys.argv[1], "export-age", "-q", sys.argv[2], sys.argv[3], "-r", "$r1",
+report=$(python3 - "$norvane" "${K[@]}" "$r1" <<'PY'
+import resource, subprocess, sys, time
+started = time.monotonic()
+subprocess.run([sys.argv[1], "export-age", "-q", sys.argv[2], sys.argv[3], "-r", sys.argv[4],
                 "big.nv", "-o", "big.age"], check=True)
-print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)
+print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss, "%.1f" % (time.monotonic() - started))
 PY
 ) || fail "export-age of 100 MiB"
-echo "export-age of 100 MiB: $(echo "$(date +%s.%N) - $started" | bc 2> /dev/null || echo '?') s, peak RSS ${maxrss:-?} KiB"
+read -r maxrss seconds <<< "$report"
+echo "export-age of 100 MiB: ${seconds:-?} s, peak resident memory ${maxrss:-?} KiB"
 [ -n "$maxrss" ] && [ "$maxrss" -lt $((32 * 1024)) ] || fail "export-age of 100 MiB took ${maxrss:-?} KiB of memory"
 [ "$("$age" -d -i id1.txt big.age | sha1sum | cut -c1-40)" = "$(sha1sum < big | cut -c1-40)" ] ||
   fail "age -d of the 100 MiB file"

@@ -191,10 +191,12 @@ Command AddExportAgeCommand(CLI::App& Parent) {
   AgeOptions& age = options->Age;
   app->add_option("-r,--recipient", age.Recipients,
                   "An age recipient (age1..., from age-keygen); repeatable")
-      ->type_name("RECIPIENT");
+      ->type_name("RECIPIENT")
+      ->allow_extra_args(false);
   app->add_option("-R,--recipients-file", age.RecipientFiles,
                   "A file of age recipients, one per line ('#' comments); repeatable")
-      ->type_name("FILE");
+      ->type_name("FILE")
+      ->allow_extra_args(false);
   app->add_flag("-p,--passphrase", age.Passphrase,
                 "For a passphrase instead (asked twice on the terminal, or from "
                 "--passphrase-file or NORVANE_AGE_PASSPHRASE)");

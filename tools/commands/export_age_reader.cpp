@@ -1,6 +1,6 @@
 // The library's readers (TByteFormReader, TLineReader) over the tool's inputs. A chained
-// mode's IV lies behind the data: the header is read first, then the IV from the input's
-// end (a spooled pipe can be read there too), then the data from the start.
+// mode's IV lies behind the data: it is read from the input's end (a spooled pipe can be
+// read there too) before the data is fed from the start.
 #include "commands/export_age_reader.h"
 
 #include <algorithm>
@@ -69,22 +69,13 @@ int64_t ReadByteForm(Input& In, const std::string& Key, const TextSink& Out, Pro
 int64_t ReadLine(Input& In, const std::string& Key, const TextSink& Out, Progress& Bar) {
   TLineReader reader(Key);
   const int64_t size = In.Size();
+  // A chained mode's IV is in the line's last data characters: the reader takes them from
+  // the input's end before the data. Line breaks and blanks may be among them, so the tail
+  // is far longer than the characters it must hold.
+  std::string tail(static_cast<size_t>(std::min<int64_t>(size, kPiece)), '\0');
+  In.ReadAt(size - static_cast<int64_t>(tail.size()), tail.data(), tail.size());
+  reader.SetTail(tail.data(), tail.size());
   int64_t offset = 0;
-  // Up to the end of the header (its text and the byte form's first 16 characters), one
-  // character at a time, since the reader must have the IV before the first data block.
-  while (offset < size && !reader.HeaderRead()) Feed(reader, In, offset, offset + 1, Out, Bar);
-  if (reader.HeaderRead() && reader.NeedsIv()) {
-    // The IV's characters may have line breaks and blanks among them: a tail a little
-    // longer than they are, longer again when that is not enough.
-    int64_t tail = static_cast<int64_t>(reader.TailCharacters()) * 2 + 64;
-    for (;;) {
-      tail = std::min(tail, size);
-      std::string chars(static_cast<size_t>(tail), '\0');
-      In.ReadAt(size - tail, chars.data(), chars.size());
-      if (reader.SetIvFromTail(chars.data(), chars.size()) || tail == size) break;
-      tail *= 4;
-    }
-  }
   Feed(reader, In, offset, size, Out, Bar);
   reader.Finish();
   return reader.TextLength();
