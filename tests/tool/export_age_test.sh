@@ -173,7 +173,10 @@ PY
 ) || fail "export-age of 100 MiB"
 read -r maxrss seconds <<< "$report"
 echo "export-age of 100 MiB: ${seconds:-?} s, peak resident memory ${maxrss:-?} KiB"
-[ -n "$maxrss" ] && [ "$maxrss" -lt $((32 * 1024)) ] || fail "export-age of 100 MiB took ${maxrss:-?} KiB of memory"
+# A sanitizer's shadow memory comes on top; what is held stays far below the file's size.
+limit=$((32 * 1024))
+nm -D "$norvane" 2> /dev/null | grep __asan_init > /dev/null && limit=$((96 * 1024))
+[ -n "$maxrss" ] && [ "$maxrss" -lt $limit ] || fail "export-age of 100 MiB took ${maxrss:-?} KiB of memory"
 [ "$("$age" -d -i id1.txt big.age | sha1sum | cut -c1-40)" = "$(sha1sum < big | cut -c1-40)" ] ||
   fail "age -d of the 100 MiB file"
 rm -f big big.nv big.age
