@@ -3,14 +3,18 @@
 # command links them too.
 set(NORVANE_TOOL_SOURCES)
 foreach(source commands/cmd_blowfish.cpp commands/cmd_decrypt.cpp commands/cmd_demo.cpp
-    commands/cmd_encrypt.cpp commands/cmd_export_age.cpp commands/export_age_reader.cpp
-    commands/export_age_recipients.cpp commands/cmd_sha1.cpp commands/cmd_table.cpp commands/hex.cpp
-    commands/zavidiz_options.cpp io/armor.cpp io/byte_form.cpp io/byte_form_cipher.cpp
+    commands/cmd_encrypt.cpp commands/cmd_export_age.cpp commands/cmd_sha1.cpp
+    commands/cmd_table.cpp commands/hex.cpp commands/zavidiz_options.cpp io/armor.cpp io/byte_form.cpp io/byte_form_cipher.cpp
     io/input.cpp io/output.cpp platform/os_random.cpp platform/platform_posix_quote.cpp
     sha1/sha1_check.cpp sha1/sha1_common.cpp sha1/sha1_parallel.cpp terminal/key_input.cpp
     terminal/progress.cpp terminal/secret.cpp)
   list(APPEND NORVANE_TOOL_SOURCES ${CMAKE_CURRENT_LIST_DIR}/${source})
 endforeach()
+# export-age's own parts, where the age writer is built (elsewhere the command only says so).
+if(NORVANE_HAVE_AGE)
+  list(APPEND NORVANE_TOOL_SOURCES ${CMAKE_CURRENT_LIST_DIR}/commands/export_age_reader.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/commands/export_age_recipients.cpp)
+endif()
 if(WIN32)
   list(APPEND NORVANE_TOOL_SOURCES ${CMAKE_CURRENT_LIST_DIR}/platform/platform_windows.cpp
     ${CMAKE_CURRENT_LIST_DIR}/platform/platform_windows_terminal.cpp

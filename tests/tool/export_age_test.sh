@@ -160,26 +160,33 @@ for option in $(grep -o -- '--[a-z][a-z0-9-]*' out.txt | sort -u); do
 done
 
 # --- 100 MiB through the tool in fixed memory ----------------------------------------------
-head -c $((100 * 1024 * 1024)) /dev/urandom > big
-"$norvane" encrypt -q "${K[@]}" --mode ofb big -o big.nv || fail "encrypt big"
-rm -f big.age
-report=$(python3 - "$norvane" "${K[@]}" "$r1" <<'PY'
+# Not under a sanitizer: its shadow memory is no measure, and the release and clang builds
+# run this part.
+if nm -D "$norvane" 2> /dev/null | grep __asan_init > /dev/null; then
+  echo "export-age of 100 MiB: skipped under the sanitizer"
+  big=false
+else
+  big=true
+fi
+if $big; then
+  head -c $((100 * 1024 * 1024)) /dev/urandom > big
+  "$norvane" encrypt -q "${K[@]}" --mode ofb big -o big.nv || fail "encrypt big"
+  rm -f big.age
+  report=$(python3 - "$norvane" "${K[@]}" "$r1" <<'PY'
 import resource, subprocess, sys, time
 started = time.monotonic()
 subprocess.run([sys.argv[1], "export-age", "-q", sys.argv[2], sys.argv[3], "-r", sys.argv[4],
                 "big.nv", "-o", "big.age"], check=True)
 print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss, "%.1f" % (time.monotonic() - started))
 PY
-) || fail "export-age of 100 MiB"
-read -r maxrss seconds <<< "$report"
-echo "export-age of 100 MiB: ${seconds:-?} s, peak resident memory ${maxrss:-?} KiB"
-# A sanitizer's shadow memory comes on top; what is held stays far below the file's size.
-limit=$((32 * 1024))
-nm -D "$norvane" 2> /dev/null | grep __asan_init > /dev/null && limit=$((96 * 1024))
-[ -n "$maxrss" ] && [ "$maxrss" -lt $limit ] || fail "export-age of 100 MiB took ${maxrss:-?} KiB of memory"
-[ "$("$age" -d -i id1.txt big.age | sha1sum | cut -c1-40)" = "$(sha1sum < big | cut -c1-40)" ] ||
-  fail "age -d of the 100 MiB file"
-rm -f big big.nv big.age
+  ) || fail "export-age of 100 MiB"
+  read -r maxrss seconds <<< "$report"
+  echo "export-age of 100 MiB: ${seconds:-?} s, peak resident memory ${maxrss:-?} KiB"
+  [ -n "$maxrss" ] && [ "$maxrss" -lt $((32 * 1024)) ] || fail "export-age of 100 MiB took ${maxrss:-?} KiB of memory"
+  [ "$("$age" -d -i id1.txt big.age | sha1sum | cut -c1-40)" = "$(sha1sum < big | cut -c1-40)" ] ||
+    fail "age -d of the 100 MiB file"
+  rm -f big big.nv big.age
+fi
 
 if [ $failures -ne 0 ]; then
   echo "$failures failure(s)"

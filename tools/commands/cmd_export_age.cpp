@@ -228,7 +228,9 @@ Command AddExportAgeCommand(CLI::App& Parent) {
             Fail(ExitStatus::Unavailable,
                  std::string("export-age is not available in this build: ") +
                      NORVANE_TOOL_AGE_MISSING +
-                     "; export on a system that has it (Linux), age reads the files everywhere");
+                     "; export with a build that has it (Linux with OpenSSL): age reads the files "
+                     "on every "
+                     "system");
             return ExitStatus::Unavailable;
           }};
 }
