@@ -199,15 +199,36 @@ double RunTool(std::vector<std::string> Args) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
 }
 
+// The 1 GiB byte forms, written once per mode for every row and repetition, removed at exit.
+struct TFormFiles {
+  std::string Path[4];
+  ~TFormFiles() {
+    for (const std::string& p : Path) {
+      if (!p.empty()) std::remove(p.c_str());
+    }
+  }
+};
+
+const std::string* FormFile(norvane::TCipherMode Mode) {
+  static TFormFiles files;
+  std::string& path = files.Path[Mode & 3];
+  if (path.empty()) {
+    path = WorkFile(std::string("form-") + norvane::ModeName(Mode));
+    if (!WriteByteFormFile(path, Mode)) return nullptr;
+  }
+  return &path;
+}
+
 // Export (true) or decrypt (false) of a 1 GiB byte form, as whole processes.
 template <bool Export>
 void BM_Tool(benchmark::State& State) {
   auto mode = static_cast<norvane::TCipherMode>(State.range(0));
-  const std::string form = WorkFile(std::string("form-") + norvane::ModeName(mode));
-  if (!WriteByteFormFile(form, mode)) {
+  const std::string* file = FormFile(mode);
+  if (file == nullptr) {
     State.SkipWithError("the byte form could not be written");
     return;
   }
+  const std::string& form = *file;
   for (auto _ : State) {
     double seconds = Export
                          ? RunTool({"export-age", "-q", "-r", kRecipient, "-o", "/dev/null", form})
@@ -218,7 +239,6 @@ void BM_Tool(benchmark::State& State) {
     }
     State.SetIterationTime(seconds);
   }
-  std::remove(form.c_str());
   State.SetBytesProcessed(static_cast<int64_t>(State.iterations() * kFileSize));
   State.SetLabel(norvane::ModeName(mode));
 }
