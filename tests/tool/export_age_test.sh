@@ -100,6 +100,14 @@ python3 "$here/answer_prompts.py" 'key:=legacy-key-for-tests' 'age passphrase:=o
 grep -q 'passphrases do not match' tty.txt || fail "no message for different passphrases: $(cat tty.txt)"
 [ -e pass4.age ] && fail "different passphrases left an output"
 
+# -r repeated, beside -R: every recipient gets a stanza (5 here), each identity reads it.
+"$norvane" export-age -q "${K[@]}" -r "$r1" --recipient="$r2" -R recipients.txt legacy.nv -o many.age ||
+  fail "export-age -r -r -R"
+[ "$(grep -c '^-> X25519 ' many.age)" = 5 ] || fail "-r -r -R: $(grep -c '^-> X25519 ' many.age) stanzas, not 5"
+for i in 1 2 3; do
+  "$age" -d -i id$i.txt many.age | cmp -s - plain || fail "age -d -i id$i.txt of -r -r -R"
+done
+
 # --- what is refused writes nothing --------------------------------------------------------
 sum=$(sha1sum plain | cut -c1-40)
 "$norvane" export-age -q "${K[@]}" -r "$r1" --expect-sha1 "${sum^^}" legacy.nv -o proved.age ||
