@@ -141,7 +141,9 @@ expect 2 "bad-recipients.txt:3: not an age recipient" "${K[@]}" -R bad-recipient
 printf '# nobody\n\n' > empty-recipients.txt
 expect 2 "no recipient in the recipients file" "${K[@]}" -R empty-recipients.txt legacy.nv
 expect 4 "missing.txt: No such file or directory" "${K[@]}" -R missing.txt legacy.nv
-expect 3 "not something encrypt wrote" "${K[@]}" -r "$r1" plain
+expect 3 "plain: corrupt header" "${K[@]}" -r "$r1" plain
+printf 'Dear diary,\n' > text.txt
+expect 3 "text.txt: not something encrypt wrote" "${K[@]}" -r "$r1" text.txt
 : > empty
 expect 3 "empty: not something encrypt wrote" "${K[@]}" -r "$r1" empty
 head -c 1000 legacy.nv > cut.nv
