@@ -231,7 +231,8 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     std::string message = e.what();
     if (name.empty() && message.find("subcommand is required") != std::string::npos) {
-      message = "a command is required: encrypt, decrypt, sha1, blowfish, table, export-age or demo";
+      message =
+          "a command is required: encrypt, decrypt, sha1, blowfish, table, export-age or demo";
     }
     return FinishStreams(UsageError(where, message, usageStatus), writeFailure);
   }
