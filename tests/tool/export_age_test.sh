@@ -141,7 +141,8 @@ expect 2 "bad-recipients.txt:3: not an age recipient" "${K[@]}" -R bad-recipient
 printf '# nobody\n\n' > empty-recipients.txt
 expect 2 "no recipient in the recipients file" "${K[@]}" -R empty-recipients.txt legacy.nv
 expect 4 "missing.txt: No such file or directory" "${K[@]}" -R missing.txt legacy.nv
-expect 3 "plain: corrupt header" "${K[@]}" -r "$r1" plain
+{ printf '\002'; head -c 1000 /dev/urandom; } > binary.bin  # not printable: a byte form
+expect 3 "binary.bin: corrupt header" "${K[@]}" -r "$r1" binary.bin
 printf 'Dear diary,\n' > text.txt
 expect 3 "text.txt: not something encrypt wrote" "${K[@]}" -r "$r1" text.txt
 : > empty
