@@ -162,6 +162,25 @@ cp legacy.nv inplace.nv
 "$age" -d -i id1.txt inplace.nv | cmp -s - plain || fail "age -d of the file exported in place"
 no_leftovers "the refusals"
 
+# --- a signal while the piped input is spooled: the spool goes, the status is the signal's -
+mkfifo in.fifo
+"$norvane" export-age -q "${K[@]}" -r "$r1" -o signalled.age < in.fifo &
+pid=$!
+exec 3> in.fifo
+head -c 70000 legacy.nv >&3
+for _ in $(seq 100); do
+  [ -n "$(find . -name '.spool.norvane-*')" ] && break
+  sleep 0.1
+done
+[ -n "$(find . -name '.spool.norvane-*')" ] || fail "no spool file while the input is piped"
+kill -TERM $pid
+wait $pid
+status=$?
+exec 3>&-
+[ $status -eq 143 ] || fail "SIGTERM while spooling: status $status"
+[ -e signalled.age ] && fail "SIGTERM while spooling left an output"
+no_leftovers "SIGTERM while spooling"
+
 # --- the help: every long option is in the manual, the key footer is there --------------
 "$norvane" export-age --help > out.txt || fail "export-age --help"
 grep -q '6 to 48 bytes' out.txt || fail "export-age --help does not give the key length"
