@@ -11,15 +11,15 @@
 
 #include "commands/commands.h"
 #include "commands/exit_status.h"
+#include "commands/export_age_recipients.h"
+#include "commands/zavidiz_options.h"
 
 #if NORVANE_TOOL_HAVE_AGE
 #include <exception>
 #include <iostream>
 
 #include "commands/export_age_reader.h"
-#include "commands/export_age_recipients.h"
 #include "commands/hex.h"
-#include "commands/zavidiz_options.h"
 #include "io/input.h"
 #include "io/output.h"
 #include "norvane/age/norvane_age.h"
@@ -29,14 +29,16 @@
 #endif
 
 namespace norvane::tool {
-
-#if NORVANE_TOOL_HAVE_AGE
 namespace {
 
 struct ExportOptions {
   ZavidizOptions Legacy;
   AgeOptions Age;
 };
+
+#if NORVANE_TOOL_HAVE_AGE
+
+constexpr int kMaxWorkFactor = NV_AGE_SCRYPT_MAX_LOG2;
 
 // The age writer of norvane_age, destroyed (and wiped) with this object.
 class AgeWriter {
@@ -180,6 +182,24 @@ ExitStatus RunExportAge(ExportOptions& Options) {
   return ExitStatus::Ok;
 }
 
+#else
+
+#ifndef NORVANE_TOOL_AGE_MISSING
+#define NORVANE_TOOL_AGE_MISSING "it was built without the age writer"
+#endif
+
+// The age writer's limit, for the same command line as where it is built.
+constexpr int kMaxWorkFactor = 22;
+
+ExitStatus RunExportAge(ExportOptions&) {
+  Fail(ExitStatus::Unavailable,
+       std::string("export-age is not available in this build: ") + NORVANE_TOOL_AGE_MISSING +
+           "; export with a build that has it (Linux with OpenSSL): age reads the files on "
+           "every system");
+}
+
+#endif
+
 }  // namespace
 
 Command AddExportAgeCommand(CLI::App& Parent) {
@@ -206,35 +226,12 @@ Command AddExportAgeCommand(CLI::App& Parent) {
   app->add_option("--work-factor", age.WorkFactor,
                   "scrypt work factor for -p, as a power of two (1 to 22; default 18, as age)")
       ->type_name("N")
-      ->check(CLI::Range(1, NV_AGE_SCRYPT_MAX_LOG2));
+      ->check(CLI::Range(1, kMaxWorkFactor));
   app->add_flag("-a,--armor", age.Armor, "Write age's PEM armor (text) instead of binary");
   app->add_option("--expect-sha1", age.ExpectSha1,
                   "The SHA-1 of the plain text: anything else is refused and nothing written")
       ->type_name("HEX");
   return {app, [options] { return RunExportAge(*options); }};
 }
-
-#else
-
-#ifndef NORVANE_TOOL_AGE_MISSING
-#define NORVANE_TOOL_AGE_MISSING "it was built without the age writer"
-#endif
-
-Command AddExportAgeCommand(CLI::App& Parent) {
-  CLI::App* app = Parent.add_subcommand(
-      "export-age", "Convert a file of encrypt into an age file (not in this build)");
-  app->allow_extras();
-  return {app, [] {
-            Fail(ExitStatus::Unavailable,
-                 std::string("export-age is not available in this build: ") +
-                     NORVANE_TOOL_AGE_MISSING +
-                     "; export with a build that has it (Linux with OpenSSL): age reads the files "
-                     "on every "
-                     "system");
-            return ExitStatus::Unavailable;
-          }};
-}
-
-#endif
 
 }  // namespace norvane::tool
