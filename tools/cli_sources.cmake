@@ -3,7 +3,8 @@
 # command links them too.
 set(NORVANE_TOOL_SOURCES)
 foreach(source commands/cmd_blowfish.cpp commands/cmd_decrypt.cpp commands/cmd_demo.cpp
-    commands/cmd_encrypt.cpp commands/cmd_sha1.cpp commands/cmd_table.cpp commands/hex.cpp
+    commands/cmd_encrypt.cpp commands/cmd_export_age.cpp commands/export_age_reader.cpp
+    commands/export_age_recipients.cpp commands/cmd_sha1.cpp commands/cmd_table.cpp commands/hex.cpp
     commands/zavidiz_options.cpp io/armor.cpp io/byte_form.cpp io/byte_form_cipher.cpp
     io/input.cpp io/output.cpp platform/os_random.cpp platform/platform_posix_quote.cpp
     sha1/sha1_check.cpp sha1/sha1_common.cpp sha1/sha1_parallel.cpp terminal/key_input.cpp
@@ -25,8 +26,8 @@ endif()
 # in the calling folder.
 set(NORVANE_TOOL_CLI_SOURCES
   main.cpp commands/cmd_blowfish.cpp commands/cmd_decrypt.cpp commands/cmd_demo.cpp
-  commands/cmd_encrypt.cpp commands/cmd_sha1.cpp commands/cmd_table.cpp
-  commands/zavidiz_options.cpp terminal/key_input.cpp)
+  commands/cmd_encrypt.cpp commands/cmd_export_age.cpp commands/cmd_sha1.cpp
+  commands/cmd_table.cpp commands/zavidiz_options.cpp terminal/key_input.cpp)
 
 function(norvane_unity_cli target)
   set(sources)
@@ -35,4 +36,18 @@ function(norvane_unity_cli target)
   endforeach()
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
   set_source_files_properties(${sources} PROPERTIES UNITY_GROUP cli)
+endfunction()
+
+# norvane_tool_age(<target>): export-age's age writer, or the reason it is missing.
+function(norvane_tool_age target)
+  if(NORVANE_HAVE_AGE)
+    target_compile_definitions(${target} PRIVATE NORVANE_TOOL_HAVE_AGE=1)
+    target_link_libraries(${target} PUBLIC norvane::norvane_age)
+  elseif(WIN32)
+    target_compile_definitions(${target} PRIVATE NORVANE_TOOL_HAVE_AGE=0
+      "NORVANE_TOOL_AGE_MISSING=\"the Windows builds have no OpenSSL libcrypto for the age format\"")
+  else()
+    target_compile_definitions(${target} PRIVATE NORVANE_TOOL_HAVE_AGE=0
+      "NORVANE_TOOL_AGE_MISSING=\"it was built without the age writer (NORVANE_BUILD_AGE, OpenSSL's libcrypto 3)\"")
+  endif()
 endfunction()

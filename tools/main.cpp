@@ -52,7 +52,8 @@ int FinishStreams(int Status, ExitStatus WriteFailure) {
   return Status;
 }
 
-const char* const kCommands[] = {"encrypt", "decrypt", "sha1", "blowfish", "table", "demo"};
+const char* const kCommands[] = {"encrypt", "decrypt",    "sha1", "blowfish",
+                                 "table",   "export-age", "demo"};
 
 bool IsCommand(const char* Name) {
   for (const char* c : kCommands) {
@@ -82,7 +83,8 @@ int main(int argc, char** argv) {
   std::vector<norvane::tool::Command> commands{
       norvane::tool::AddEncryptCommand(app), norvane::tool::AddDecryptCommand(app),
       norvane::tool::AddSha1Command(app),    norvane::tool::AddBlowfishCommand(app),
-      norvane::tool::AddTableCommand(app),   norvane::tool::AddDemoCommand(app)};
+      norvane::tool::AddTableCommand(app),   norvane::tool::AddExportAgeCommand(app),
+      norvane::tool::AddDemoCommand(app)};
   for (auto& command : commands) {
     const std::string& name = command.App->get_name();
     bool keys = name != "sha1" && name != "table";
@@ -94,10 +96,10 @@ int main(int argc, char** argv) {
         "The manual: man norvane.");
   }
   app.footer(
-      "Commands: encrypt, decrypt, sha1, blowfish, table, demo; 'norvane COMMAND --help' shows "
-      "a command's options.\nExit status: 0 success; 1 sha1 mismatch or unreadable file (as "
-      "sha1sum); 2 usage error;\n3 wrong key or corrupt input; 4 I/O failure. The manual: "
-      "man norvane.");
+      "Commands: encrypt, decrypt, sha1, blowfish, table, export-age, demo; 'norvane COMMAND "
+      "--help' shows a command's options.\nExit status: 0 success; 1 sha1 mismatch or "
+      "unreadable file (as sha1sum); 2 usage error;\n3 wrong key or corrupt input; 4 I/O "
+      "failure; 5 export-age missing from this build. The manual: man norvane.");
 
   // "norvane help [COMMAND]" is --help; a word that is no command is reported as such.
   std::vector<std::string> args(argv, argv + argc);
@@ -129,7 +131,8 @@ int main(int argc, char** argv) {
     std::string message = e.what();
     if (app.get_subcommands().empty() &&
         message.find("subcommand is required") != std::string::npos) {
-      message = "a command is required: encrypt, decrypt, sha1, blowfish, table or demo";
+      message =
+          "a command is required: encrypt, decrypt, sha1, blowfish, table, export-age or demo";
     }
     return FinishStreams(Report(ExitStatus::Usage, message + " (see '" + where + " --help')"),
                          writeFailure);
