@@ -28,14 +28,15 @@ REPEAT = 3
 
 
 def cpu_name() -> str:
+    fields = {}
     try:
         for line in Path("/proc/cpuinfo").read_text().splitlines():
-            if line.startswith("model name"):
-                name = line.split(":", 1)[1].strip()
-            if line.startswith("cpu family"):
-                return f"{name}, family {int(line.split(':', 1)[1])}"
-    except (OSError, UnboundLocalError):
+            name, _, value = line.partition(":")
+            fields.setdefault(name.strip(), value.strip())
+    except OSError:
         pass
+    if "model name" in fields:
+        return f"{fields['model name']}, family {fields.get('cpu family', '?')}"
     return platform.processor() or "unknown CPU"
 
 
