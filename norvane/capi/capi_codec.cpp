@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "norvane/capi/callback_stream.h"
 #include "norvane/capi/capi_status.h"
 #include "norvane/frontend/file_format.h"
 #include "norvane/frontend/form_codec.h"
@@ -95,26 +96,10 @@ struct TCallbackIo final : TIo {
   const nv_stream_callbacks& C;
   explicit TCallbackIo(const nv_stream_callbacks& Callbacks) : C(Callbacks) {}
   size_t Read(uint8_t* Data, size_t Count) override {
-    size_t Got = 0;
-    while (Got < Count) {
-      const int32_t n = C.read(C.context, Data + Got, static_cast<int32_t>(Count - Got));
-      if (n < 0 || static_cast<size_t>(n) > Count - Got) {
-        throw norvane::EReadError("Stream read error");
-      }
-      if (n == 0) break;
-      Got += static_cast<size_t>(n);
-    }
-    return Got;
+    return norvane::capi::ReadFromCallbacks(C, Data, Count);
   }
   void Write(const uint8_t* Data, size_t Count) override {
-    while (Count > 0) {
-      const int32_t n = C.write(C.context, Data, static_cast<int32_t>(Count));
-      if (n <= 0 || static_cast<size_t>(n) > Count) {
-        throw norvane::EWriteError("Stream write error");
-      }
-      Data += n;
-      Count -= static_cast<size_t>(n);
-    }
+    norvane::capi::WriteToCallbacks(C, Data, Count);
   }
   bool Tail(uint8_t* Data, size_t Count, size_t& Got) override {
     if (C.seek == nullptr) return false;
@@ -160,8 +145,8 @@ struct TChunks {
   std::vector<uint8_t> In, Out;
   TChunks(size_t InSize, size_t OutSize) : In(InSize), Out(OutSize) {}
   ~TChunks() {
-    norvane::detail::SecureWipe(In.data(), In.size(), 0);
-    norvane::detail::SecureWipe(Out.data(), Out.size(), 0);
+    if (!In.empty()) norvane::detail::SecureWipe(In.data(), In.size(), 0);
+    if (!Out.empty()) norvane::detail::SecureWipe(Out.data(), Out.size(), 0);
   }
 };
 
@@ -228,16 +213,22 @@ void DecipherWith(TReader& R, TIo& In, TIo& Out, const uint8_t* First, size_t Fi
 
 int Decipher(TIo& In, TIo& Out, const void* Key, size_t KeyLen) {
   TSecretText K(Key, KeyLen);
-  // The form from the first bytes; anything but the byte form is read as a line (and a line
-  // reader refuses what is not one with its header's error).
+  // The form from the first bytes.
   uint8_t First[64];
   const size_t Count = In.Read(First, sizeof First);
-  if (norvane::GuessForm(First, Count) == norvane::fgByteForm) {
-    norvane::TByteFormReader R(K.Get());
-    DecipherWith(R, In, Out, First, Count);
-  } else {
-    norvane::TLineReader R(K.Get());
-    DecipherWith(R, In, Out, First, Count);
+  switch (norvane::GuessForm(First, Count)) {
+    case norvane::fgByteForm: {
+      norvane::TByteFormReader R(K.Get());
+      DecipherWith(R, In, Out, First, Count);
+      break;
+    }
+    case norvane::fgLine: {
+      norvane::TLineReader R(K.Get());
+      DecipherWith(R, In, Out, First, Count);
+      break;
+    }
+    default:
+      norvane::RaiseUnknownForm();
   }
   return NV_OK;
 }
@@ -281,6 +272,18 @@ int NV_CALL nv_mode_from_name(const char* name, int* mode) {
   if (!norvane::ModeFromName(name, Found)) return InvalidArgument("Unknown cipher mode name");
   *mode = Found;
   return NV_OK;
+}
+
+int NV_CALL nv_guess_form(const void* first, size_t count) {
+  if (first == nullptr && count != 0) return InvalidArgument("A required argument is NULL");
+  switch (norvane::GuessForm(first, count)) {
+    case norvane::fgByteForm:
+      return NV_FORM_BYTES;
+    case norvane::fgLine:
+      return NV_FORM_LINE;
+    default:
+      return Guard([]() -> int { norvane::RaiseUnknownForm(); });
+  }
 }
 
 int NV_CALL nv_codec_size(int form, int mode, uint64_t text_len, uint64_t* size) {

@@ -109,6 +109,8 @@ const char* NV_CALL nv_status_name(int status) {
       return "NV_E_FORMAT_TOO_LONG";
     case NV_E_FORMAT_SEQUENCE:
       return "NV_E_FORMAT_SEQUENCE";
+    case NV_E_FORMAT_UNKNOWN:
+      return "NV_E_FORMAT_UNKNOWN";
     default:
       return "NV_E_UNKNOWN";
   }

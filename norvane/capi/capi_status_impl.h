@@ -34,6 +34,8 @@ constexpr int FormatStatus(TFormatError Code) {
       return NV_E_FORMAT_TOO_LONG;
     case feSequence:
       return NV_E_FORMAT_SEQUENCE;
+    case feUnknownForm:
+      return NV_E_FORMAT_UNKNOWN;
   }
   return NV_E_FORMAT_SEQUENCE;
 }

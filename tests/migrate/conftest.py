@@ -50,7 +50,7 @@ def identity(tmp_path_factory: pytest.TempPathFactory, age_client: str) -> Ident
 
 def make_tree(root: Path, count: int, seed: int) -> Tree:
     """count legacy files in both forms and all four modes, in nested folders, plus an empty
-    text, a damaged byte form, a zero-byte file and a file that is no legacy file at all."""
+    text, a zero-byte file, a damaged byte form and a file that is no legacy file at all."""
     rng = random.Random(seed)
     sizes = [0, 1, 7, 8, 9, 63, 64, 65, 1000, 4096, 65535, 65536, 65537]
     plain: Dict[str, bytes] = {}
@@ -83,8 +83,9 @@ def make_tree(root: Path, count: int, seed: int) -> Tree:
     source.unlink()
     damaged.write_bytes(damaged.read_bytes()[:-3])  # the IV cut short
     bad["bad/damaged.nv"] = "truncated"
+    # A file of no bytes is the printable line of the empty text, as CipherString writes it.
     (root / "bad/zero.nv").write_bytes(b"")
-    bad["bad/zero.nv"] = "zero bytes"
+    plain["bad/zero.nv"] = b""
     (root / "bad/notes.md").write_bytes(b"# not a legacy file at all\n" * 5)
     bad["bad/notes.md"] = "no legacy file"
     return Tree(root, plain, bad)
