@@ -24,6 +24,7 @@ import argparse
 import concurrent.futures
 import dataclasses
 import hashlib
+import importlib
 import json
 import os
 import socket
@@ -333,8 +334,8 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
     executor: Optional[concurrent.futures.Executor] = None
     try:
         if options.scheduler:
-            import distributed  # type: ignore[import]
-
+            # Imported by name: Dask is optional, and only this option needs it.
+            distributed = importlib.import_module("distributed")
             client = distributed.Client(options.scheduler)
             executor = client.get_executor()
         report = convert_tree(
