@@ -882,6 +882,14 @@ namespace Norvane
 
         internal static UIntPtr Size(long length) { return new UIntPtr((ulong)length); }
 
+        // The output from offset, or none when no room is left there: a fixed empty array is a
+        // null pointer, which the library would take for a missing argument rather than for a
+        // buffer below the bound.
+        internal static byte* Room(byte* output, int offset, int length, byte* none)
+        {
+            return offset < length ? output + offset : none;
+        }
+
         // A bound of the library as an array size.
         internal static int Bound(int form, int what, int count)
         {
@@ -938,10 +946,12 @@ namespace Norvane
             Library.CheckRange(text, offset, count);
             Library.CheckRange(output, outputOffset, 0);
             UIntPtr written;
+            byte none;
             fixed (byte* t = text)
             fixed (byte* o = output)
             {
-                Library.Check(NativeMethods.nv_writer_update(handle, t + offset, Codec.Size(count), o + outputOffset,
+                Library.Check(NativeMethods.nv_writer_update(handle, t + offset, Codec.Size(count),
+                                                             Codec.Room(o, outputOffset, output.Length, &none),
                                                              Codec.Size(output.Length - outputOffset), out written));
             }
             return (int)written.ToUInt64();
@@ -961,9 +971,10 @@ namespace Norvane
         {
             Library.CheckRange(output, outputOffset, 0);
             UIntPtr written;
+            byte none;
             fixed (byte* o = output)
             {
-                Library.Check(NativeMethods.nv_writer_finish(handle, o + outputOffset,
+                Library.Check(NativeMethods.nv_writer_finish(handle, Codec.Room(o, outputOffset, output.Length, &none),
                                                              Codec.Size(output.Length - outputOffset), out written));
             }
             return (int)written.ToUInt64();
@@ -1052,10 +1063,12 @@ namespace Norvane
             Library.CheckRange(input, offset, count);
             Library.CheckRange(output, outputOffset, 0);
             UIntPtr written;
+            byte none;
             fixed (byte* i = input)
             fixed (byte* o = output)
             {
-                Library.Check(NativeMethods.nv_reader_update(handle, i + offset, Codec.Size(count), o + outputOffset,
+                Library.Check(NativeMethods.nv_reader_update(handle, i + offset, Codec.Size(count),
+                                                             Codec.Room(o, outputOffset, output.Length, &none),
                                                              Codec.Size(output.Length - outputOffset), out written));
             }
             return (int)written.ToUInt64();

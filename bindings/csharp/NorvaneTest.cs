@@ -754,6 +754,8 @@ internal static class NorvaneTest
             byte[] small = new byte[w.UpdateBound(8) - 1];
             Check(Thrown(() => w.Update(Pattern(8, 1), 0, 8, small, 0)) is NorvaneBufferTooSmallException,
                   "a buffer below the bound");
+            Check(Thrown(() => w.Update(Pattern(8, 1), 0, 8, new byte[0], 0)) is NorvaneBufferTooSmallException,
+                  "no room at all");
             // Nothing was taken: the writer goes on.
             Check(w.Update(Pattern(8, 1)).Length + w.Finish().Length == Codec.Size(Form.Line, Mode.ECB, 8),
                   "the writer after a buffer below the bound");

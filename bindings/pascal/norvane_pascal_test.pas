@@ -1040,6 +1040,45 @@ begin
     R.Free;
   end;
 
+  { The calls on the caller's buffers, each given exactly its bound; a buffer below the
+    bound is refused and nothing taken. }
+  W := TNorvaneFormWriter.Create(NV_FORM_LINE, NV_MODE_OFB, RoundIV, NorvaneBytes(RoundKey),
+    Length(Text));
+  try
+    Data := nil;
+    SetLength(Data, W.UpdateBound(600) - 1);
+    Clear;
+    try W.Update(Text[0], 600, Data[0], Length(Data)); except on E: ENorvaneError do Caught(E) end;
+    Check(Cls = ENorvaneBufferTooSmall, 'a buffer below the bound: ' + Message);
+    SetLength(Data, W.UpdateBound(600));
+    SetLength(Data, W.Update(Text[0], 600, Data[0], Length(Data)));
+    Got := Data;
+    Data := nil;
+    SetLength(Data, W.UpdateBound(400));
+    SetLength(Data, W.Update(Text[600], 400, Data[0], Length(Data)));
+    Got := Concat(Got, Data);
+    Data := nil;
+    SetLength(Data, W.FinishBound);
+    SetLength(Data, W.Finish(Data[0], Length(Data)));
+    Got := Concat(Got, Data);
+    Check(Same(Got, WriteInPieces(NV_FORM_LINE, NV_MODE_OFB, Text, 1000)),
+      'a writer into the caller''s buffers');
+  finally
+    W.Free;
+  end;
+  Whole := Got;
+  R := TNorvaneFormReader.Create(NV_FORM_LINE, NorvaneBytes(RoundKey));
+  try
+    R.SetTail(Whole[Length(Whole) - 100], 100);
+    Data := nil;
+    SetLength(Data, R.UpdateBound(Length(Whole)));
+    SetLength(Data, R.Update(Whole[0], Length(Whole), Data[0], Length(Data)));
+    R.Finish;
+    Check(Same(Data, Text), 'a reader into the caller''s buffer, its tail the last 100 bytes');
+  finally
+    R.Free;
+  end;
+
   { A wrong key: the fill check, with its message. }
   Clear;
   try ReadInPieces(NV_FORM_BYTES, WriteInPieces(NV_FORM_BYTES, NV_MODE_CBC, Pattern(13, 1), 13),
