@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #if NORVANE_BENCH_BOTAN
@@ -20,6 +21,7 @@
 #include <crypto++/modes.h>
 #endif
 
+#include "bench_paths.h"
 #include "norvane/core/reference.h"
 #include "norvane/core/vesk_cipher.h"
 #include "norvane/frontend/zavidiz_cipher.h"
@@ -66,10 +68,25 @@ const TMode kModes[] = {{"ecb", norvane::cmECB, ""},
 void AddMode(const TMode& M, bool Enciphering) {
   const std::string Row = std::string("vesk-") + M.Name + (Enciphering ? "-enc" : "-dec");
   const auto Bytes = static_cast<int64_t>(kMiB);
-  for (bool Reference : {false, true}) {
-    // The reference variant takes the straightforward round-by-round paths of the core.
-    Add(Row, Reference ? "norvane-reference" : "norvane", Bytes,
-        [M, Enciphering, Reference](benchmark::State& S) {
+  // The modes whose blocks are independent take the multi-block paths: a row per path. The
+  // serial ones run the chained kernel whatever the path. The reference variant takes the
+  // straightforward round-by-round paths of the core.
+  const bool Independent = M.Mode == norvane::cmECB || (!Enciphering && M.Mode != norvane::cmOFB);
+  std::vector<std::pair<std::string, const char*>> Variants;
+  if (Independent) {
+    Variants = {{"norvane-avx2-gathers", "avx2-gathers"}, {"norvane-scalar-lanes", "scalar-lanes"}};
+  } else {
+    Variants = {{"norvane", nullptr}};
+  }
+  Variants.push_back({"norvane-reference", nullptr});
+  for (const auto& [Impl, Path] : Variants) {
+    const bool Reference = Impl == "norvane-reference";
+    Add(Row, Impl, Bytes,
+        [M, Enciphering, Reference, Independent, Path = Path](benchmark::State& S) {
+          const norvane_bench::TForcedPath Forced(S, norvane::caVesk, Path);
+          if (!Forced.Ok) return;
+          if (Reference) S.SetLabel("reference rounds, block by block");
+          if (!Independent && !Reference) S.SetLabel("serial: the chained kernel");
           TBytes Buf = Filled(kMiB);
           norvane::TZavidizCipher Z;
           norvane::internal::UseReferencePaths(Z, Reference);
@@ -88,6 +105,7 @@ void AddMode(const TMode& M, bool Enciphering) {
   }
 #if NORVANE_BENCH_BOTAN
   Add(Row, "botan", Bytes, [M, Enciphering](benchmark::State& S) {
+    S.SetLabel("IDEA, another cipher");
     TBytes Buf = Filled(kMiB);
     if (M.Mode == norvane::cmECB) {
       auto Idea = Botan::BlockCipher::create_or_throw("IDEA");
@@ -119,6 +137,7 @@ void AddMode(const TMode& M, bool Enciphering) {
 #endif
 #if NORVANE_BENCH_CRYPTOPP
   Add(Row, "cryptopp", Bytes, [M, Enciphering](benchmark::State& S) {
+    S.SetLabel("IDEA, another cipher");
     using CryptoPP::IDEA;
     TBytes Buf = Filled(kMiB);
     std::unique_ptr<CryptoPP::StreamTransformation> Mode;
@@ -151,22 +170,20 @@ void AddMode(const TMode& M, bool Enciphering) {
 }
 
 // The key schedule alone. Two keys of the same length take turns, so that a cipher that
-// remembers its last key still computes every schedule.
+// remembers its last key still computes every schedule. (The cipher's reference switch does
+// not reach the schedule, so there is no reference row: it would run this same code.)
 void AddSetStringKey(size_t Length) {
   const std::string Row = "vesk-setkey-" + std::to_string(Length);
-  for (bool Reference : {false, true}) {
-    Add(Row, Reference ? "norvane-reference" : "norvane", 0,
-        [Length, Reference](benchmark::State& S) {
-          const std::string Keys[2] = {std::string(Length, 'k'), std::string(Length, 'q')};
-          norvane::TVeskCipher Cipher;
-          norvane::internal::UseReferencePaths(Cipher, Reference);
-          size_t Turn = 0;
-          for (auto _ : S) {
-            Cipher.SetStringKey(Keys[Turn ^= 1]);
-            benchmark::ClobberMemory();
-          }
-        });
-  }
+  Add(Row, "norvane", 0, [Length](benchmark::State& S) {
+    S.SetLabel("fast schedule");
+    const std::string Keys[2] = {std::string(Length, 'k'), std::string(Length, 'q')};
+    norvane::TVeskCipher Cipher;
+    size_t Turn = 0;
+    for (auto _ : S) {
+      Cipher.SetStringKey(Keys[Turn ^= 1]);
+      benchmark::ClobberMemory();
+    }
+  });
 }
 
 // CipherString and DecipherString in ECB over the eight mode keys: with the same key on

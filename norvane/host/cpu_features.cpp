@@ -1,6 +1,5 @@
 #include "norvane/host/cpu_features.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -94,11 +93,6 @@ uint32_t DisabledByEnvironment() {
   return Names ? FeaturesFromNames(Names) : 0;
 }
 
-std::atomic<uint32_t>& Usable() {
-  static std::atomic<uint32_t> Features{CpuId().Detected & ~DisabledByEnvironment()};
-  return Features;
-}
-
 }  // namespace
 
 const TCpuId& CpuId() {
@@ -107,12 +101,8 @@ const TCpuId& CpuId() {
 }
 
 uint32_t CpuFeatures() {
-  return Usable().load(std::memory_order_relaxed);
-}
-
-void RestrictCpuFeatures(uint32_t Allowed) {
-  static const uint32_t Initial = Usable().load(std::memory_order_relaxed);
-  Usable().store(Initial & Allowed, std::memory_order_relaxed);
+  static const uint32_t Usable = CpuId().Detected & ~DisabledByEnvironment();
+  return Usable;
 }
 
 std::string_view FeatureName(TCpuFeature Feature) {
