@@ -15,22 +15,21 @@
 namespace norvane_bench {
 
 // The core's clock in GHz: a chain of dependent additions, one cycle each, timed for about a
-// millisecond.
+// millisecond; 0 where the chain cannot be written (no x86 assembly).
 inline double ClockGHz() {
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
   using TClock = std::chrono::steady_clock;
   constexpr int64_t kSteps = 1 << 20;
-  uint64_t x = 1;
+  uint64_t x = 0;
   const TClock::time_point Start = TClock::now();
   for (int64_t i = 0; i < kSteps; ++i) {
-    // Four dependent additions per step; the asm keeps the compiler from folding them.
-    x += 1;
-    x += 1;
-    x += 1;
-    x += 1;
-    benchmark::DoNotOptimize(x);
+    __asm__ volatile("add $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\tadd $1, %0" : "+r"(x));
   }
   const double Seconds = std::chrono::duration<double>(TClock::now() - Start).count();
   return 4.0 * kSteps / Seconds / 1e9;
+#else
+  return 0;
+#endif
 }
 
 // Forces Path of Algorithm (nullptr: the library's own choice) for the life of the object,

@@ -1,7 +1,8 @@
 // The own cipher in the peer benchmark: each mode over 1 MiB through the front end, beside
 // IDEA (Botan, Crypto++) as the public 64-bit cipher nearest in shape (16-bit words, a
-// multiplication modulo 65537), and beside the core's straightforward reference paths; the
-// key schedule; and the string format, with a repeated key and with a new key on every call.
+// multiplication modulo 65537; another cipher, so its rows are a yardstick, not a peer doing
+// the same work); the key schedule; and the string format, with a repeated key and with a new key
+// on every call.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -22,7 +23,6 @@
 #endif
 
 #include "bench_paths.h"
-#include "norvane/core/reference.h"
 #include "norvane/core/vesk_cipher.h"
 #include "norvane/frontend/zavidiz_cipher.h"
 #include "vesk_bench_keys.h"
@@ -69,8 +69,8 @@ void AddMode(const TMode& M, bool Enciphering) {
   const std::string Row = std::string("vesk-") + M.Name + (Enciphering ? "-enc" : "-dec");
   const auto Bytes = static_cast<int64_t>(kMiB);
   // The modes whose blocks are independent take the multi-block paths: a row per path. The
-  // serial ones run the chained kernel whatever the path. The reference variant takes the
-  // straightforward round-by-round paths of the core.
+  // serial ones run the chained kernel whatever the path. (The core's round-by-round
+  // reference paths are internal to the library: core_bench and frontend_bench measure them.)
   const bool Independent = M.Mode == norvane::cmECB || (!Enciphering && M.Mode != norvane::cmOFB);
   std::vector<std::pair<std::string, const char*>> Variants;
   if (Independent) {
@@ -78,30 +78,25 @@ void AddMode(const TMode& M, bool Enciphering) {
   } else {
     Variants = {{"norvane", nullptr}};
   }
-  Variants.push_back({"norvane-reference", nullptr});
   for (const auto& [Impl, Path] : Variants) {
-    const bool Reference = Impl == "norvane-reference";
-    Add(Row, Impl, Bytes,
-        [M, Enciphering, Reference, Independent, Path = Path](benchmark::State& S) {
-          const norvane_bench::TForcedPath Forced(S, norvane::caVesk, Path);
-          if (!Forced.Ok) return;
-          if (Reference) S.SetLabel("reference rounds, block by block");
-          if (!Independent && !Reference) S.SetLabel("serial: the chained kernel");
-          TBytes Buf = Filled(kMiB);
-          norvane::TZavidizCipher Z;
-          norvane::internal::UseReferencePaths(Z, Reference);
-          Z.CipherMode = M.Mode;
-          Z.InitVect = norvane::TDataBlock{{0x1234, 0x5678, 0x9ABC, 0xDEF0}};
-          const auto Count = static_cast<int32_t>(Buf.size());
-          size_t Turn = 0;
-          for (auto _ : S) {
-            const std::string& Key = ModeKeys()[Turn++ % ModeKeys().size()];
-            const auto R = Enciphering ? Z.CipherBuffer(Buf.data(), Count, Key)
-                                       : Z.DecipherBuffer(Buf.data(), Count, Key);
-            if (R != norvane::crOK) S.SkipWithError("the front end failed");
-            benchmark::ClobberMemory();
-          }
-        });
+    Add(Row, Impl, Bytes, [M, Enciphering, Independent, Path = Path](benchmark::State& S) {
+      const norvane_bench::TForcedPath Forced(S, norvane::caVesk, Path);
+      if (!Forced.Ok) return;
+      if (!Independent) S.SetLabel("serial: the chained kernel");
+      TBytes Buf = Filled(kMiB);
+      norvane::TZavidizCipher Z;
+      Z.CipherMode = M.Mode;
+      Z.InitVect = norvane::TDataBlock{{0x1234, 0x5678, 0x9ABC, 0xDEF0}};
+      const auto Count = static_cast<int32_t>(Buf.size());
+      size_t Turn = 0;
+      for (auto _ : S) {
+        const std::string& Key = ModeKeys()[Turn++ % ModeKeys().size()];
+        const auto R = Enciphering ? Z.CipherBuffer(Buf.data(), Count, Key)
+                                   : Z.DecipherBuffer(Buf.data(), Count, Key);
+        if (R != norvane::crOK) S.SkipWithError("the front end failed");
+        benchmark::ClobberMemory();
+      }
+    });
   }
 #if NORVANE_BENCH_BOTAN
   Add(Row, "botan", Bytes, [M, Enciphering](benchmark::State& S) {

@@ -34,14 +34,15 @@ constexpr TKernelOption kOptions[] = {
 #endif
 };
 
-// Both halves of the routines that the measurement could tell apart: 256 blocks in ECB (the
-// parallel loop) and 64 in CBC enciphering (one block's latency), a few microseconds.
+// CBC enciphering of 192 blocks, about ten microseconds: one block's latency after another,
+// where the two builds differ (BEXTR's latency is on the chain). In the parallel loops (ECB,
+// CBC deciphering) they measured within a few per cent of each other on every processor
+// tried, so those would only add noise to the decision.
 void Trial(const void* Table) {
   const TBlowfishKernels& K = *static_cast<const TBlowfishKernels*>(Table);
-  uint8_t Buffer[8 * 256] = {};
+  uint8_t Buffer[8 * 192] = {};
   uint8_t Chain[8] = {};
-  K.EncryptBlocks(BlowfishInitialPArray, BlowfishInitialSBoxes, Buffer, Buffer, 256);
-  K.EncryptCbcBlocks(BlowfishInitialPArray, BlowfishInitialSBoxes, Buffer, Buffer, 64, Chain);
+  K.EncryptCbcBlocks(BlowfishInitialPArray, BlowfishInitialSBoxes, Buffer, Buffer, 192, Chain);
 }
 
 constinit TKernelChoice gChoice{kOptions, sizeof kOptions / sizeof kOptions[0], Trial};

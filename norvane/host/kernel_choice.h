@@ -24,7 +24,7 @@ struct TKernelOption {
 // The first-use measurement: rounds of one timed run of each option, in alternating order
 // (forwards, then backwards), after one untimed run of each that brings code and tables
 // into the caches.
-inline constexpr size_t kChoiceRounds = 9;
+inline constexpr size_t kChoiceRounds = 15;
 // The share by which an option must beat the default to be taken: closer than that, the
 // measurement cannot tell them apart on a loaded machine and the default stays.
 inline constexpr double kChoiceMargin = 0.05;
