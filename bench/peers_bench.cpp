@@ -446,6 +446,8 @@ void AddBlowfishInit() {
 }
 
 const bool kRegistered = [] {
+  // The paths the shipped library chose in this process, for the report's header.
+  benchmark::AddCustomContext("norvane_paths", norvane::CpuPaths());
   AddSha1("sha1-16B", 16);
   AddSha1("sha1-64B", 64);
   AddSha1("sha1-1KiB", 1024);

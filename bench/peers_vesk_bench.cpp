@@ -192,6 +192,7 @@ void AddString(size_t Size) {
     const size_t Ciphers = NewKey ? 1 : ModeKeys().size();
     Add("vesk-cipherstring-" + Label, Impl, static_cast<int64_t>(Size),
         [Text, Ciphers](benchmark::State& S) {
+          const norvane_bench::TForcedPath Path(S, norvane::caVesk, nullptr);
           std::vector<norvane::TZavidizCipher> Z(Ciphers);
           size_t Turn = 0;
           for (auto _ : S) {
@@ -201,6 +202,7 @@ void AddString(size_t Size) {
         });
     Add("vesk-decipherstring-" + Label, Impl, static_cast<int64_t>(Size),
         [Text, Ciphers](benchmark::State& S) {
+          const norvane_bench::TForcedPath Path(S, norvane::caVesk, nullptr);
           std::vector<norvane::TZavidizCipher> Z(Ciphers);
           std::vector<std::string> Lines;
           for (size_t k = 0; k < ModeKeys().size(); ++k) {
