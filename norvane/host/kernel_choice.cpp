@@ -63,11 +63,11 @@ size_t TKernelChoice::Measured() {
 }
 
 const void* TKernelChoice::Settle() {
-  const size_t Pick = Measured();
-  const std::lock_guard<std::mutex> Lock(FForce);
-  const void* Table = FForced ? FForced : FOptions[Pick].Table;
-  FChosen.store(Table, std::memory_order_release);
-  return Table;
+  // The measured table, unless Force stored one meanwhile (then that one stays).
+  const void* Expected = nullptr;
+  const void* Measured = FOptions[this->Measured()].Table;
+  return FChosen.compare_exchange_strong(Expected, Measured, std::memory_order_acq_rel) ? Measured
+                                                                                        : Expected;
 }
 
 const char* TKernelChoice::Name() {
@@ -80,18 +80,13 @@ const char* TKernelChoice::Name() {
 
 bool TKernelChoice::Force(std::string_view Name) {
   if (Name.empty()) {
-    const size_t Pick = Measured();
-    const std::lock_guard<std::mutex> Lock(FForce);
-    FForced = nullptr;
-    FChosen.store(FOptions[Pick].Table, std::memory_order_release);
+    FChosen.store(FOptions[Measured()].Table, std::memory_order_release);
     return true;
   }
   for (size_t i = 0; i < FCount; ++i) {
     if (Name != FOptions[i].Name) continue;
     if (!Runnable(i)) return false;
-    const std::lock_guard<std::mutex> Lock(FForce);
-    FForced = FOptions[i].Table;
-    FChosen.store(FForced, std::memory_order_release);
+    FChosen.store(FOptions[i].Table, std::memory_order_release);
     return true;
   }
   return false;

@@ -83,8 +83,6 @@ class TKernelChoice {
   std::atomic<const void*> FChosen{nullptr};
   std::once_flag FOnce;
   size_t FMeasured = 0;  // written once under FOnce
-  std::mutex FForce;     // orders Force against Settle
-  const void* FForced = nullptr;
 };
 
 // The typed face of a TKernelChoice over tables of type TTable.
