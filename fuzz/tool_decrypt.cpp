@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "exit_status.h"
+#include "commands/exit_status.h"
 #include "fuzz/support/fuzz_support.h"
 #include "fuzz/support/tool_command.h"
 #include "norvane/frontend/zavidiz_cipher.h"

@@ -2,19 +2,21 @@
 # for: the tool links them with its entry point, and the fuzz target that runs its decrypt
 # command links them too.
 set(NORVANE_TOOL_SOURCES)
-foreach(source armor.cpp byte_form.cpp byte_form_cipher.cpp cmd_blowfish.cpp cmd_decrypt.cpp
-    cmd_demo.cpp cmd_encrypt.cpp cmd_sha1.cpp cmd_table.cpp hex.cpp input.cpp key_input.cpp
-    os_random.cpp output.cpp platform_posix_quote.cpp progress.cpp secret.cpp sha1_check.cpp
-    sha1_common.cpp sha1_parallel.cpp zavidiz_options.cpp)
+foreach(source commands/cmd_blowfish.cpp commands/cmd_decrypt.cpp commands/cmd_demo.cpp
+    commands/cmd_encrypt.cpp commands/cmd_sha1.cpp commands/cmd_table.cpp commands/hex.cpp
+    commands/zavidiz_options.cpp io/armor.cpp io/byte_form.cpp io/byte_form_cipher.cpp
+    io/input.cpp io/output.cpp platform/os_random.cpp platform/platform_posix_quote.cpp
+    sha1/sha1_check.cpp sha1/sha1_common.cpp sha1/sha1_parallel.cpp terminal/key_input.cpp
+    terminal/progress.cpp terminal/secret.cpp)
   list(APPEND NORVANE_TOOL_SOURCES ${CMAKE_CURRENT_LIST_DIR}/${source})
 endforeach()
 if(WIN32)
-  list(APPEND NORVANE_TOOL_SOURCES ${CMAKE_CURRENT_LIST_DIR}/platform_windows.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/platform_windows_terminal.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/platform_windows_text.cpp)
+  list(APPEND NORVANE_TOOL_SOURCES ${CMAKE_CURRENT_LIST_DIR}/platform/platform_windows.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/platform/platform_windows_terminal.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/platform/platform_windows_text.cpp)
 else()
-  list(APPEND NORVANE_TOOL_SOURCES ${CMAKE_CURRENT_LIST_DIR}/platform_posix.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/platform_posix_terminal.cpp)
+  list(APPEND NORVANE_TOOL_SOURCES ${CMAKE_CURRENT_LIST_DIR}/platform/platform_posix.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/platform/platform_posix_terminal.cpp)
 endif()
 
 # The tool's sources that include CLI11. CLI11 is header-only and slow to compile (10 to 20 s
@@ -22,8 +24,9 @@ endif()
 # long as one of them alone: norvane_unity_cli(<target>) sets that up for the sources given
 # in the calling folder.
 set(NORVANE_TOOL_CLI_SOURCES
-  main.cpp cmd_blowfish.cpp cmd_decrypt.cpp cmd_demo.cpp cmd_encrypt.cpp cmd_sha1.cpp
-  cmd_table.cpp key_input.cpp zavidiz_options.cpp)
+  main.cpp commands/cmd_blowfish.cpp commands/cmd_decrypt.cpp commands/cmd_demo.cpp
+  commands/cmd_encrypt.cpp commands/cmd_sha1.cpp commands/cmd_table.cpp
+  commands/zavidiz_options.cpp terminal/key_input.cpp)
 
 function(norvane_unity_cli target)
   set(sources)

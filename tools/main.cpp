@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "commands.h"
-#include "exit_status.h"
+#include "commands/commands.h"
+#include "commands/exit_status.h"
 #include "norvane/host/exception.h"
 #include "norvane/host/version.h"
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace {
 

@@ -1,0 +1,133 @@
+// norvane sha1: SHA-1 digests of files in the format of coreutils' sha1sum, and --check.
+#include <CLI/CLI.hpp>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "commands/commands.h"
+#include "platform/platform.h"
+#include "sha1/sha1_common.h"
+#include "sha1/sha1_parallel.h"
+
+namespace norvane::tool {
+namespace {
+
+struct Sha1Options {
+  std::vector<std::string> Files;
+  bool Check = false;
+  bool Binary = false;
+  bool Text = false;
+  bool Tag = false;
+  bool Zero = false;
+  unsigned Jobs = 0;  // 0: one per core
+  Sha1CheckOptions CheckOptions;
+  const CLI::Option* QuietOption = nullptr;
+  const CLI::Option* StatusOption = nullptr;
+  const CLI::Option* WarnOption = nullptr;
+};
+
+// As sha1sum: with --zero the line ends with a zero byte and the name is written as it is;
+// otherwise a name with a backslash or line break is escaped.
+void PrintDigest(const std::string& Digest, const std::string& Name, const Sha1Options& Options) {
+  bool escape = !Options.Zero && NeedsEscape(Name);
+  const std::string shown = escape ? EscapeName(Name) : Name;
+  std::string line;
+  if (escape) line += '\\';
+  if (Options.Tag) {
+    line += "SHA1 (" + shown + ") = " + Digest;
+  } else {
+    line += Digest + (Options.Binary ? " *" : "  ") + shown;
+  }
+  line += Options.Zero ? '\0' : '\n';
+  std::cout.write(line.data(), static_cast<std::streamsize>(line.size()));
+}
+
+// --quiet, --status and --warn undo one another: the last one given counts, as in sha1sum.
+void ApplyLastOfQuietStatusWarn(const CLI::App& App, Sha1Options& Options) {
+  Sha1CheckOptions& check = Options.CheckOptions;
+  for (const CLI::Option* option : App.parse_order()) {
+    if (option == Options.QuietOption || option == Options.StatusOption ||
+        option == Options.WarnOption) {
+      check.Quiet = option == Options.QuietOption;
+      check.Status = option == Options.StatusOption;
+      check.Warn = option == Options.WarnOption;
+    }
+  }
+}
+
+ExitStatus RunSha1(const CLI::App& App, Sha1Options& Options) {
+  ApplyLastOfQuietStatusWarn(App, Options);
+  Sha1CheckOptions& check = Options.CheckOptions;
+  bool checkOnly = check.Quiet || check.Status || check.Warn || check.Strict || check.IgnoreMissing;
+  if (Options.Check && Options.Tag) {
+    Fail(ExitStatus::Usage, "the --tag option is meaningless when verifying checksums");
+  }
+  if (Options.Check && (Options.Binary || Options.Text)) {
+    Fail(ExitStatus::Usage,
+         "the --binary and --text options are meaningless when verifying checksums");
+  }
+  if (Options.Check && Options.Zero) {
+    Fail(ExitStatus::Usage, "the --zero option is not supported when verifying checksums");
+  }
+  if (!Options.Check && checkOnly) {
+    Fail(ExitStatus::Usage,
+         "--quiet, --status, --warn, --strict and --ignore-missing are meaningful only when "
+         "verifying checksums");
+  }
+  if (Options.Files.empty()) Options.Files.push_back("-");
+  bool ok = true;
+  const unsigned jobs = Options.Jobs == 0 ? platform::CoreCount() : Options.Jobs;
+  if (Options.Check) {
+    check.Jobs = jobs;
+    int reversed = -1;  // decided by the first list that shows it, for all that follow
+    for (const std::string& name : Options.Files) ok = CheckSha1Lists(name, check, reversed) && ok;
+    return ok ? ExitStatus::Ok : ExitStatus::Failure;
+  }
+  HashInOrder(Options.Files, jobs, [&](size_t Index, const Sha1Result& Result) {
+    const std::string& name = Options.Files[Index];
+    if (!Result.Digest) {
+      Warn(QuoteName(name) + ": " + Result.Error);
+      ok = false;
+      return;
+    }
+    PrintDigest(*Result.Digest, name, Options);
+  });
+  return ok ? ExitStatus::Ok : ExitStatus::Failure;
+}
+
+}  // namespace
+
+Command AddSha1Command(CLI::App& Parent) {
+  auto options = std::make_shared<Sha1Options>();
+  CLI::App* app = Parent.add_subcommand(
+      "sha1", "Print or check SHA-1 digests, in the format and with the messages of sha1sum");
+  app->add_option("FILE", options->Files,
+                  "Files to hash, or with --check lists to verify (standard input when none "
+                  "or -)")
+      ->type_name("");
+  app->add_flag("-c,--check", options->Check, "Read digests from the FILEs and check them");
+  app->add_flag("-b,--binary", options->Binary, "Mark the files as read in binary mode (*)");
+  app->add_flag("-t,--text", options->Text, "Mark the files as read in text mode (default)");
+  app->add_flag("--tag", options->Tag, "Write BSD-style lines: SHA1 (FILE) = DIGEST");
+  app->add_flag("-z,--zero", options->Zero,
+                "End each output line with a zero byte, not a line break, and write names as "
+                "they are");
+  app->add_option("-j,--jobs", options->Jobs,
+                  "Hash up to N files at once, also with --check (default: one per processor core)")
+      ->type_name("N")
+      ->check(CLI::Range(1u, 1024u));
+  app->add_flag("--ignore-missing", options->CheckOptions.IgnoreMissing,
+                "With --check: skip files that do not exist");
+  options->QuietOption = app->add_flag("--quiet", options->CheckOptions.Quiet,
+                                       "With --check: no OK line for each file that matches");
+  options->StatusOption = app->add_flag("--status", options->CheckOptions.Status,
+                                        "With --check: print nothing; the exit status tells");
+  app->add_flag("--strict", options->CheckOptions.Strict,
+                "With --check: fail on improperly formatted lines");
+  options->WarnOption = app->add_flag("-w,--warn", options->CheckOptions.Warn,
+                                      "With --check: warn about improperly formatted lines");
+  return {app, [app, options] { return RunSha1(*app, *options); }};
+}
+
+}  // namespace norvane::tool

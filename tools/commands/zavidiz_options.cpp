@@ -1,0 +1,64 @@
+#include "commands/zavidiz_options.h"
+
+#include <CLI/CLI.hpp>
+
+#include "commands/exit_status.h"
+#include "io/input.h"
+#include "io/output.h"
+#include "norvane/frontend/zavidiz_cipher.h"
+#include "norvane/host/exception.h"
+#include "platform/platform.h"
+
+namespace norvane::tool {
+
+void AddZavidizOptions(CLI::App& Command, ZavidizOptions& Options) {
+  Command.add_option("FILE", Options.InputPath, "Input file (standard input when none or -)")
+      ->type_name("");
+  Command
+      .add_option(
+          "-o,--output", Options.OutputPath,
+          "Output file (standard output when -); an existing file is replaced, all or nothing")
+      ->type_name("FILE");
+  Command.add_flag("--in-place", Options.InPlace, "Replace the input file (atomically)");
+  Command.add_flag("-f,--force", Options.Force,
+                   "Replace a target that is read-only or has other hard links");
+  Command.add_flag("-q,--quiet", Options.Quiet, "No progress bar and no warnings");
+  AddKeyOptions(Command, Options.Key);
+}
+
+std::string OutputFolder(const std::string& OutputPath) {
+  if (OutputPath == "-" || OutputPath.empty()) return DefaultSpoolFolder();
+  std::string resolved;
+  int error = 0;
+  if (!platform::ResolveLinks(OutputPath, resolved, error)) return FolderOf(OutputPath);
+  return FolderOf(resolved);
+}
+
+std::string QuoteInputName(const Input& In) {
+  return NameForMessage(In.Name());
+}
+
+void ResolveInPlace(ZavidizOptions& Options) {
+  if (!Options.InPlace) return;
+  if (Options.OutputPath != "-") Fail(ExitStatus::Usage, "--in-place and -o exclude each other");
+  if (Options.InputPath == "-") Fail(ExitStatus::Usage, "--in-place needs an input file");
+  Options.OutputPath = Options.InputPath;
+}
+
+KeyCheck ZavidizKeyCheck(TZavidizCipher& Cipher) {
+  return [&Cipher](const std::string& Key) {
+    try {
+      Cipher.SetStringKey(Key);
+    } catch (const Exception& e) {
+      Fail(ExitStatus::Usage, "unusable key: the key must be 6 to 48 bytes; this one has " +
+                                  std::to_string(Key.size()) + " (" + e.Message() + ")");
+    }
+  };
+}
+
+Secret ReadAndSetKey(TZavidizCipher& Cipher, ZavidizOptions& Options, bool Confirm) {
+  Options.Key.InputIsStandardInput = Options.InputPath == "-";
+  return ReadKey(Options.Key, "key", Confirm, ZavidizKeyCheck(Cipher));
+}
+
+}  // namespace norvane::tool

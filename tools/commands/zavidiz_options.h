@@ -1,0 +1,54 @@
+// What encrypt and decrypt share: their options, the key check and the in-place rule.
+#pragma once
+
+#include <string>
+
+#include "terminal/key_input.h"
+#include "terminal/secret.h"
+
+namespace CLI {
+class App;
+}
+
+namespace norvane {
+class TZavidizCipher;
+}
+
+namespace norvane::tool {
+
+class Input;
+
+struct ZavidizOptions {
+  std::string InputPath = "-";
+  std::string OutputPath = "-";
+  std::string Mode = "cbc";
+  std::string IvHex;
+  bool Armor = false;
+  bool InPlace = false;
+  bool Quiet = false;
+  bool Force = false;
+  KeyOptions Key;
+};
+
+// FILE, -o, --in-place, --quiet and the key options.
+void AddZavidizOptions(CLI::App& Command, ZavidizOptions& Options);
+
+// Where a spool file goes for an output: the target's folder (through symbolic links), or
+// TMPDIR for standard output.
+std::string OutputFolder(const std::string& OutputPath);
+
+// The input's name as messages show it.
+std::string QuoteInputName(const Input& In);
+
+// With --in-place the output is the input file; checks that the two fit together.
+void ResolveInPlace(ZavidizOptions& Options);
+
+// Reads the key and sets it on Cipher, so that an unusable key is reported (as a usage
+// error: "the key must be 6 to 48 bytes", with the library's message) before any output is
+// created, and at a prompt before the key is asked for again.
+Secret ReadAndSetKey(TZavidizCipher& Cipher, ZavidizOptions& Options, bool Confirm);
+
+// The check of ReadAndSetKey, for a cipher of the package's own: sets the key on Cipher.
+KeyCheck ZavidizKeyCheck(TZavidizCipher& Cipher);
+
+}  // namespace norvane::tool

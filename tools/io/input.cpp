@@ -1,0 +1,208 @@
+#include "io/input.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "commands/exit_status.h"
+#include "io/output.h"
+#include "platform/platform.h"
+#include "terminal/secret.h"
+
+namespace norvane::tool {
+namespace {
+
+[[noreturn]] void FailIo(const std::string& Name, int Error) {
+  Fail(ExitStatus::IoError, NameForMessage(Name) + ": " + platform::ErrorText(Error));
+}
+
+class FileInput : public Input {
+ public:
+  // Base is where the input starts in the file: standard input may be positioned inside it.
+  FileInput(std::string Name, int Fd, int64_t Size, uint64_t Device, uint64_t Inode, int64_t Base,
+            bool HasIdentity)
+      : Input(std::move(Name)),
+        FFd(Fd),
+        FSize(Size),
+        FDevice(Device),
+        FInode(Inode),
+        FBase(Base),
+        FHasIdentity(HasIdentity) {}
+  ~FileInput() override {
+    int error;
+    platform::CloseFd(FFd, error);
+  }
+
+  int64_t Size() const override { return FSize - FBase; }
+  void Resize(int64_t Size) { FSize = Size; }
+
+  void ReadAt(int64_t Offset, void* Buffer, size_t Count) override {
+    int error = 0;
+    int64_t n = platform::ReadAt(FFd, Buffer, Count, Offset + FBase, error);
+    if (n < 0) FailIo(Name(), error);
+    if (static_cast<size_t>(n) != Count) {
+      Fail(ExitStatus::IoError, NameForMessage(Name()) + ": file shrank while it was being read");
+    }
+  }
+
+  bool Identity(uint64_t& Device, uint64_t& Inode) const override {
+    Device = FDevice;
+    Inode = FInode;
+    return FHasIdentity;
+  }
+
+ private:
+  int FFd;
+  int64_t FSize;
+  uint64_t FDevice, FInode;
+  int64_t FBase;
+  bool FHasIdentity;
+};
+
+// A copy of a stream in a file of its own, removed when the input is closed.
+class SpoolInput final : public FileInput {
+ public:
+  SpoolInput(std::string Name, int Fd, int64_t Size, std::string Path)
+      : FileInput(std::move(Name), Fd, Size, 0, 0, 0, false), FPath(std::move(Path)) {}
+  ~SpoolInput() override { platform::RemoveFile(FPath); }
+  void SetSize(int64_t Size) { Resize(Size); }
+
+ private:
+  std::string FPath;
+};
+
+class BytesInput final : public Input {
+ public:
+  BytesInput(std::string Name, std::string Bytes)
+      : Input(std::move(Name)), FBytes(std::move(Bytes)) {}
+  ~BytesInput() override { WipeBytes(FBytes.data(), FBytes.size()); }
+
+  int64_t Size() const override { return static_cast<int64_t>(FBytes.size()); }
+
+  void ReadAt(int64_t Offset, void* Buffer, size_t Count) override {
+    if (Offset < 0 || static_cast<uint64_t>(Offset) + Count > FBytes.size()) {
+      Fail(ExitStatus::IoError, NameForMessage(Name()) + ": read past the end");
+    }
+    std::memcpy(Buffer, FBytes.data() + Offset, Count);
+  }
+
+  bool Identity(uint64_t&, uint64_t&) const override { return false; }
+
+ private:
+  std::string FBytes;
+};
+
+std::unique_ptr<Input> SpoolStream(int Fd, const std::string& Name, SpoolOptions Spool) {
+  SpoolWriter spool(Spool.Folder.empty() ? DefaultSpoolFolder() : Spool.Folder, Name);
+  std::vector<char> chunk(256 * 1024);
+  bool checked = !Spool.CheckStart;
+  size_t held = 0;  // bytes in chunk not yet written (before the start is checked)
+  int error = 0;
+  for (;;) {
+    int64_t n = platform::ReadSome(Fd, chunk.data() + held, chunk.size() - held, error);
+    if (n < 0) FailIo(Name, error);
+    held += static_cast<size_t>(n);
+    if (!checked && (held >= 64 || n == 0)) {
+      checked = true;
+      Spool.CheckStart(std::string(chunk.data(), std::min<size_t>(held, 64)), Spool);
+    }
+    if (checked && held > 0) {
+      if (spool.Size() + static_cast<int64_t>(held) > Spool.Limit) {
+        WipeBytes(chunk.data(), chunk.size());
+        Fail(ExitStatus::Usage, NameForMessage(Name) + Spool.TooLarge);
+      }
+      spool.Write(chunk.data(), held);
+      held = 0;
+    }
+    if (n == 0) break;
+  }
+  WipeBytes(chunk.data(), chunk.size());
+  return spool.Finish();
+}
+
+}  // namespace
+
+std::string NameForMessage(const std::string& Name) {
+  return Name == "standard input" ? Name : platform::QuoteName(Name);
+}
+
+std::string DefaultSpoolFolder() {
+  return platform::TempFolder();
+}
+
+SpoolWriter::SpoolWriter(const std::string& Folder, std::string Name) : FName(std::move(Name)) {
+  int error = 0;
+  FFd = platform::CreateTempFile(Folder, "spool", FPath, error);
+  if (FFd < 0) {
+    Fail(ExitStatus::IoError, "cannot create a spool file for " + NameForMessage(FName) + " in " +
+                                  platform::QuoteName(Folder) + ": " + platform::ErrorText(error));
+  }
+}
+
+SpoolWriter::~SpoolWriter() {
+  if (FFd < 0) return;
+  int error;
+  platform::CloseFd(FFd, error);
+  platform::RemoveFile(FPath);
+}
+
+void SpoolWriter::Write(const void* Data, size_t Count) {
+  int error = 0;
+  if (!platform::WriteAll(FFd, Data, Count, error)) {
+    Fail(ExitStatus::IoError,
+         "spool file for " + NameForMessage(FName) + ": " + platform::ErrorText(error));
+  }
+  FSize += static_cast<int64_t>(Count);
+}
+
+std::unique_ptr<Input> SpoolWriter::Finish() {
+  auto input = std::make_unique<SpoolInput>(FName, FFd, FSize, FPath);
+  FFd = -1;
+  return input;
+}
+
+std::string Input::ReadAll() {
+  std::string bytes(static_cast<size_t>(Size()), '\0');
+  if (!bytes.empty()) ReadAt(0, bytes.data(), bytes.size());
+  return bytes;
+}
+
+std::unique_ptr<Input> OpenInput(const std::string& Path, const SpoolOptions& Spool) {
+  int error = 0;
+  platform::FileInfo info;
+  if (Path == "-") {
+    int64_t base = platform::CurrentOffset(0);
+    if (platform::StatFd(0, info, error) && info.Kind == platform::FileKind::Regular && base >= 0 &&
+        base <= info.Size) {
+      int fd = platform::DuplicateFd(0, error);
+      if (fd < 0) FailIo("standard input", error);
+      return std::make_unique<FileInput>("standard input", fd, info.Size, info.Device, info.Inode,
+                                         base, true);
+    }
+    return SpoolStream(0, "standard input", Spool);
+  }
+  if (Path.empty()) FailIo(Path, ENOENT);
+  int fd = platform::OpenRead(Path, error);
+  if (fd < 0) FailIo(Path, error);
+  if (!platform::StatFd(fd, info, error)) {
+    platform::CloseFd(fd, error);
+    FailIo(Path, error);
+  }
+  if (info.Kind == platform::FileKind::Directory) {
+    platform::CloseFd(fd, error);
+    FailIo(Path, EISDIR);
+  }
+  if (info.Kind == platform::FileKind::Regular) {
+    return std::make_unique<FileInput>(Path, fd, info.Size, info.Device, info.Inode, 0, true);
+  }
+  platform::ScopedFd closer(fd);
+  return SpoolStream(fd, Path, Spool);
+}
+
+std::unique_ptr<Input> MemoryInput(std::string Name, std::string Bytes) {
+  return std::make_unique<BytesInput>(std::move(Name), std::move(Bytes));
+}
+
+}  // namespace norvane::tool

@@ -1,0 +1,161 @@
+#include "io/output.h"
+
+#include <cerrno>
+
+#include "commands/exit_status.h"
+#include "io/input.h"
+#include "platform/platform.h"
+
+namespace norvane::tool {
+namespace {
+
+constexpr size_t kBufferSize = 256 * 1024;
+
+[[noreturn]] void FailIo(const std::string& Name, int Error) {
+  Fail(ExitStatus::IoError, platform::QuoteName(Name) + ": " + platform::ErrorText(Error));
+}
+
+}  // namespace
+
+struct Output::Attributes {
+  platform::FileInfo Info;
+};
+
+std::string FolderOf(const std::string& Path) {
+  size_t slash = Path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return Path.substr(0, slash);
+}
+
+std::string BaseOf(const std::string& Path) {
+  size_t slash = Path.rfind('/');
+  return slash == std::string::npos ? Path : Path.substr(slash + 1);
+}
+
+Output::Output(std::string Name, int Fd) : FName(std::move(Name)), FFd(Fd) {
+  FBuffer.reserve(kBufferSize);
+}
+
+std::unique_ptr<Output> Output::Open(const std::string& Path, const OutputOptions& Options) {
+  if (Path.empty()) FailIo(Path, ENOENT);
+  if (Path == "-") {
+    if (Options.Binary && platform::IsTerminal(1)) {
+      Fail(ExitStatus::Usage,
+           "refusing to write binary output to a terminal (use -o FILE, or --armor)");
+    }
+    return std::unique_ptr<Output>(new Output("standard output", 1));
+  }
+  // Through symbolic links, also a dangling one, the file they lead to is written.
+  std::string targetPath;
+  int error = 0;
+  if (!platform::ResolveLinks(Path, targetPath, error)) FailIo(Path, error);
+  platform::FileInfo target;
+  bool exists = platform::StatPath(targetPath, target, error);
+  if (!exists && error != ENOENT) FailIo(Path, error);
+  if (exists && target.Kind == platform::FileKind::Directory) FailIo(Path, EISDIR);
+  uint64_t device, inode;
+  if (exists && !Options.InPlace && Options.Source != nullptr &&
+      Options.Source->Identity(device, inode) && device == target.Device && inode == target.Inode) {
+    Fail(ExitStatus::Usage,
+         platform::QuoteName(Path) + ": output is the input file (use --in-place to replace it)");
+  }
+  if (exists && target.Kind != platform::FileKind::Regular) {
+    // A device, a FIFO or a socket (such as /dev/null) is written as it is: it cannot be
+    // replaced by a file, and must not be.
+    if (Options.InPlace) {
+      Fail(ExitStatus::Usage, platform::QuoteName(Path) + ": --in-place needs a regular file");
+    }
+    int fd = platform::OpenWriteExisting(Path, error);
+    if (fd < 0) FailIo(Path, error);
+    if (Options.Binary && platform::IsTerminal(fd)) {
+      platform::CloseFd(fd, error);
+      Fail(ExitStatus::Usage, "refusing to write binary output to a terminal");
+    }
+    auto output = std::unique_ptr<Output>(new Output(Path, fd));
+    output->FOwnsFd = true;
+    return output;
+  }
+  if (exists && !Options.Force) {
+    // Read-only for the caller, or for everybody (which root could still write).
+    if (!platform::MayWrite(targetPath) || (target.Permissions & 0222) == 0) {
+      Fail(ExitStatus::Usage,
+           platform::QuoteName(Path) + ": the file is read-only (use --force to replace it)");
+    }
+    if (target.Links > 1) {
+      Fail(ExitStatus::Usage,
+           platform::QuoteName(Path) + ": the file has " + std::to_string(target.Links) +
+               " hard links, which would keep the old content (use --force to replace "
+               "this name alone)");
+    }
+  }
+  std::string temp;
+  int fd = platform::CreateTempFile(FolderOf(targetPath), BaseOf(targetPath), temp, error);
+  if (fd < 0) FailIo(Path, error);
+  auto output = std::unique_ptr<Output>(new Output(Path, fd));
+  output->FTempPath = temp;
+  output->FTargetPath = targetPath;
+  output->FFolder = FolderOf(targetPath);
+  if (exists) {
+    output->FOld = std::make_unique<Attributes>();
+    output->FOld->Info = target;
+  }
+  return output;
+}
+
+Output::~Output() {
+  if (FOwnsFd) {
+    int error;
+    platform::CloseFd(FFd, error);
+  }
+  if (FTempPath.empty() || FCommitted) return;
+  int error;
+  if (FFd >= 0) platform::CloseFd(FFd, error);
+  platform::RemoveFile(FTempPath);
+}
+
+void Output::Write(const void* Data, size_t Count) {
+  const char* p = static_cast<const char*>(Data);
+  if (FBuffer.size() + Count > kBufferSize) Flush();
+  if (Count >= kBufferSize) {
+    int error = 0;
+    if (!platform::WriteAll(FFd, p, Count, error)) FailIo(FName, error);
+    return;
+  }
+  FBuffer.insert(FBuffer.end(), p, p + Count);
+}
+
+void Output::Flush() {
+  int error = 0;
+  if (!FBuffer.empty() && !platform::WriteAll(FFd, FBuffer.data(), FBuffer.size(), error)) {
+    FBuffer.clear();
+    FailIo(FName, error);
+  }
+  FBuffer.clear();
+}
+
+void Output::Commit() {
+  Flush();
+  int error = 0;
+  if (FOwnsFd) {
+    FOwnsFd = false;
+    if (!platform::CloseFd(FFd, error)) FailIo(FName, error);
+  }
+  if (FTempPath.empty()) return;
+  // The new file takes the old one's permissions, owner and group where the caller may;
+  // a new one gets the usual permissions. Until now only the caller could read it.
+  if (FOld) {
+    bool ownerKept = false;
+    if (!platform::CopyAttributes(FFd, FOld->Info, ownerKept, error)) FailIo(FName, error);
+  } else if (!platform::SetPermissions(FFd, platform::NewFilePermissions(), error)) {
+    FailIo(FName, error);
+  }
+  if (!platform::SyncFd(FFd, error)) FailIo(FName, error);
+  int fd = FFd;
+  FFd = -1;
+  if (!platform::CloseFd(fd, error)) FailIo(FName, error);
+  if (!platform::ReplaceFile(FTempPath, FTargetPath, error)) FailIo(FName, error);
+  FCommitted = true;
+}
+
+}  // namespace norvane::tool
