@@ -12,6 +12,7 @@
 
 #include "commands/commands.h"
 #include "commands/exit_status.h"
+#include "norvane/host/cpu_paths.h"
 #include "norvane/host/exception.h"
 #include "norvane/host/version.h"
 #include "platform/platform.h"
@@ -29,7 +30,7 @@ int Report(ExitStatus Status, const std::string& Message) {
 std::string VersionText() {
   return std::string("norvane ") + NORVANE_TOOL_VERSION + " (library " + norvane::LibraryName() +
          " " + norvane::PackageVersion() + ", host version " +
-         std::to_string(norvane::HostVersion()) + ")";
+         std::to_string(norvane::HostVersion()) + ")\npaths: " + norvane::CpuPaths();
 }
 
 // What standard output and standard error did: a write that failed (a full disk, a closed
@@ -75,7 +76,7 @@ int main(int argc, char** argv) {
   // Options begin with '-' on every system: on Windows CLI11 would take "/name" for an
   // option, and such a file name (wine's Unix paths, a root-relative path) for a usage error.
   app.allow_windows_style_options(false);
-  app.set_version_flag("--version", VersionText(), "Print the version and the linked library");
+  app.set_version_flag("--version", VersionText, "Print the version and the linked library");
   app.require_subcommand(1);
   app.fallthrough(false);
 
