@@ -5,6 +5,7 @@ peer, naming the path each of norvane's rows took and what each peer row measure
     python3 scripts/bench.py                        # build/release, 5 repetitions
     python3 scripts/bench.py --filter 'sha1-'       # some rows only
     python3 scripts/bench.py --from-json out.json   # format an earlier run
+    python3 scripts/bench.py --from-json a.json b.json c.json  # the median of several runs
     python3 scripts/bench.py --plots docs/          # and draw docs/perf-*.png from the same run
 
 Benchmarks are named "<row>:<implementation>". Each figure is the median of the
@@ -91,6 +92,33 @@ def load_medians(path):
     context = dict(data.get("context", {}))
     context["repetitions"] = max((b.get("repetitions", 1) for b in data["benchmarks"]),
                                  default=1)
+    return context, rows
+
+
+def median(values):
+    v = sorted(values)
+    n = len(v)
+    return v[n // 2] if n % 2 else (v[n // 2 - 1] + v[n // 2]) / 2
+
+
+def merge_runs(runs):
+    """The median over several runs' medians of every figure, each run's (context, rows)
+    given; the context is the first run's, with the number of runs."""
+    context, rows = runs[0][0], OrderedDict()
+    for row, impls in runs[0][1].items():
+        for impl, e in impls.items():
+            entries = [r[1][row][impl] for r in runs if impl in r[1].get(row, {})]
+            mbs = [x.mbs for x in entries if x.mbs is not None]
+            ghz = [x.ghz for x in entries if x.ghz]
+            rows.setdefault(row, OrderedDict())[impl] = Entry(
+                median(mbs) if mbs else None, median([x.ns for x in entries]), e.label,
+                median(ghz) if ghz else None)
+    context = dict(context)
+    context["runs"] = len(runs)
+    # The paths each run's library chose (the first run's choice gives the main rows).
+    chosen = [r[0].get("norvane_paths") for r in runs if r[0].get("norvane_paths")]
+    if chosen:
+        context["norvane_paths"] = "; ".join(OrderedDict.fromkeys(chosen))
     return context, rows
 
 
@@ -200,19 +228,23 @@ def main():
     ap.add_argument("--min-time", default="0.2", help="seconds per repetition")
     ap.add_argument("--filter", help="regular expression over benchmark names")
     ap.add_argument("--json", help="where to write the benchmark's JSON output")
-    ap.add_argument("--from-json", help="format an existing JSON output instead of running")
+    ap.add_argument("--from-json", nargs="+", metavar="JSON",
+                    help="format existing JSON outputs instead of running (several: the "
+                    "median of their medians)")
     ap.add_argument("--plots", metavar="DIR",
                     help="also draw perf-sha1.png, perf-blowfish.png and perf-vesk.png there")
     args = ap.parse_args()
 
-    path = args.from_json or run_benchmark(args)
-    context, rows = load_medians(path)
+    paths = args.from_json or [run_benchmark(args)]
+    context, rows = merge_runs([load_medians(p) for p in paths])
     cpu = cpu_model()
+    runs = f" in each of {context['runs']} runs, and the median over the runs" \
+        if context["runs"] > 1 else ""
     print(f"Machine: {cpu}, {context.get('num_cpus', '?')} CPUs, "
           f"{platform.system()} {platform.release()}; run {context.get('date', '?')}; "
-          f"medians of {context['repetitions']} repetitions in random order.")
+          f"medians of {context['repetitions']} repetitions in random order{runs}.")
     if "norvane_paths" in context:
-        print(f"Paths the library chose in this run: {context['norvane_paths']}.")
+        print(f"Paths the library chose: {context['norvane_paths']}.")
     print("Figures are MB/s (10^6 bytes per second) or, for key set-up, microseconds per "
           "call; GHz is the clock measured after norvane's run, c/B its cycles per byte; "
           "ratio = norvane's speed / the best peer's.\n")
