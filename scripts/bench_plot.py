@@ -37,7 +37,7 @@ def series_name(impl, entry):
 
 
 def plot_sha1(rows, out, cpu):
-    series = {}
+    series, names = {}, {}
     for row, impls in rows.items():
         if not row.startswith("sha1-"):
             continue
@@ -45,13 +45,15 @@ def plot_sha1(rows, out, cpu):
         for impl, e in impls.items():
             if e.mbs is not None and size and not impl.endswith("newobject"):
                 series.setdefault(impl, []).append((size, e.mbs))
+                names.setdefault(impl, series_name(impl, e))
     if not series:
         return
     fig, ax = plt.subplots(figsize=(8, 5))
     for impl, points in series.items():
         points.sort()
         style = "-" if impl.startswith(OURS) else "--"
-        ax.plot([p[0] for p in points], [p[1] for p in points], style, marker="o", label=impl)
+        ax.plot([p[0] for p in points], [p[1] for p in points], style, marker="o",
+                label=names[impl])
     ax.set_xscale("log", base=2)
     ax.set_xticks(sorted(SIZES.values()), [k for k, _ in sorted(SIZES.items(), key=lambda x: x[1])])
     ax.set_xlabel("message size")
@@ -70,12 +72,20 @@ def plot_modes(rows, prefix, title, out, cpu):
              and any(e.mbs for e in rows[r].values())]
     if not modes:
         return
-    names = {}
+    names, labels = {}, {}
     for r in modes:
         for impl, e in rows[r].items():
             if impl.endswith("per-block"):
                 continue
             names.setdefault(impl, series_name(impl, e))
+            if not impl.startswith(OURS) and e.label:
+                labels.setdefault(impl, {}).setdefault(e.label, []).append(r[len(prefix):])
+    # A peer whose runs are labelled in some rows only says which.
+    for impl, by_label in labels.items():
+        rows_of_impl = [r for r in modes if impl in rows[r]]
+        if sum(len(v) for v in by_label.values()) < len(rows_of_impl):
+            names[impl] = impl + " (" + "; ".join(f"{', '.join(v)}: {label}"
+                                                  for label, v in by_label.items()) + ")"
     impls = list(names)
     width = 0.8 / len(impls)
     fig, ax = plt.subplots(figsize=(11, 5.5))
