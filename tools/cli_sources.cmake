@@ -4,6 +4,7 @@
 set(NORVANE_TOOL_SOURCES)
 foreach(source commands/cmd_blowfish.cpp commands/cmd_decrypt.cpp commands/cmd_demo.cpp
     commands/cmd_encrypt.cpp commands/cmd_sha1.cpp commands/cmd_table.cpp commands/hex.cpp
+    commands/long_options.cpp
     commands/zavidiz_options.cpp io/armor.cpp io/byte_form.cpp io/byte_form_cipher.cpp
     io/input.cpp io/output.cpp platform/os_random.cpp platform/platform_posix_quote.cpp
     sha1/sha1_check.cpp sha1/sha1_common.cpp sha1/sha1_parallel.cpp terminal/key_input.cpp

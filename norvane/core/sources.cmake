@@ -1,6 +1,7 @@
 # The core sources of the library, compiled once into the object library that both
 # deliverables share.
 set(NORVANE_CORE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/data_block.cpp
   ${CMAKE_CURRENT_LIST_DIR}/key_schedule.cpp
   ${CMAKE_CURRENT_LIST_DIR}/key_schedule_side.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sboxes.cpp
@@ -12,6 +13,7 @@ set(NORVANE_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/vesk_kernels.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vesk_lanes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vesk_reference.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/vesk_rounds.cpp
 )
 # The CPU-specific kernels, each compiled alone for its instruction set, where the target
 # processor and the compiler have it; the dispatcher lists them by the definition.
