@@ -27,7 +27,7 @@ struct TKernelOption {
 inline constexpr size_t kChoiceRounds = 15;
 // The share by which an option must beat the default to be taken: closer than that, the
 // measurement cannot tell them apart on a loaded machine and the default stays.
-inline constexpr double kChoiceMargin = 0.05;
+inline constexpr double kChoiceMargin = 0.03;
 inline constexpr size_t kMaxKernelOptions = 4;
 
 // The decision of the measurement, apart from the clock so that tests can give it timings.

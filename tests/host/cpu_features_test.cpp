@@ -43,7 +43,7 @@ TEST(KernelChoice, DecisionOnGivenTimings) {
   std::vector<ChoiceCase> Cases = {
       {"equal: the default stays", Steady(9, {10, 10}), 0},
       {"10 % faster: taken", Steady(9, {10, 9}), 1},
-      {"3 % faster, inside the margin: the default stays", Steady(9, {10, 9.7}), 0},
+      {"2 % faster, inside the margin: the default stays", Steady(9, {10, 9.8}), 0},
       {"slower: the default stays", Steady(9, {10, 11.5}), 0},
       // Measured rows: the AVX2 gathers against the scalar lanes on family 17h (slower) and
       // on 19h and 1Ah (faster); Blowfish's BMI instance on 19h (faster) and 1Ah (slower).
