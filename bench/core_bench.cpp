@@ -129,13 +129,15 @@ void BM_DoRoundE(benchmark::State& State) {
 BENCHMARK(BM_DoRoundE)->Name("Vesk/DoRoundE")->ArgName("reference")->Arg(0)->Arg(1);
 
 // 1 MiB of independent blocks in place, under each key in turn. Path 0: as the library
-// chose; 1: the reference, block by block; 2: the scalar lanes and 3: the AVX2 gathers,
-// forced through SetCpuPath (skipped where this build or processor has no gathers). The
+// chose; 1: the reference, block by block; 2: the scalar lanes, 3: the AVX2 gathers and 4:
+// the AVX-512 gathers, forced through SetCpuPath (skipped where this build or processor
+// cannot take them). The
 // label names the path that ran.
 template <bool Enciphering>
 void BM_Run(benchmark::State& State) {
   const int64_t Path = State.range(0);
-  static const char* const kForced[] = {nullptr, nullptr, "scalar-lanes", "avx2-gathers"};
+  static const char* const kForced[] = {nullptr, nullptr, "scalar-lanes", "avx2-gathers",
+                                        "avx512-gathers"};
   if (!norvane::SetCpuPath(norvane::caVesk, kForced[Path])) {
     State.SkipWithError("this path is not available here");
     return;
@@ -166,11 +168,11 @@ void BM_Run(benchmark::State& State) {
 BENCHMARK_TEMPLATE(BM_Run, true)
     ->Name("Vesk/EncipherBlocks_1MiB")
     ->ArgName("path")
-    ->DenseRange(0, 3);
+    ->DenseRange(0, 4);
 BENCHMARK_TEMPLATE(BM_Run, false)
     ->Name("Vesk/DecipherBlocks_1MiB")
     ->ArgName("path")
-    ->DenseRange(0, 3);
+    ->DenseRange(0, 4);
 
 // SetStringKey of a key of range(0) characters. Mode 0: the fast schedule on a new key each
 // time (two keys taken in turn, so nothing is remembered); 1: the reference schedule;

@@ -54,17 +54,19 @@ void Setup(TZavidizCipher& z, int64_t Mode) {
 }
 
 // Path 0: the fast paths as the library chose them; 1: the reference cipher (round by round,
-// block by block); 2: the scalar lanes and 3: the AVX2 gathers, forced through SetCpuPath.
+// block by block); 2: the scalar lanes, 3: the AVX2 and 4: the AVX-512 gathers, forced
+// through SetCpuPath.
 void ModeArgs(benchmark::internal::Benchmark* b) {
   b->ArgNames({"mode", "path"});
   for (const TCipherMode m : {norvane::cmECB, norvane::cmCBC, norvane::cmCFB, norvane::cmOFB}) {
-    for (const int64_t Path : {0, 1, 2, 3}) b->Args({m, Path});
+    for (const int64_t Path : {0, 1, 2, 3, 4}) b->Args({m, Path});
   }
 }
 
 // False (and the row skipped) where this build or processor cannot take the path.
 bool SetPath(benchmark::State& State, TZavidizCipher& z, int64_t Path) {
-  static const char* const kForced[] = {nullptr, nullptr, "scalar-lanes", "avx2-gathers"};
+  static const char* const kForced[] = {nullptr, nullptr, "scalar-lanes", "avx2-gathers",
+                                        "avx512-gathers"};
   norvane::internal::UseReferencePaths(z, Path == 1);
   if (!norvane::SetCpuPath(norvane::caVesk, kForced[Path])) {
     State.SkipWithError("this path is not available here");

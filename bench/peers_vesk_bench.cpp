@@ -74,7 +74,9 @@ void AddMode(const TMode& M, bool Enciphering) {
   const bool Independent = M.Mode == norvane::cmECB || (!Enciphering && M.Mode != norvane::cmOFB);
   std::vector<std::pair<std::string, const char*>> Variants;
   if (Independent) {
-    Variants = {{"norvane-avx2-gathers", "avx2-gathers"}, {"norvane-scalar-lanes", "scalar-lanes"}};
+    Variants = {{"norvane-avx512-gathers", "avx512-gathers"},
+                {"norvane-avx2-gathers", "avx2-gathers"},
+                {"norvane-scalar-lanes", "scalar-lanes"}};
   } else {
     Variants = {{"norvane", nullptr}};
   }

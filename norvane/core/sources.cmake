@@ -20,3 +20,5 @@ set(NORVANE_CORE_SOURCES
 include(${PROJECT_SOURCE_DIR}/cmake/NorvaneKernels.cmake)
 norvane_kernel_source(NORVANE_CORE_SOURCES ${CMAKE_CURRENT_LIST_DIR}/vesk_gathers_avx2.cpp
   FLAGS -mavx2 DEFINE NORVANE_VESK_AVX2 IN ${CMAKE_CURRENT_LIST_DIR}/vesk_kernels.cpp)
+norvane_kernel_source(NORVANE_CORE_SOURCES ${CMAKE_CURRENT_LIST_DIR}/vesk_gathers_avx512.cpp
+  FLAGS -mavx512f -mavx512bw DEFINE NORVANE_VESK_AVX512 IN ${CMAKE_CURRENT_LIST_DIR}/vesk_kernels.cpp)

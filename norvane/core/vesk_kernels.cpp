@@ -12,11 +12,17 @@ constexpr TVeskKernels kLanes = {VeskLanesEncipher, VeskLanesDecipher};
 #if defined(NORVANE_VESK_AVX2)
 constexpr TVeskKernels kGathers = {VeskGathersEncipher, VeskGathersDecipher};
 #endif
+#if defined(NORVANE_VESK_AVX512)
+constexpr TVeskKernels kGathers512 = {VeskGathers512Encipher, VeskGathers512Decipher};
+#endif
 
 constexpr TKernelOption kOptions[] = {
     {&kLanes, "scalar-lanes", 0},
 #if defined(NORVANE_VESK_AVX2)
     {&kGathers, "avx2-gathers", cfAVX2},
+#endif
+#if defined(NORVANE_VESK_AVX512)
+    {&kGathers512, "avx512-gathers", cfAVX2 | cfAVX512},
 #endif
 };
 

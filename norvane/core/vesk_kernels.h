@@ -50,4 +50,11 @@ void VeskGathersEncipher(const TDecodedRound* Rounds, const uint8_t* In, uint8_t
 void VeskGathersDecipher(const TDecodedRound* Rounds, const uint8_t* In, uint8_t* Out,
                          size_t Count);
 
+// The same on AVX-512 (vesk_gathers_avx512.cpp, built where NORVANE_VESK_AVX512 is
+// defined), sixteen blocks per vector. Only called where the processor has AVX-512 F and BW.
+void VeskGathers512Encipher(const TDecodedRound* Rounds, const uint8_t* In, uint8_t* Out,
+                            size_t Count);
+void VeskGathers512Decipher(const TDecodedRound* Rounds, const uint8_t* In, uint8_t* Out,
+                            size_t Count);
+
 }  // namespace norvane::detail

@@ -17,7 +17,8 @@ enum TCpuFeature : uint32_t {
   cfAVX2 = 1u << 3,
   cfBMI1 = 1u << 4,
   cfBMI2 = 1u << 5,
-  cfSHA = 1u << 6,  // the x86 SHA extensions (SHA1RNDS4 and friends)
+  cfSHA = 1u << 6,     // the x86 SHA extensions (SHA1RNDS4 and friends)
+  cfAVX512 = 1u << 7,  // AVX-512 F and BW, with the system saving the ZMM state
 };
 constexpr uint32_t cfAll = ~0u;
 
@@ -40,7 +41,7 @@ inline bool CpuHas(uint32_t Features) {
   return (CpuFeatures() & Features) == Features;
 }
 
-// "sse2", "ssse3", "sse4.1", "avx2", "bmi1", "bmi2", "sha"; empty for anything else.
+// "sse2", "ssse3", "sse4.1", "avx2", "bmi1", "bmi2", "sha", "avx512"; empty for anything else.
 std::string_view FeatureName(TCpuFeature Feature);
 // The bits named by a comma-separated list of FeatureName()s ("all" names every bit);
 // unknown names are ignored.

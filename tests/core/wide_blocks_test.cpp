@@ -73,7 +73,8 @@ TEST(WideBlocks, EveryPathMatchesTheReference) {
   RecordProperty("vesk_path", CpuPath(caVesk));
   std::mt19937 Rng(2026);
   // Counts around one vector (8), the group of vectors in flight (48) and the scalar rest.
-  std::vector<size_t> Counts = {1, 7, 8, 9, 15, 16, 47, 48, 49, 55, 56, 57, 96, 100, 143};
+  std::vector<size_t> Counts = {1,  7,  8,  9,  15,  16,  47,  48,  49,
+                                55, 56, 57, 96, 100, 143, 191, 192, 200};
   for (int i = 0; i < 8; ++i) Counts.push_back(Rng() % 600);
   for (const size_t Count : Counts) {
     std::string Key(6 + Rng() % 43, ' ');
@@ -109,31 +110,36 @@ TEST(WideBlocks, EveryPathMatchesTheReference) {
   }
 }
 
-// The gathers themselves, called directly wherever the processor runs AVX2, whatever the
+// Each vector path's table called directly wherever the processor runs it, whatever the
 // first-use measurement chose: whole groups on the vectors, the rest on the scalar lanes.
 TEST(WideBlocks, GathersMatchTheReferenceWhereverTheyRun) {
-  if (!MachineRunsGathers()) GTEST_SKIP() << "no AVX2 gathers in this build or on this machine";
-  const auto& Gathers =
-      *static_cast<const detail::TVeskKernels*>(detail::VeskKernelChoice().Option(1).Table);
+  if (!MachineRunsGathers()) GTEST_SKIP() << "no vector gathers in this build or on this machine";
+  const detail::TKernelChoice& Choice = detail::VeskKernelChoice();
   std::mt19937 Rng(77);
-  for (int k = 0; k < 6; ++k) {
-    std::string Key(6 + Rng() % 43, ' ');
-    for (char& c : Key) c = static_cast<char>(Rng());
-    TVeskCipher v;
-    v.SetStringKey(Key);
-    detail::TDecodedRound Rounds[16];
-    ASSERT_TRUE(detail::DecodeRounds(v.KeySchedule->SubKeys + 1, *v.SBoxes, Rounds));
-    const size_t Count = detail::WideGroupBlocks * (1 + Rng() % 3) + Rng() % 9;
-    std::vector<uint8_t> In(8 * Count);
-    for (uint8_t& b : In) b = static_cast<uint8_t>(Rng());
-    std::fill(In.begin(), In.begin() + 16, uint8_t{0xFF});  // the table's last cell
-    for (const bool Enciphering : {true, false}) {
-      const std::vector<uint8_t> Expected = Reference(Key, In, Enciphering);
-      std::vector<uint8_t> Out(In.size() + 8, 0xEE);
-      (Enciphering ? Gathers.EncipherBlocks : Gathers.DecipherBlocks)(Rounds, In.data(), Out.data(),
-                                                                      Count);
-      EXPECT_TRUE(std::equal(Expected.begin(), Expected.end(), Out.begin()));
-      EXPECT_TRUE(std::all_of(Out.end() - 8, Out.end(), [](uint8_t b) { return b == 0xEE; }));
+  for (size_t o = 1; o < Choice.Count(); ++o) {
+    if (!Choice.Runnable(o)) continue;
+    SCOPED_TRACE(Choice.Option(o).Name);
+    const auto& Gathers = *static_cast<const detail::TVeskKernels*>(Choice.Option(o).Table);
+    for (int k = 0; k < 6; ++k) {
+      std::string Key(6 + Rng() % 43, ' ');
+      for (char& c : Key) c = static_cast<char>(Rng());
+      TVeskCipher v;
+      v.SetStringKey(Key);
+      detail::TDecodedRound Rounds[16];
+      ASSERT_TRUE(detail::DecodeRounds(v.KeySchedule->SubKeys + 1, *v.SBoxes, Rounds));
+      // Around the groups of both widths (48 and 96 blocks).
+      const size_t Count = detail::WideGroupBlocks * (1 + Rng() % 5) + Rng() % 9;
+      std::vector<uint8_t> In(8 * Count);
+      for (uint8_t& b : In) b = static_cast<uint8_t>(Rng());
+      std::fill(In.begin(), In.begin() + 16, uint8_t{0xFF});  // the table's last cell
+      for (const bool Enciphering : {true, false}) {
+        const std::vector<uint8_t> Expected = Reference(Key, In, Enciphering);
+        std::vector<uint8_t> Out(In.size() + 8, 0xEE);
+        (Enciphering ? Gathers.EncipherBlocks : Gathers.DecipherBlocks)(Rounds, In.data(),
+                                                                        Out.data(), Count);
+        EXPECT_TRUE(std::equal(Expected.begin(), Expected.end(), Out.begin()));
+        EXPECT_TRUE(std::all_of(Out.end() - 8, Out.end(), [](uint8_t b) { return b == 0xEE; }));
+      }
     }
   }
 }
@@ -264,7 +270,7 @@ TEST(WideBlocks, ForcedPathsAreTakenAndReported) {
     EXPECT_EQ(&detail::VeskKernels(), O.Table);
   }
   EXPECT_TRUE(SetCpuPath(caVesk, "scalar-lanes")) << "the portable path runs everywhere";
-  EXPECT_FALSE(SetCpuPath(caVesk, "avx512-gathers"));
+  EXPECT_FALSE(SetCpuPath(caVesk, "avx1024-gathers"));
   EXPECT_STREQ(CpuPath(caVesk), "scalar-lanes");
   EXPECT_TRUE(SetCpuPath(caVesk, nullptr));
   EXPECT_EQ(CpuPath(caVesk), Chosen);

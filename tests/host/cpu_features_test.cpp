@@ -19,7 +19,7 @@ TEST(CpuFeatures, UsableFeaturesAreDetectedOnes) {
 }
 
 TEST(CpuFeatures, NamesRoundTrip) {
-  for (TCpuFeature F : {cfSSE2, cfSSSE3, cfSSE41, cfAVX2, cfBMI1, cfBMI2, cfSHA}) {
+  for (TCpuFeature F : {cfSSE2, cfSSSE3, cfSSE41, cfAVX2, cfBMI1, cfBMI2, cfSHA, cfAVX512}) {
     EXPECT_EQ(FeaturesFromNames(FeatureName(F)), uint32_t{F}) << FeatureName(F);
   }
   EXPECT_EQ(FeaturesFromNames("avx2,bogus,sha"), uint32_t{cfAVX2 | cfSHA});
