@@ -1,6 +1,6 @@
 // The own cipher's multi-block runs: one table of functions per implementation (the scalar
-// lanes, portable; the AVX2 gathers on x86), and the one this process takes. Internal to the
-// library and its tests: TVeskCipher::EncipherBlocks and DecipherBlocks call through
+// lanes, portable; the AVX2 and AVX-512 gathers on x86), and the one this process takes. Internal
+// to the library and its tests: TVeskCipher::EncipherBlocks and DecipherBlocks call through
 // VeskKernels(). The CPU-specific files include only this header's declarations.
 #pragma once
 
@@ -30,12 +30,14 @@ struct TVeskKernels {
 };
 
 // The table this process takes (kernel_choice.h): "scalar-lanes" by default, "avx2-gathers"
-// where the processor has AVX2 and the first-use measurement found them faster.
+// or "avx512-gathers" where the processor has the extension and the first-use measurement
+// found them faster.
 const TVeskKernels& VeskKernels();
 
-// The blocks of one group of the AVX2 runs (six vectors of eight blocks in flight): runs
-// shorter than this gain nothing from them, and the rest of a longer run goes to the scalar
-// lanes. The front end sizes its pieces in multiples of it.
+// The blocks of one group of the AVX2 runs (six vectors of eight blocks in flight; the
+// AVX-512 runs take two of these at once): runs shorter than a group gain nothing from the
+// vectors, and the rest of a longer run goes to the scalar lanes. The front end sizes its
+// pieces in multiples of four of these.
 inline constexpr size_t WideGroupBlocks = 48;
 
 // The scalar lanes (vesk_lanes.cpp): eight blocks side by side, then pairs, then one.
