@@ -49,6 +49,8 @@ file(WRITE ${_norvane_config_in} [=[
 @PACKAGE_INIT@
 
 include("${CMAKE_CURRENT_LIST_DIR}/norvaneTargets.cmake")
+# norvane::norvane_age, the age writer, where it was built (not on Windows).
+include("${CMAKE_CURRENT_LIST_DIR}/norvaneAgeTargets.cmake" OPTIONAL)
 
 if(NOT TARGET norvane::norvane)
   add_library(norvane::norvane INTERFACE IMPORTED)

@@ -2,8 +2,9 @@
 # Builds a wheel of the Python package that bundles a built norvane library, for machines
 # without the library installed:  python/make_wheel.sh LIBRARY_FILE OUTPUT_DIR
 # (for instance build/release/package/libnorvane40.so.1 dist). Offline: it uses Debian's
-# python3-pip, python3-setuptools and python3-wheel, without build isolation; PYTHON names
-# another interpreter than python3.
+# python3-pip, python3-setuptools and python3-wheel, without build isolation. The interpreter
+# is PYTHON when set, else the first of python3 on the path and the system's /usr/bin/python3
+# that has pip, setuptools and wheel (a python3 of a version manager may lack them).
 set -euo pipefail
 [ $# -eq 2 ] || { echo "usage: make_wheel.sh LIBRARY_FILE OUTPUT_DIR" >&2; exit 2; }
 library=$1
@@ -18,5 +19,22 @@ case $library in
   *.dylib) cp "$library" "$work/norvane/libnorvane40.dylib" ;;
   *) cp "$library" "$work/norvane/libnorvane40.so" ;;
 esac
+if [ -n "${PYTHON:-}" ]; then
+  python=$PYTHON
+else
+  python=
+  for candidate in "$(command -v python3 || true)" /usr/bin/python3; do
+    if [ -n "$candidate" ] && [ -x "$candidate" ] &&
+      "$candidate" -c "import setuptools, wheel, pip" 2>/dev/null; then
+      python=$candidate
+      break
+    fi
+  done
+  [ -n "$python" ] || {
+    echo "make_wheel.sh: no python3 with pip, setuptools and wheel (Debian: python3-pip" \
+      "python3-setuptools python3-wheel), or set PYTHON" >&2
+    exit 1
+  }
+fi
 mkdir -p "$output"
-"${PYTHON:-python3}" -m pip wheel --no-build-isolation --no-deps --wheel-dir "$output" "$work"
+"$python" -m pip wheel --no-build-isolation --no-deps --wheel-dir "$output" "$work"

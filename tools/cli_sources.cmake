@@ -3,7 +3,8 @@
 # command links them too.
 set(NORVANE_TOOL_SOURCES)
 foreach(source commands/cmd_blowfish.cpp commands/cmd_decrypt.cpp commands/cmd_demo.cpp
-    commands/cmd_encrypt.cpp commands/cmd_sha1.cpp commands/cmd_table.cpp commands/hex.cpp
+    commands/cmd_encrypt.cpp commands/cmd_export_age.cpp commands/cmd_sha1.cpp
+    commands/cmd_table.cpp commands/hex.cpp
     commands/long_options.cpp
     commands/zavidiz_options.cpp io/armor.cpp io/byte_form.cpp io/byte_form_cipher.cpp
     io/input.cpp io/output.cpp platform/os_random.cpp platform/platform_posix_quote.cpp
@@ -11,6 +12,11 @@ foreach(source commands/cmd_blowfish.cpp commands/cmd_decrypt.cpp commands/cmd_d
     terminal/progress.cpp terminal/secret.cpp)
   list(APPEND NORVANE_TOOL_SOURCES ${CMAKE_CURRENT_LIST_DIR}/${source})
 endforeach()
+# export-age's own parts, where the age writer is built (elsewhere the command only says so).
+if(NORVANE_HAVE_AGE)
+  list(APPEND NORVANE_TOOL_SOURCES ${CMAKE_CURRENT_LIST_DIR}/commands/export_age_reader.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/commands/export_age_recipients.cpp)
+endif()
 if(WIN32)
   list(APPEND NORVANE_TOOL_SOURCES ${CMAKE_CURRENT_LIST_DIR}/platform/platform_windows.cpp
     ${CMAKE_CURRENT_LIST_DIR}/platform/platform_windows_terminal.cpp
@@ -26,8 +32,8 @@ endif()
 # in the calling folder.
 set(NORVANE_TOOL_CLI_SOURCES
   main.cpp commands/cmd_blowfish.cpp commands/cmd_decrypt.cpp commands/cmd_demo.cpp
-  commands/cmd_encrypt.cpp commands/cmd_sha1.cpp commands/cmd_table.cpp
-  commands/zavidiz_options.cpp terminal/key_input.cpp)
+  commands/cmd_encrypt.cpp commands/cmd_export_age.cpp commands/cmd_sha1.cpp
+  commands/cmd_table.cpp commands/zavidiz_options.cpp terminal/key_input.cpp)
 
 function(norvane_unity_cli target)
   set(sources)
@@ -36,4 +42,18 @@ function(norvane_unity_cli target)
   endforeach()
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
   set_source_files_properties(${sources} PROPERTIES UNITY_GROUP cli)
+endfunction()
+
+# norvane_tool_age(<target>): export-age's age writer, or the reason it is missing.
+function(norvane_tool_age target)
+  if(NORVANE_HAVE_AGE)
+    target_compile_definitions(${target} PRIVATE NORVANE_TOOL_HAVE_AGE=1)
+    target_link_libraries(${target} PUBLIC norvane::norvane_age)
+  elseif(WIN32)
+    target_compile_definitions(${target} PRIVATE NORVANE_TOOL_HAVE_AGE=0
+      "NORVANE_TOOL_AGE_MISSING=\"the Windows builds have no OpenSSL libcrypto for the age format\"")
+  else()
+    target_compile_definitions(${target} PRIVATE NORVANE_TOOL_HAVE_AGE=0
+      "NORVANE_TOOL_AGE_MISSING=\"it was built without the age writer (NORVANE_BUILD_AGE, OpenSSL's libcrypto 3)\"")
+  endif()
 endfunction()

@@ -58,7 +58,8 @@ int FinishStreams(int Status, ExitStatus WriteFailure) {
   return Status;
 }
 
-const char* const kCommands[] = {"encrypt", "decrypt", "sha1", "blowfish", "table", "demo"};
+const char* const kCommands[] = {"encrypt", "decrypt",    "sha1", "blowfish",
+                                 "table",   "export-age", "demo"};
 
 bool IsCommand(const std::string& Name) {
   for (const char* c : kCommands) {
@@ -138,7 +139,8 @@ int main(int argc, char** argv) {
   std::vector<norvane::tool::Command> commands{
       norvane::tool::AddEncryptCommand(app), norvane::tool::AddDecryptCommand(app),
       norvane::tool::AddSha1Command(app),    norvane::tool::AddBlowfishCommand(app),
-      norvane::tool::AddTableCommand(app),   norvane::tool::AddDemoCommand(app)};
+      norvane::tool::AddTableCommand(app),   norvane::tool::AddExportAgeCommand(app),
+      norvane::tool::AddDemoCommand(app)};
   for (auto& command : commands) {
     const std::string& name = command.App->get_name();
     bool keys = name != "sha1" && name != "table";
@@ -150,10 +152,11 @@ int main(int argc, char** argv) {
         "The manual: man norvane.");
   }
   app.footer(
-      "Commands: encrypt, decrypt, sha1, blowfish, table, demo; 'norvane COMMAND --help' shows "
-      "a command's options.\nLong options may be abbreviated, as with getopt.\nExit status: 0 "
-      "success; 1 sha1 mismatch, unreadable file or usage error (as sha1sum);\n2 usage error; 3 "
-      "wrong key or corrupt input; 4 I/O failure. The manual: man norvane.");
+      "Commands: encrypt, decrypt, sha1, blowfish, table, export-age, demo; 'norvane COMMAND "
+      "--help' shows a command's options.\nLong options may be abbreviated, as with getopt.\nExit "
+      "status: 0 success; 1 sha1 mismatch, unreadable file or usage error (as sha1sum);\n2 usage "
+      "error; 3 wrong key or corrupt input; 4 I/O failure; 5 export-age missing from this build.\n"
+      "The manual: man norvane.");
 
   for (auto& command : commands) {
     // As getopt: an option given again replaces the earlier value.
@@ -229,7 +232,8 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     std::string message = e.what();
     if (name.empty() && message.find("subcommand is required") != std::string::npos) {
-      message = "a command is required: encrypt, decrypt, sha1, blowfish, table or demo";
+      message =
+          "a command is required: encrypt, decrypt, sha1, blowfish, table, export-age or demo";
     }
     return FinishStreams(UsageError(where, message, usageStatus), writeFailure);
   }

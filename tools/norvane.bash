@@ -9,7 +9,7 @@ _norvane() {
     words=("${COMP_WORDS[@]}")
     cword=$COMP_CWORD
   fi
-  local commands="encrypt decrypt sha1 blowfish table demo help"
+  local commands="encrypt decrypt export-age sha1 blowfish table demo help"
   if [ "$cword" -eq 1 ]; then
     mapfile -t COMPREPLY < <(compgen -W "$commands --help --version" -- "$cur")
     return
@@ -23,11 +23,12 @@ _norvane() {
       esac
       return
       ;;
-    -o | --output | --key-file | --save)
+    -o | --output | --key-file | --save | -R | --recipients-file | --passphrase-file)
       mapfile -t COMPREPLY < <(compgen -f -- "$cur")
       return
       ;;
-    --iv | --key | --key-hex | --text | -j | --jobs)
+    --iv | --key | --key-hex | --text | -j | --jobs | -r | --recipient | --work-factor | \
+      --expect-sha1)
       return
       ;;
   esac
@@ -37,6 +38,8 @@ _norvane() {
   case $command in
     encrypt) options="--mode --iv -a --armor $key $out" ;;
     decrypt) options="$key $out" ;;
+    export-age) options="-r --recipient -R --recipients-file -p --passphrase --passphrase-file
+      --work-factor -a --armor --expect-sha1 $key $out" ;;
     sha1) options="-c --check -b --binary -t --text --tag -z --zero --ignore-missing --quiet
       --status --strict -w --warn -j --jobs" ;;
     blowfish)

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Benchmark smoke test: the peer benchmark (with Botan and Crypto++ installed, so that their
 # rows compile too) builds and runs one short iteration of every row, and the table script
-# formats its output. Timings here mean nothing; docs/performance.md has the real run.
+# formats its output; the Python package's comparison with hashlib and pycryptodome runs
+# once, briefly. Timings here mean nothing; docs/performance.md has the real run.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 # The peers were installed before the release build (.ci/run), so that build's benchmark
 # already has their rows; it is reused here instead of building the library again.
-bash .ci/install-packages.sh libbotan-2-dev libcrypto++-dev
+bash .ci/install-packages.sh libbotan-2-dev libcrypto++-dev python3-pycryptodome
 cmake --build --preset release --target peers_bench
 python3 scripts/bench.py --build-dir build/release --repetitions 1 --min-time 0.001
+NORVANE_LIBRARY=build/release/package/libnorvane40.so PYTHONPATH=python \
+  /usr/bin/python3 python/benchmarks/compare_peers.py --quick

@@ -21,6 +21,7 @@ namespace {
 
 using norvane::capi::Fail;
 using norvane::capi::Guard;
+using norvane::capi::TSecretKey;
 using norvane::capi::TSecretText;
 
 int InvalidArgument(const char* What) {
@@ -76,7 +77,7 @@ int DecipherLine(TLineOperation Operation, nv_cipher* Cipher, const char* Line, 
       !KeyOk(Key, KeyLen))
     return InvalidArgument("A required argument is NULL");
   return Guard([&] {
-    TSecretText KeyText(Key, KeyLen);
+    TSecretKey KeyText(Key, KeyLen);
     const std::string LineText = LineLen == 0 ? std::string() : std::string(Line, LineLen);
     TSecretText Text;
     Text = (Cipher->Cipher.*Operation)(LineText, KeyText.Get(), Filter != 0);
@@ -95,7 +96,7 @@ int StreamOperation(TStreamOperation Operation, nv_cipher* Cipher,
       !KeyOk(Key, KeyLen))
     return InvalidArgument("A required argument or callback is NULL");
   return Guard([&] {
-    TSecretText KeyText(Key, KeyLen);
+    TSecretKey KeyText(Key, KeyLen);
     norvane::capi::TCallbackStream Adapter(*Stream);
     const int Status = ResultStatus((Cipher->Cipher.*Operation)(Adapter, KeyText.Get()));
     if (Status == NV_OK) Adapter.Finish();
@@ -151,7 +152,7 @@ int NV_CALL nv_cipher_encrypt_buffer(nv_cipher* cipher, void* buffer, int32_t co
   if (cipher == nullptr || (buffer == nullptr && count > 0) || !KeyOk(key, key_len))
     return InvalidArgument("A required argument is NULL");
   return Guard([&] {
-    TSecretText Key(key, key_len);
+    TSecretKey Key(key, key_len);
     return ResultStatus(cipher->Cipher.CipherBuffer(buffer, count, Key.Get()));
   });
 }
@@ -161,7 +162,7 @@ int NV_CALL nv_cipher_decrypt_buffer(nv_cipher* cipher, void* buffer, int32_t co
   if (cipher == nullptr || (buffer == nullptr && count > 0) || !KeyOk(key, key_len))
     return InvalidArgument("A required argument is NULL");
   return Guard([&] {
-    TSecretText Key(key, key_len);
+    TSecretKey Key(key, key_len);
     return ResultStatus(cipher->Cipher.DecipherBuffer(buffer, count, Key.Get()));
   });
 }
@@ -187,7 +188,7 @@ int NV_CALL nv_cipher_encrypt_string(nv_cipher* cipher, const void* text, size_t
   if (out == nullptr) return NV_OK;
   if (out_size < Need) return Fail(NV_E_BUFFER_TOO_SMALL, "The output buffer is too small");
   return Guard([&] {
-    TSecretText Key(key, key_len);
+    TSecretKey Key(key, key_len);
     TSecretText Text(text, text_len);
     const std::string Line = cipher->Cipher.CipherString(Text.Get(), Key.Get());
     return norvane::capi::CopyOut(Line.data(), Line.size(), out, out_size, out_len);
@@ -228,7 +229,7 @@ int FileOperation(nv_cipher* cipher, const char* path, int64_t position, const v
   if (cipher == nullptr || path == nullptr || !KeyOk(key, key_len))
     return InvalidArgument("A required argument is NULL");
   return Guard([&] {
-    TSecretText Key(key, key_len);
+    TSecretKey Key(key, key_len);
     norvane::TFileStream File(path, norvane::fmOpenReadWrite);
     if (position < 0 || position > File.Size())
       return InvalidArgument("The position is outside the file");

@@ -33,7 +33,7 @@ namespace {
 
 using norvane::capi::Fail;
 using norvane::capi::Guard;
-using norvane::capi::TSecretText;
+using norvane::capi::TSecretKey;
 
 int InvalidArgument(const char* What) {
   return Fail(NV_E_INVALID_ARGUMENT, What);
@@ -168,7 +168,7 @@ void EncipherWith(TWriter& W, TIo& In, uint64_t TextLength, TIo& Out) {
 
 int Encipher(TIo& In, uint64_t TextLength, TIo& Out, int Form, int Mode, const uint8_t* Iv,
              const void* Key, size_t KeyLen) {
-  TSecretText K(Key, KeyLen);
+  TSecretKey K(Key, KeyLen);
   const norvane::TDataBlock Vector =
       norvane::IsChainedMode(Mode) ? norvane::LoadDataBlock(Iv) : norvane::TDataBlock{};
   const auto M = static_cast<norvane::TCipherMode>(Mode);
@@ -212,7 +212,7 @@ void DecipherWith(TReader& R, TIo& In, TIo& Out, const uint8_t* First, size_t Fi
 }
 
 int Decipher(TIo& In, TIo& Out, const void* Key, size_t KeyLen) {
-  TSecretText K(Key, KeyLen);
+  TSecretKey K(Key, KeyLen);
   // The form from the first bytes.
   uint8_t First[64];
   const size_t Count = In.Read(First, sizeof First);
@@ -311,7 +311,7 @@ int NV_CALL nv_writer_create(nv_writer** out, int form, int mode, const uint8_t*
   const int Checked = CheckWriterArguments(form, mode, iv, key, key_len);
   if (Checked != NV_OK) return Checked;
   return Guard([&] {
-    TSecretText Key(key, key_len);
+    TSecretKey Key(key, key_len);
     auto W = std::make_unique<nv_writer>();
     const norvane::TDataBlock Iv =
         norvane::IsChainedMode(mode) ? norvane::LoadDataBlock(iv) : norvane::TDataBlock{};
@@ -371,7 +371,7 @@ int NV_CALL nv_reader_create(nv_reader** out, int form, const void* key, size_t 
   if (!FormOk(form)) return InvalidArgument("Unknown form");
   if (!KeyOk(key, key_len)) return InvalidArgument("A required argument is NULL");
   return Guard([&] {
-    TSecretText Key(key, key_len);
+    TSecretKey Key(key, key_len);
     auto R = std::make_unique<nv_reader>();
     if (form == NV_FORM_LINE) {
       R->Line.emplace(Key.Get());

@@ -14,9 +14,10 @@ namespace norvane::capi {
 int Fail(int Code, std::string_view Message) noexcept;
 
 // Runs Body (which returns a status) and turns whatever it throws into the status of its kind,
-// with the exception's message recorded. Nothing leaves it.
+// with the exception's message recorded. Nothing leaves it but the forced unwind of a thread
+// that is ending (pthread_exit, pthread_cancel), which must go on to the thread's start.
 template <class TBody>
-int Guard(TBody&& Body) noexcept;
+int Guard(TBody&& Body);
 
 // A copy of caller bytes (a key, a text) that is overwritten before it is freed.
 class TSecretText {
@@ -40,6 +41,18 @@ class TSecretText {
     if (!Text.empty()) detail::SecureWipe(Text.data(), Text.size(), 0);
   }
   std::string Text;
+};
+
+// A copy of a key of the own cipher. The cipher refuses every key of more than 48 bytes with
+// one message, whatever its length, and checks the length only where its other checks allow
+// (the sizes of a buffer come first). So no more than 49 bytes are copied: a longer key is
+// refused at the same point with the same message, and a length such as SIZE_MAX or 2^40 costs
+// no allocation.
+class TSecretKey : public TSecretText {
+ public:
+  static constexpr size_t CopyLimit = 49;
+  TSecretKey(const void* Data, size_t Size)
+      : TSecretText(Data, Size < CopyLimit ? Size : CopyLimit) {}
 };
 
 // Copies Size bytes to the caller's output under the size pattern of the interface.

@@ -4,6 +4,10 @@
 #include <exception>
 #include <new>
 
+#if defined(__GLIBCXX__)
+#include <cxxabi.h>
+#endif
+
 #include "norvane/frontend/file_format.h"
 #include "norvane/host/exception.h"
 
@@ -41,7 +45,7 @@ constexpr int FormatStatus(TFormatError Code) {
 }
 
 template <class TBody>
-int Guard(TBody&& Body) noexcept {
+int Guard(TBody&& Body) {
   try {
     return Body();
   } catch (const EFormatError& E) {
@@ -64,6 +68,12 @@ int Guard(TBody&& Body) noexcept {
     return Fail(NV_E_NO_MEMORY, "Out of memory");
   } catch (const std::exception& E) {
     return Fail(NV_E_UNKNOWN, E.what());
+#if defined(__GLIBCXX__)
+  } catch (abi::__forced_unwind&) {
+    // A thread ended by pthread_exit or pthread_cancel (inside a callback of the caller, say)
+    // unwinds through here; swallowing that unwind aborts the process.
+    throw;
+#endif
   } catch (...) {
     return Fail(NV_E_UNKNOWN, "Unknown failure");
   }

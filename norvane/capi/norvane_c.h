@@ -5,8 +5,17 @@
  * - The result is a status: NV_OK (0) on success, a negative NV_E_* code on failure. No C++
  *   exception ever leaves a function. After a failure, nv_last_error_code() and
  *   nv_last_error_message() tell what failed, per thread; a success leaves them as they are.
- * - Handles are opaque; each *_create has a *_destroy, which accepts NULL. One handle serves
- *   one thread at a time; distinct handles may be used on different threads at once.
+ *   A thread that ends inside a callback (pthread_exit, pthread_cancel) is unwound through the
+ *   library to its start, as through any other function; the library's frames free what they
+ *   hold on the way.
+ * - Handles are opaque; each *_create has a *_destroy, which accepts NULL (and then does
+ *   nothing). Destroying a handle twice, or using it after its destroy, is undefined, as for
+ *   free().
+ * - Threads: no handle may be used by two threads at once (the caller locks; a handle may pass
+ *   from one thread to another in between). Calls that take a const handle (the *_get_* calls,
+ *   nv_sha1_clone) may run on several threads at once while no other call uses that handle.
+ *   Distinct handles, and the calls that take none (nv_sha1_digest, nv_table_*, the identity
+ *   and status calls), may be used on any number of threads at once.
  * - Buffers are the caller's: nothing returned must be freed by the caller. Outputs of a size
  *   that depends on the data follow one pattern: the caller passes a buffer and its size and
  *   receives the size written in *out_len; with a NULL buffer only the size is computed (the
@@ -14,7 +23,8 @@
  *   writes nothing and stores the size needed in *out_len.
  * - Keys and texts are byte strings with an explicit length (zero bytes allowed); outputs are
  *   not terminated by a zero byte. File names are zero-terminated, passed to the operating
- *   system as they are (UTF-8 on Linux).
+ *   system as they are (UTF-8 on Linux): a name ends at its first zero byte, so a binding whose
+ *   strings may hold one must refuse such a name itself rather than pass it on.
  * - Copies that the library makes of keys and texts are overwritten before they are freed.
  * - Calling convention: __stdcall on 32-bit Windows (exported under undecorated names, so
  *   C#, VB and Delphi declare them with their defaults), the C default everywhere else. The
@@ -164,7 +174,8 @@ typedef struct nv_cipher nv_cipher;
 
 /* A new cipher in *out: mode NV_MODE_ECB, IV all zero (not set). NV_E_NO_MEMORY on failure. */
 NV_API int NV_CALL nv_cipher_create(nv_cipher** out);
-/* Frees the cipher and wipes its state. NULL is accepted. Always NV_OK. */
+/* Frees the cipher and wipes its state. NULL is accepted; a second destroy of the same handle
+ * is undefined. Always NV_OK. */
 NV_API int NV_CALL nv_cipher_destroy(nv_cipher* cipher);
 
 /* The mode of the following operations: one of NV_MODE_*, else NV_E_INVALID_ARGUMENT. */
@@ -176,6 +187,11 @@ NV_API int NV_CALL nv_cipher_get_mode(const nv_cipher* cipher, int* mode);
  * All zero means "not set": enciphering in a chained mode then fails. */
 NV_API int NV_CALL nv_cipher_set_iv(nv_cipher* cipher, const uint8_t iv[8]);
 NV_API int NV_CALL nv_cipher_get_iv(const nv_cipher* cipher, uint8_t iv[8]);
+
+/* The key of every nv_cipher_* call: a key longer than 48 bytes is refused (NV_E_EXCEPTION,
+ * "Key must be shorter than 48 characters.") whatever key_len says, where the call checks its
+ * key; at most 49 bytes of it are read, so an impossible length costs neither a copy nor an
+ * allocation. */
 
 /* Enciphers count bytes of buffer in place with the key (6 to 48 bytes, else NV_E_EXCEPTION
  * with the library's message). count < 8: NV_E_MIN_SIZE, not a multiple of 8: NV_E_MOD_SIZE;
@@ -366,7 +382,8 @@ typedef struct nv_sha1 nv_sha1;
 
 /* A new hash in *out, already initialised (ready for nv_sha1_update). */
 NV_API int NV_CALL nv_sha1_create(nv_sha1** out);
-/* Frees the hash and wipes its state. NULL is accepted. Always NV_OK. */
+/* Frees the hash and wipes its state. NULL is accepted; a second destroy of the same handle is
+ * undefined. Always NV_OK. */
 NV_API int NV_CALL nv_sha1_destroy(nv_sha1* hash);
 /* A new hash in *out in exactly the state of source (message so far, or burnt). */
 NV_API int NV_CALL nv_sha1_clone(const nv_sha1* source, nv_sha1** out);
@@ -389,7 +406,8 @@ typedef struct nv_blowfish nv_blowfish;
 
 /* A new cipher in *out, not initialised (every mode fails until an init). */
 NV_API int NV_CALL nv_blowfish_create(nv_blowfish** out);
-/* Frees the cipher and wipes its state. NULL is accepted. Always NV_OK. */
+/* Frees the cipher and wipes its state. NULL is accepted; a second destroy of the same handle
+ * is undefined. Always NV_OK. */
 NV_API int NV_CALL nv_blowfish_destroy(nv_blowfish* cipher);
 /* Keys the cipher with key_bits bits of key (key_bits / 8 bytes; 8 to 448 in steps of 8,
  * else NV_E_EXCEPTION "Blowfish: Invalid key size - <n>"). iv: 8 bytes, or NULL for the

@@ -59,7 +59,7 @@ def main():
     cipher = norvane.Cipher()
     raw = _lib.lib().nv_cipher_get_mode
     mode = ctypes.c_int()
-    handle = cipher._handle
+    handle = cipher._live()
     pointer = ctypes.byref(mode)
     print(f"fixed cost of a call: ctypes alone {median_seconds(lambda: raw(handle, pointer), number=100000) * 1e9:.0f} ns, "
           f"Cipher.mode {median_seconds(lambda: cipher.mode, number=100000) * 1e9:.0f} ns, "

@@ -12,25 +12,39 @@ import ctypes
 import os
 
 from . import _lib
-from ._errors import (CipherFailure, ConvertError, Error, FCreateError, FileError, FOpenError,
-                      FormatError, InvalidArgumentError, LibraryNotFoundError, MinSizeError,
-                      ModSizeError, OutOfMemoryError, ReadError, StreamError, UnknownError,
-                      WriteError)
+from ._buffers import Buffer, PathLike, TextLike, WritableBuffer, integer, path_bytes
+from ._errors import (BufferTooSmallError, CipherFailure, ConvertError, Error, FCreateError,
+                      FileError, FOpenError, FormatError, FormatFillError, FormatLengthError,
+                      FormatLineHeaderError, FormatLineSizeError, FormatModeError,
+                      FormatReservedError, FormatSequenceError, FormatTooLongError,
+                      FormatTrailingError, FormatTruncatedError, FormatUnknownError,
+                      FormatVersionError, InvalidArgumentError, LibraryException, LibraryNotFoundError,
+                      MinSizeError, ModSizeError, OutOfMemoryError, ReadError, StreamError,
+                      UnknownError, WriteError)
+from ._sha1 import Sha1, new, sha1, sha1_digest
 from .blowfish import Blowfish
 from .cipher import Cipher, Mode
 from .files import decrypt_file, encrypt_file
-from .sha1 import Sha1, sha1, sha1_digest
 
 __version__ = "1.0.0"
 
 __all__ = [
-    "Blowfish", "Cipher", "CipherFailure", "ConvertError", "Error", "FCreateError", "FileError",
-    "FOpenError", "FormatError", "InvalidArgumentError", "LibraryNotFoundError", "MinSizeError",
-    "Mode", "ModSizeError", "OutOfMemoryError", "ReadError", "Sha1", "StreamError",
-    "UnknownError", "WriteError", "decrypt_file", "encrypt_file", "host_version",
-    "library_name", "library_path", "package_version", "save_table", "sha1", "sha1_digest",
+    "Blowfish", "Buffer", "BufferTooSmallError", "Cipher", "CipherFailure", "ConvertError",
+    "Error", "FCreateError", "FileError", "FOpenError", "FormatError", "FormatFillError",
+    "FormatLengthError", "FormatLineHeaderError", "FormatLineSizeError", "FormatModeError",
+    "FormatReservedError", "FormatSequenceError", "FormatTooLongError", "FormatTrailingError",
+    "FormatTruncatedError", "FormatUnknownError", "FormatVersionError", "InvalidArgumentError",
+    "LibraryException", "LibraryNotFoundError", "MinSizeError", "Mode", "ModSizeError",
+    "OutOfMemoryError", "PathLike", "ReadError", "Sha1", "StreamError", "TextLike",
+    "UnknownError", "WritableBuffer", "WriteError", "algorithms_available",
+    "algorithms_guaranteed", "decrypt_file", "encrypt_file", "host_version", "library_name",
+    "library_path", "new", "package_version", "save_table", "sha1", "sha1_digest",
     "table_cell",
 ]
+
+#: As hashlib's: the one hash algorithm of the package.
+algorithms_available = frozenset({"sha1"})
+algorithms_guaranteed = frozenset({"sha1"})
 
 
 def host_version() -> int:
@@ -40,28 +54,32 @@ def host_version() -> int:
 
 def library_name() -> str:
     """The loaded library's name, "norvane40" or "norvane30"."""
-    return _lib.lib().nv_library_name().decode("ascii")
+    return str(_lib.lib().nv_library_name().decode("ascii"))
 
 
 def package_version() -> str:
     """The loaded library's package version, for instance "1.0.0"."""
-    return _lib.lib().nv_package_version().decode("ascii")
+    return str(_lib.lib().nv_package_version().decode("ascii"))
 
 
 def library_path() -> str:
     """The file (or loader name) that the library was loaded from."""
-    return _lib.library_path()
+    return str(_lib.library_path())
 
 
 def table_cell(row: int, col: int) -> int:
-    """The cell of the own cipher's static table in row and column (each 0 to 255)."""
+    """The cell of the own cipher's static table in row and column (each 0 to 255, else
+    InvalidArgumentError)."""
     value = ctypes.c_uint16()
-    if not (0 <= row <= 255 and 0 <= col <= 255):
-        raise InvalidArgumentError("Row and column must be 0 to 255", -9)
+    row = integer(row, 0, 255, "the row", InvalidArgumentError)
+    col = integer(col, 0, 255, "the column", InvalidArgumentError)
     _lib.check(_lib.lib().nv_table_cell(row, col, ctypes.byref(value)))
     return value.value
 
 
-def save_table(path: "os.PathLike[str] | str | bytes") -> None:
+def save_table(path: PathLike) -> None:
     """Writes the static table file (131088 bytes) to path."""
-    _lib.check(_lib.lib().nv_table_save(os.fsencode(path)))
+    name = path_bytes(path)
+    status = _lib.lib().nv_table_save(name)
+    if status:
+        _lib.raise_for(status, os.fsdecode(name))

@@ -3,12 +3,10 @@
 from __future__ import annotations
 
 import ctypes
-import ctypes.util
 import os
 import sys
 import threading
-from pathlib import Path
-from typing import Any, List, Optional
+from typing import Any, Dict, List, NoReturn, Optional, Tuple
 
 from ._errors import LibraryNotFoundError, error_for
 
@@ -31,6 +29,7 @@ else:
 
 c_int = ctypes.c_int
 c_size_t = ctypes.c_size_t
+c_uint64 = ctypes.c_uint64
 c_void_p = ctypes.c_void_p
 c_char_p = ctypes.c_char_p
 P = ctypes.POINTER
@@ -43,6 +42,8 @@ SET_SIZE_FN = FUNCTYPE(ctypes.c_int32, c_void_p, ctypes.c_int64)
 
 
 class StreamCallbacks(ctypes.Structure):
+    """nv_stream_callbacks."""
+
     _fields_ = [
         ("context", c_void_p),
         ("read", READ_FN),
@@ -56,8 +57,9 @@ class StreamCallbacks(ctypes.Structure):
 _H = c_void_p  # every handle
 _S = c_int  # every status
 
-# name: (result type, argument types)
-_PROTOTYPES = {
+# name: (result type, argument types) of every function of norvane_c.h that the package
+# calls; tests/python/test_declarations.py checks them against the header.
+_PROTOTYPES: Dict[str, Tuple[Any, List[Any]]] = {
     "nv_status_name": (c_char_p, [c_int]),
     "nv_last_error_code": (c_int, []),
     "nv_last_error_message": (c_char_p, []),
@@ -87,6 +89,30 @@ _PROTOTYPES = {
     "nv_cipher_decrypt_stream": (_S, [_H, P(StreamCallbacks), c_void_p, c_size_t]),
     "nv_cipher_encrypt_file": (_S, [_H, c_char_p, ctypes.c_int64, c_void_p, c_size_t]),
     "nv_cipher_decrypt_file": (_S, [_H, c_char_p, ctypes.c_int64, c_void_p, c_size_t]),
+    "nv_mode_is_chained": (c_int, [c_int]),
+    "nv_mode_name": (c_char_p, [c_int]),
+    "nv_mode_from_name": (_S, [c_char_p, P(c_int)]),
+    "nv_guess_form": (c_int, [c_void_p, c_size_t]),
+    "nv_codec_size": (_S, [c_int, c_int, c_uint64, P(c_uint64)]),
+    "nv_codec_bound": (_S, [c_int, c_int, c_size_t, P(c_size_t)]),
+    "nv_writer_create": (_S, [P(_H), c_int, c_int, c_void_p, c_void_p, c_size_t, c_uint64]),
+    "nv_writer_destroy": (_S, [_H]),
+    "nv_writer_update": (_S, [_H, c_void_p, c_size_t, c_void_p, c_size_t, P(c_size_t)]),
+    "nv_writer_finish": (_S, [_H, c_void_p, c_size_t, P(c_size_t)]),
+    "nv_reader_create": (_S, [P(_H), c_int, c_void_p, c_size_t]),
+    "nv_reader_destroy": (_S, [_H]),
+    "nv_reader_set_input_size": (_S, [_H, c_uint64]),
+    "nv_reader_update": (_S, [_H, c_void_p, c_size_t, c_void_p, c_size_t, P(c_size_t)]),
+    "nv_reader_header": (_S, [_H, P(c_int), P(c_int), P(ctypes.c_int64), P(c_int),
+                              P(c_uint64)]),
+    "nv_reader_set_iv": (_S, [_H, c_void_p]),
+    "nv_reader_set_tail": (_S, [_H, c_void_p, c_size_t]),
+    "nv_reader_finish": (_S, [_H]),
+    "nv_encrypt_stream": (_S, [P(StreamCallbacks), c_uint64, P(StreamCallbacks), c_int, c_int,
+                               c_void_p, c_void_p, c_size_t]),
+    "nv_decrypt_stream": (_S, [P(StreamCallbacks), P(StreamCallbacks), c_void_p, c_size_t]),
+    "nv_encrypt_file": (_S, [c_char_p, c_char_p, c_int, c_int, c_void_p, c_void_p, c_size_t]),
+    "nv_decrypt_file": (_S, [c_char_p, c_char_p, c_void_p, c_size_t]),
     "nv_sha1_create": (_S, [P(_H)]),
     "nv_sha1_destroy": (_S, [_H]),
     "nv_sha1_clone": (_S, [_H, P(_H)]),
@@ -114,7 +140,11 @@ _PROTOTYPES = {
 }
 
 #: The interface version this package needs at least.
-API_VERSION = 1
+API_VERSION = 2
+
+# The codec's forms and calls (NV_FORM_*, NV_CODEC_*).
+FORM_BYTES, FORM_LINE = 0, 1
+CODEC_WRITER_UPDATE, CODEC_WRITER_FINISH, CODEC_READER_UPDATE = 0, 1, 2
 
 _lock = threading.Lock()
 _library: Optional[Any] = None
@@ -144,17 +174,19 @@ def _load() -> Any:
         candidates = [named]
     else:
         library = None
-        here = Path(__file__).resolve().parent
+        here = os.path.dirname(os.path.realpath(__file__))
         for name in _BESIDE:
-            path = here / name
-            if path.exists():
-                library = _try_load(str(path), tried)
+            path = os.path.join(here, name)
+            if os.path.exists(path):
+                library = _try_load(path, tried)
                 if library is not None:
-                    candidates = [str(path)]
+                    candidates = [path]
                     break
             else:
                 tried.append(f"{path} (no such file)")
         if library is None:
+            import ctypes.util  # here only: it costs the interpreter about 2 MiB
+
             found = ctypes.util.find_library("norvane40")
             for name in ([found] if found else []) + _SYSTEM:
                 library = _try_load(name, tried)
@@ -167,7 +199,12 @@ def _load() -> Any:
             f"{ENVIRONMENT_VARIABLE} to the library file, put a copy beside the package, or "
             "install it where the system's loader looks. Tried: " + "; ".join(tried))
     for name, (restype, argtypes) in _PROTOTYPES.items():
-        function = getattr(library, name)
+        try:
+            function = getattr(library, name)
+        except AttributeError:
+            raise LibraryNotFoundError(
+                f"{candidates[0]} is not a norvane library of C interface version "
+                f"{API_VERSION} or later: it has no symbol {name}") from None
         function.restype = restype
         function.argtypes = argtypes
     if library.nv_api_version() < API_VERSION:
@@ -177,6 +214,50 @@ def _load() -> Any:
     _library_path = candidates[0]
     _library = library
     return library
+
+
+#: Calls on up to this many bytes keep the interpreter's lock: releasing and taking it again
+#: would cost more than the work (a few microseconds at most).
+QUICK_LIMIT = 4096
+
+# The functions that take the quick path, declared a second time on a loader that keeps the
+# interpreter's lock during the call (ctypes.PyDLL). On 32-bit Windows there is no such
+# loader for __stdcall functions: the quick path is then the ordinary one.
+_QUICK = ["nv_sha1_digest", "nv_blowfish_encrypt_cbc", "nv_blowfish_decrypt_cbc",
+          "nv_blowfish_encrypt_cfb8", "nv_blowfish_decrypt_cfb8",
+          "nv_blowfish_encrypt_ecb_blocks", "nv_blowfish_decrypt_ecb_blocks"]
+_quick: Optional[Any] = None
+
+
+def _load_quick(library: Any) -> Any:
+    if _STDCALL:
+        return library
+    quick = ctypes.PyDLL(library._name)
+    for name in _QUICK:
+        restype, argtypes = _PROTOTYPES[name]
+        function = getattr(quick, name)
+        function.restype = restype
+        function.argtypes = argtypes
+    return quick
+
+
+def for_size(size: int) -> Any:
+    """The library for a call on size bytes: the one that keeps the interpreter's lock for
+    small sizes (only the functions of _QUICK), the ordinary one otherwise."""
+    if size > QUICK_LIMIT:
+        return lib()
+    quick = _quick
+    if quick is None:
+        library = lib()
+        with _lock:
+            quick = _quick if _quick is not None else _set_quick(_load_quick(library))
+    return quick
+
+
+def _set_quick(quick: Any) -> Any:
+    global _quick
+    _quick = quick
+    return quick
 
 
 def lib() -> Any:
@@ -195,14 +276,14 @@ def library_path() -> str:
     return _library_path
 
 
-def raise_for(status: int) -> None:
-    """Raises the exception of a failed call's kind with this thread's last message."""
-    if status == 0:
-        return
+def raise_for(status: int, filename: Optional[str] = None) -> NoReturn:
+    """Raises the exception of a failed call's kind with this thread's last message (for a
+    file operation, with the file's name)."""
     message = lib().nv_last_error_message()
-    raise error_for(status, message.decode("utf-8", "replace") if message else "")
+    raise error_for(status, message.decode("utf-8", "replace") if message else "", filename)
 
 
 def check(status: int) -> None:
+    """Raises the exception of status unless it is NV_OK."""
     if status != 0:
         raise_for(status)

@@ -6,14 +6,16 @@ from __future__ import annotations
 import ctypes
 import enum
 import os
-from typing import IO, Any, Optional, Union
+import threading
+from typing import IO, Any, Callable, Generic, Optional, TypeVar, Union, overload
 
 from . import _lib
-from ._buffers import BytesLike, TextLike, readable, wipe, writable
+from ._buffers import INT32_MAX, INT64_MAX, INT64_MIN, Buffer, PathLike, TextLike, \
+    WritableBuffer, integer, path_bytes, readable, wipe, work_copy, writable
 from ._errors import Error, InvalidArgumentError
 from ._handle import OwnedHandle
 
-PathLike = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
+INT_MIN, INT_MAX = -(1 << 31), INT32_MAX
 
 
 class Mode(enum.IntEnum):
@@ -26,30 +28,34 @@ class Mode(enum.IntEnum):
 
 
 def _mode_of(mode: Union[Mode, int, str]) -> int:
+    """A mode as the int the C interface takes: a Mode, an int that fits a C int, or a name
+    in any case ("cbc"). Whether the library knows it, the library says."""
     if isinstance(mode, str):
-        try:
-            return int(Mode[mode.upper()])
-        except KeyError:
-            raise InvalidArgumentError(f"unknown cipher mode {mode!r}", -9) from None
-    return int(mode)
-
-
-def _path(path: PathLike) -> bytes:
-    return os.fsencode(path)
+        value = ctypes.c_int()
+        name = mode.lower().encode("utf-8", "replace")
+        if b"\0" in name:
+            raise InvalidArgumentError(f"unknown cipher mode {mode!r}")
+        _lib.check(_lib.lib().nv_mode_from_name(name, ctypes.byref(value)))
+        return value.value
+    return integer(mode, INT_MIN, INT_MAX, "the mode", InvalidArgumentError)
 
 
 class _StreamAdapter:
     """The C callbacks over a Python object with read_into/write/seek/size/set_size methods.
-    An exception in a callback is kept and raised again after the call."""
+    An exception in a callback is kept and raised again after the call; so is a result that
+    does not fit the callback's C type (it would be cut short silently)."""
 
     def __init__(self, target: Any) -> None:
         self.target = target
         self.error: Optional[BaseException] = None
 
+        def fit(value: Any, low: int, high: int, what: str) -> int:
+            return integer(value, low, high, f"the result of the stream's {what}")
+
         def read(_context: Any, buffer: int, count: int) -> int:
             try:
                 view = memoryview((ctypes.c_char * count).from_address(buffer)).cast("B")
-                return int(target.read_into(view))
+                return fit(target.read_into(view), 0, count, "read")
             except BaseException as error:  # noqa: B902 - handed back after the call
                 self.error = error
                 return -1
@@ -57,21 +63,21 @@ class _StreamAdapter:
         def write(_context: Any, buffer: int, count: int) -> int:
             try:
                 view = memoryview((ctypes.c_char * count).from_address(buffer)).cast("B")
-                return int(target.write(view))
+                return fit(target.write(view), 0, count, "write")
             except BaseException as error:
                 self.error = error
                 return -1
 
         def seek(_context: Any, offset: int, origin: int) -> int:
             try:
-                return int(target.seek(offset, origin))
+                return fit(target.seek(offset, origin), 0, INT64_MAX, "seek")
             except BaseException as error:
                 self.error = error
                 return -1
 
         def size(_context: Any) -> int:
             try:
-                return int(target.size())
+                return fit(target.size(), 0, INT64_MAX, "size")
             except BaseException as error:
                 self.error = error
                 return -1
@@ -89,6 +95,7 @@ class _StreamAdapter:
             _lib.SIZE_FN(size), _lib.SET_SIZE_FN(set_size))
 
     def finish(self, status: int) -> None:
+        """Raises what a callback raised, else the status's error."""
         if self.error is not None:
             error, self.error = self.error, None
             raise error
@@ -121,10 +128,35 @@ class _FileObjectStream:
         self.file.truncate(size)
 
 
+_Get = TypeVar("_Get")
+_Set = TypeVar("_Set")
+
+
+class _Property(Generic[_Get, _Set]):
+    """A property whose setter takes more types than its getter gives (mode is read as a
+    Mode and may be set by name), in a form that type checkers follow."""
+
+    def __init__(self, get: Callable[[Any], _Get], set: Callable[[Any, _Set], None],
+                 doc: str) -> None:
+        self._get, self._set, self.__doc__ = get, set, doc
+
+    @overload
+    def __get__(self, obj: None, owner: Any) -> _Property[_Get, _Set]: ...
+
+    @overload
+    def __get__(self, obj: object, owner: Any) -> _Get: ...
+
+    def __get__(self, obj: Optional[object], owner: Any) -> Any:
+        return self if obj is None else self._get(obj)
+
+    def __set__(self, obj: object, value: _Set) -> None:
+        self._set(obj, value)
+
+
 class Cipher(OwnedHandle):
     """The own cipher's front end (TZavidizCipher). The key (6 to 48 bytes; str is encoded as
-    UTF-8) is given with every call, as the library takes it. An object serves one thread at
-    a time.
+    UTF-8) is given with every call, as the library takes it. An object may be shared by
+    threads (each call holds its lock); it cannot be copied or pickled.
 
     >>> c = Cipher(Mode.CBC, iv=bytes(range(1, 9)))
     >>> line = c.encrypt_string("attack at dawn", "secret-key")
@@ -135,74 +167,93 @@ class Cipher(OwnedHandle):
     _destroy = "nv_cipher_destroy"
 
     def __init__(self, mode: Union[Mode, int, str] = Mode.ECB,
-                 iv: Optional[BytesLike] = None) -> None:
-        self._handle = ctypes.c_void_p()
-        _lib.check(_lib.lib().nv_cipher_create(ctypes.byref(self._handle)))
-        self.mode = mode  # type: ignore[assignment]
+                 iv: Optional[Buffer] = None) -> None:
+        # Re-entrant, so that a stream callback calling this object is refused, not deadlocked.
+        self._lock = threading.RLock()
+        self._streaming = False
+        mode_value = _mode_of(mode)
+        self._open("nv_cipher_create")
+        self.mode = mode_value
         if iv is not None:
-            self.iv = iv  # type: ignore[assignment]
+            self.iv = iv
 
-    def _h(self) -> ctypes.c_void_p:
-        if not self._handle:
-            raise Error("the cipher is closed")
-        return self._handle
+    def _call(self, function: Callable[..., int], *args: Any) -> None:
+        """function(handle, *args) under the lock; raises its status's error."""
+        with self._lock:
+            _lib.check(function(self._h(), *args))
 
-    @property
-    def mode(self) -> Mode:
-        """The mode of the next operation; decrypt_string and decrypt_text set it from the line
-        (a value outside the four modes is reported as an int)."""
+    def _h(self) -> int:
+        """The handle (lock held): closed, or busy in a stream call on this thread, raise."""
+        if self._streaming:
+            raise Error("the cipher is in a stream call: its callbacks may not use it")
+        return self._live()
+
+    def close(self) -> None:
+        """Frees the library's object, wiping its state; later calls raise
+        InvalidArgumentError."""
+        with self._lock:
+            if self._streaming:
+                self._h()  # raises: refused inside a stream call
+            super().close()
+
+    def _get_mode(self) -> Mode:
         value = ctypes.c_int()
-        _lib.check(_lib.lib().nv_cipher_get_mode(self._h(), ctypes.byref(value)))
+        self._call(_lib.lib().nv_cipher_get_mode, ctypes.byref(value))
         try:
             return Mode(value.value)
         except ValueError:
             return value.value  # type: ignore[return-value]
 
-    @mode.setter
-    def mode(self, mode: Union[Mode, int, str]) -> None:
-        _lib.check(_lib.lib().nv_cipher_set_mode(self._h(), _mode_of(mode)))
+    def _set_mode(self, mode: Union[Mode, int, str]) -> None:
+        self._call(_lib.lib().nv_cipher_set_mode, _mode_of(mode))
 
-    @property
-    def iv(self) -> bytes:
-        """The 8-byte IV for enciphering in CBC, CFB and OFB; all zero means "not set"."""
+    def _get_iv(self) -> bytes:
         out = ctypes.create_string_buffer(8)
-        _lib.check(_lib.lib().nv_cipher_get_iv(self._h(), out))
+        self._call(_lib.lib().nv_cipher_get_iv, out)
         return out.raw
 
-    @iv.setter
-    def iv(self, iv: BytesLike) -> None:
+    def _set_iv(self, iv: Buffer) -> None:
         data, size = readable(iv)
         if size != 8:
-            raise InvalidArgumentError("the IV must be 8 bytes", -9)
-        _lib.check(_lib.lib().nv_cipher_set_iv(self._h(), data))
+            raise InvalidArgumentError("the IV must be 8 bytes")
+        self._call(_lib.lib().nv_cipher_set_iv, data)
+
+    mode = _Property[Mode, Union[Mode, int, str]](
+        _get_mode, _set_mode,
+        """The mode of the next operation (set as a Mode, an int or a name such as "cbc");
+        decrypt_string and decrypt_text set it from the line (a value outside the four modes
+        is reported as an int).""")
+    iv = _Property[bytes, Buffer](
+        _get_iv, _set_iv,
+        """The 8-byte IV for enciphering in CBC, CFB and OFB; all zero means "not set".""")
 
     # -- buffers ------------------------------------------------------------------------------
 
-    def encrypt_buffer(self, buffer: Any, key: TextLike) -> None:
-        """Enciphers a writable buffer (bytearray, memoryview, ...) in place, without a copy.
-        Its size must be a multiple of 8 and at least 8; in a chained mode its last 8 bytes
-        are a slot that receives the IV."""
+    def encrypt_buffer(self, buffer: WritableBuffer, key: TextLike) -> None:
+        """Enciphers a writable buffer (bytearray, memoryview, array, mmap...) in place,
+        without a copy. Its size must be a multiple of 8 and at least 8; in a chained mode its
+        last 8 bytes are a slot that receives the IV."""
         data, size = writable(buffer)
         self._buffer(_lib.lib().nv_cipher_encrypt_buffer, data, size, key)
 
-    def decrypt_buffer(self, buffer: Any, key: TextLike) -> None:
+    def decrypt_buffer(self, buffer: WritableBuffer, key: TextLike) -> None:
         """Deciphers a writable buffer in place; in a chained mode the IV is taken from its
         last 8 bytes, which stay."""
         data, size = writable(buffer)
         self._buffer(_lib.lib().nv_cipher_decrypt_buffer, data, size, key)
 
-    def encrypt(self, data: BytesLike, key: TextLike) -> bytes:
+    def encrypt(self, data: Buffer, key: TextLike) -> bytes:
         """encrypt_buffer on a copy of data; returns the result."""
-        work = bytearray(data)
+        work = work_copy(data)
         try:
             self.encrypt_buffer(work, key)
             return bytes(work)
         finally:
             wipe(work)
 
-    def decrypt(self, data: BytesLike, key: TextLike) -> bytes:
+    def decrypt(self, data: Buffer, key: TextLike) -> bytes:
         """decrypt_buffer on a copy of data; returns the result."""
-        work = bytearray(data)
+        work = work_copy(data)
         try:
             self.decrypt_buffer(work, key)
             return bytes(work)
@@ -210,10 +261,10 @@ class Cipher(OwnedHandle):
             wipe(work)
 
     def _buffer(self, function: Any, data: Any, size: int, key: TextLike) -> None:
-        if size > 0x7FFFFFFF:
-            raise InvalidArgumentError("a buffer of the cipher holds at most 2**31 - 1 bytes", -9)
-        key_data, key_size = readable(key)
-        _lib.check(function(self._h(), data, size, key_data, key_size))
+        if size > INT32_MAX:
+            raise InvalidArgumentError("a buffer of the cipher holds at most 2**31 - 1 bytes")
+        key_data, key_size = readable(key, text=True)
+        self._call(function, data, size, key_data, key_size)
 
     # -- the printable string format -----------------------------------------------------------
 
@@ -221,15 +272,17 @@ class Cipher(OwnedHandle):
         """The printable line of text (str is encoded as UTF-8) in the current mode; "" for an
         empty text."""
         library = _lib.lib()
-        text_data, text_size = readable(text)
-        key_data, key_size = readable(key)
+        text_data, text_size = readable(text, text=True)
+        key_data, key_size = readable(key, text=True)
         need = ctypes.c_size_t()
-        _lib.check(library.nv_cipher_string_size(self._h(), text_size, ctypes.byref(need)))
-        out = ctypes.create_string_buffer(max(need.value, 1))
         length = ctypes.c_size_t()
-        _lib.check(library.nv_cipher_encrypt_string(self._h(), text_data, text_size, key_data,
-                                                    key_size, out, need.value,
-                                                    ctypes.byref(length)))
+        with self._lock:
+            handle = self._h()
+            _lib.check(library.nv_cipher_string_size(handle, text_size, ctypes.byref(need)))
+            out = ctypes.create_string_buffer(max(need.value, 1))
+            _lib.check(library.nv_cipher_encrypt_string(handle, text_data, text_size, key_data,
+                                                        key_size, out, need.value,
+                                                        ctypes.byref(length)))
         return out.raw[:length.value].decode("ascii")
 
     def decrypt_string(self, line: TextLike, key: TextLike, filter: bool = False) -> bytes:
@@ -239,18 +292,51 @@ class Cipher(OwnedHandle):
         return self._line(_lib.lib().nv_cipher_decrypt_string, line, key, filter)
 
     def decrypt_text(self, line: TextLike, key: TextLike, filter: bool = False) -> bytes:
-        """Exactly the text that encrypt_string was given (as bytes)."""
-        return self._line(_lib.lib().nv_cipher_decrypt_text, line, key, filter)
+        """Exactly the text that encrypt_string was given (as bytes), read by the library's
+        codec with every check of the format, as the C interface and `norvane decrypt` read a
+        whole input (the same verdicts and messages): the form is guessed from the first
+        bytes (a byte form is read too), blanks before a line are skipped, and so is every
+        character outside the line's alphabet after its header; filter therefore changes
+        nothing (it stays for callers of decrypt_string's signature). The empty line (or
+        blanks) is the empty text. Sets mode from the input."""
+        line_data, line_size = readable(line, text=True)
+        key_data, key_size = readable(key, text=True)
+        library = _lib.lib()
+        first = bytes(memoryview(line_data)[:64]) if line_size else b""
+        form = library.nv_guess_form(first, len(first))
+        if form < 0:
+            _lib.raise_for(form)
+        bound = ctypes.c_size_t()
+        _lib.check(library.nv_codec_bound(form, _lib.CODEC_READER_UPDATE, line_size,
+                                          ctypes.byref(bound)))
+        reader = ctypes.c_void_p()
+        _lib.check(library.nv_reader_create(ctypes.byref(reader), form, key_data, key_size))
+        out = ctypes.create_string_buffer(max(bound.value, 1))
+        length = ctypes.c_size_t()
+        ready, mode = ctypes.c_int(), ctypes.c_int()
+        try:
+            _lib.check(library.nv_reader_set_tail(reader, line_data, line_size))
+            _lib.check(library.nv_reader_update(reader, line_data, line_size, out, bound.value,
+                                                ctypes.byref(length)))
+            _lib.check(library.nv_reader_finish(reader))
+            _lib.check(library.nv_reader_header(reader, ctypes.byref(ready),
+                                                ctypes.byref(mode), None, None, None))
+            if ready.value:
+                self._call(library.nv_cipher_set_mode, mode.value)
+            return out.raw[:length.value]
+        finally:
+            library.nv_reader_destroy(reader)
+            wipe(out)
 
     def _line(self, function: Any, line: TextLike, key: TextLike, filter: bool) -> bytes:
-        line_data, line_size = readable(line)
-        key_data, key_size = readable(key)
+        line_data, line_size = readable(line, text=True)
+        key_data, key_size = readable(key, text=True)
         # The output is never longer than the line.
         out = ctypes.create_string_buffer(max(line_size, 1))
         length = ctypes.c_size_t()
         try:
-            _lib.check(function(self._h(), line_data, line_size, key_data, key_size,
-                                1 if filter else 0, out, line_size, ctypes.byref(length)))
+            self._call(function, line_data, line_size, key_data, key_size, 1 if filter else 0,
+                       out, line_size, ctypes.byref(length))
             return out.raw[:length.value]
         finally:
             wipe(out)
@@ -269,19 +355,30 @@ class Cipher(OwnedHandle):
 
     def _stream(self, function: Any, target: Any, key: TextLike) -> None:
         adapter = _StreamAdapter(target)
-        key_data, key_size = readable(key)
-        status = function(self._h(), ctypes.byref(adapter.callbacks), key_data, key_size)
+        key_data, key_size = readable(key, text=True)
+        with self._lock:
+            handle = self._h()
+            self._streaming = True
+            try:
+                status = function(handle, ctypes.byref(adapter.callbacks), key_data, key_size)
+            finally:
+                self._streaming = False
         adapter.finish(status)
 
     def encrypt_file(self, path: PathLike, key: TextLike, position: int = 0) -> None:
         """Enciphers the named file in place from byte position on (the library's own file
         stream). Not atomic: for a new file in the byte form use norvane.encrypt_file."""
-        key_data, key_size = readable(key)
-        _lib.check(_lib.lib().nv_cipher_encrypt_file(self._h(), _path(path), position,
-                                                     key_data, key_size))
+        self._file(_lib.lib().nv_cipher_encrypt_file, path, key, position)
 
     def decrypt_file(self, path: PathLike, key: TextLike, position: int = 0) -> None:
         """Deciphers the named file in place from byte position on."""
-        key_data, key_size = readable(key)
-        _lib.check(_lib.lib().nv_cipher_decrypt_file(self._h(), _path(path), position,
-                                                     key_data, key_size))
+        self._file(_lib.lib().nv_cipher_decrypt_file, path, key, position)
+
+    def _file(self, function: Any, path: PathLike, key: TextLike, position: int) -> None:
+        name = path_bytes(path)
+        at = integer(position, INT64_MIN, INT64_MAX, "the position", InvalidArgumentError)
+        key_data, key_size = readable(key, text=True)
+        with self._lock:
+            status = function(self._h(), name, at, key_data, key_size)
+        if status:
+            _lib.raise_for(status, os.fsdecode(name))

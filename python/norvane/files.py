@@ -1,143 +1,52 @@
-"""Whole files in the byte form of `norvane encrypt` (docs/norvane.md): a 12-byte header
-(format version 1, the text's length, the mode, three zero bytes), the text filled with zero
-bytes to whole blocks and enciphered, and in the chained modes the IV in clear behind it.
+"""Whole files in the byte form of `norvane encrypt`, through the library's codec (the
+format itself is the library's: docs/file-formats.md).
 
-Both helpers stream through the library's stream operation in fixed memory (a window of
-64 KiB in the library), write the target all or nothing (a temporary file beside it, renamed
-over it only on success), and never write the plain text of an encryption to disk."""
+Both helpers work in fixed memory, write the target all or nothing (a temporary file beside
+it, renamed over it only on success) and never write the plain text of an encryption to
+disk. decrypt_file also reads a file that holds a printable line (`norvane encrypt
+--armor`)."""
 
 from __future__ import annotations
 
 import ctypes
 import os
-import struct
-import tempfile
-from typing import BinaryIO, Optional, Union
+import stat
+from typing import Any, BinaryIO, Callable, Optional, Union
 
-from ._buffers import BytesLike, TextLike, readable
-from ._errors import FormatError, InvalidArgumentError
-from .cipher import Cipher, Mode, PathLike, _mode_of, _StreamAdapter
 from . import _lib
+from ._buffers import Buffer, PathLike, TextLike, path_bytes, readable, wipe
+from ._errors import InvalidArgumentError
+from .blowfish import Blowfish
+from .cipher import Mode, _mode_of, _StreamAdapter
 
-HEADER_SIZE = 12
-#: The largest text that the byte form holds (its length field is signed 32-bit).
-MAX_TEXT_SIZE = 0x7FFFFFFF
-
-
-def _padded(length: int) -> int:
-    return (length + 7) // 8 * 8
-
-
-def _header(length: int, mode: int) -> bytes:
-    return struct.pack("<iiB3x", 1, length, mode)
+#: What a source that cannot seek (a pipe) is read in: the spool's piece.
+_PIECE = 1 << 16
 
 
-class _PassStream:
-    """A stream of end bytes whose position moves without touching a file."""
-
-    pos = 0
-    end = 0
-
-    def seek(self, offset: int, origin: int) -> int:
-        base = (0, self.pos, self.end)[origin]
-        self.pos = base + offset
-        return self.pos
-
-    def size(self) -> int:
-        return self.end
+def _is_chained(mode: int) -> bool:
+    """Whether the library stores an IV behind the data in mode; InvalidArgumentError for a
+    mode the library does not know."""
+    answer = _lib.lib().nv_mode_is_chained(mode)
+    if answer < 0:
+        _lib.raise_for(answer)
+    return bool(answer)
 
 
-class _EncryptPass(_PassStream):
-    """The stream that enciphering sees: the header, then the source file's bytes filled with
-    zeros to whole blocks. Reads come from the source, writes go to the target at the same
-    position, so no plain text is written."""
-
-    def __init__(self, source: BinaryIO, target: BinaryIO, length: int) -> None:
-        self.source, self.target, self.length = source, target, length
-        self.end = HEADER_SIZE + _padded(length)
-        self.pos = HEADER_SIZE
-
-    def read_into(self, view: memoryview) -> int:
-        offset = self.pos - HEADER_SIZE
-        if offset < 0:
-            raise OSError("read inside the header")
-        count = min(len(view), self.end - self.pos)
-        got = 0
-        if offset < self.length:
-            self.source.seek(offset)
-            want = min(count, self.length - offset)
-            while got < want:
-                n = self.source.readinto(view[got:want])  # type: ignore[attr-defined]
-                if not n:
-                    raise OSError("the source file became shorter while it was read")
-                got += n
-        view[got:count] = bytes(count - got)  # the zeros that fill the last block
-        self.pos += count
-        return count
-
-    def write(self, view: memoryview) -> int:
-        self.target.seek(self.pos)
-        self.target.write(view)
-        self.pos += len(view)
-        self.end = max(self.end, self.pos)
-        return len(view)
-
-    def set_size(self, size: int) -> None:
-        raise OSError("enciphering does not resize")
-
-
-class _DecryptPass(_PassStream):
-    """The stream that deciphering sees: the source file in the byte form. The deciphered
-    text goes to the target without the header; the fill bytes are checked, not written."""
-
-    def __init__(self, source: BinaryIO, target: BinaryIO, length: int, size: int) -> None:
-        self.source, self.target, self.length = source, target, length
-        self.end = size
-        self.pos = HEADER_SIZE
-        self.fill_ok = True
-
-    def read_into(self, view: memoryview) -> int:
-        self.source.seek(self.pos)
-        got = 0
-        count = min(len(view), max(self.end - self.pos, 0))
-        while got < count:
-            n = self.source.readinto(view[got:count])  # type: ignore[attr-defined]
-            if not n:
-                break
-            got += n
-        self.pos += got
-        return got
-
-    def write(self, view: memoryview) -> int:
-        offset = self.pos - HEADER_SIZE
-        keep = max(0, min(len(view), self.length - offset))
-        if keep:
-            self.target.seek(offset)
-            self.target.write(view[:keep])
-        fill_end = min(len(view), _padded(self.length) - offset)
-        if fill_end > keep and any(view[keep:fill_end]):
-            self.fill_ok = False
-        self.pos += len(view)
-        return len(view)
-
-    def set_size(self, size: int) -> None:
-        self.end = size  # the IV cut off behind the data
-        self.pos = min(self.pos, size)
-
-
-def _replace_atomically(target: PathLike, write: "callable") -> None:  # type: ignore[valid-type]
-    """Runs write(file) on a temporary file beside target and renames it over target only
-    when write returned; on any failure the temporary file is removed."""
-    target_path = os.fspath(target)
+def _replace_atomically(target: bytes, write: Callable[[bytes], None]) -> None:
+    """Runs write(name) on a new temporary file beside target and renames it over target only
+    when write returned; on any failure the temporary file is removed. An existing target
+    keeps its permissions; a new one gets those of open() under the umask."""
+    target_path = os.fsdecode(target)
     folder = os.path.dirname(os.path.abspath(target_path))
-    name = os.path.basename(target_path)
-    prefix = "." + (name if isinstance(name, str) else os.fsdecode(name)) + ".norvane-"
+    prefix = "." + os.path.basename(target_path) + ".norvane-"
+    import tempfile  # here only, as the interpreter's memory goes: few callers need it
+
     handle, temporary = tempfile.mkstemp(prefix=prefix, dir=folder)
     try:
-        with os.fdopen(handle, "w+b") as file:
-            write(file)
-            file.flush()
-            os.fsync(file.fileno())
+        os.close(handle)
+        write(os.fsencode(temporary))
+        with open(temporary, "rb") as written:
+            os.fsync(written.fileno())
         try:
             mode = os.stat(target_path).st_mode & 0o7777
         except FileNotFoundError:
@@ -154,81 +63,169 @@ def _replace_atomically(target: PathLike, write: "callable") -> None:  # type: i
         raise
 
 
-def _run(function_name: str, cipher: Cipher, adapter: _StreamAdapter, key: TextLike) -> None:
-    key_data, key_size = readable(key)
-    function = getattr(_lib.lib(), function_name)
-    status = function(cipher._h(), ctypes.byref(adapter.callbacks), key_data, key_size)
-    adapter.finish(status)
+def _check_file(status: int, source: bytes) -> None:
+    if status:
+        _lib.raise_for(status, os.fsdecode(source))
+
+
+class _Spool:
+    """The text of a source that cannot seek, kept on disk under a throwaway Blowfish key
+    (random, held in memory only) so that the codec can be told the text's length before it
+    reads it, with neither the plain text on disk nor the whole text in memory. Read back in
+    the pieces it was written in, since a CBC chain is cut at the same places both ways."""
+
+    def __init__(self, source: Any, folder: str) -> None:
+        import tempfile
+
+        self.file: Any = tempfile.TemporaryFile(dir=folder)
+        self.cipher = Blowfish(os.urandom(16), os.urandom(8))
+        self.length = 0
+        piece = bytearray(_PIECE)
+        view = memoryview(piece)
+        try:
+            while True:
+                got = 0
+                while got < _PIECE:
+                    count = source.readinto(view[got:])
+                    if not count:
+                        break
+                    got += count
+                if got == 0:
+                    break
+                self.cipher.encrypt_cbc(view[:got], out=view[:got])
+                self.file.write(view[:got])
+                self.length += got
+                if got < _PIECE:
+                    break
+        finally:
+            wipe(piece)
+        self.file.seek(0)
+        self.cipher.reset()
+        self.piece = bytearray(_PIECE)
+        self.held = memoryview(self.piece)[:0]  # deciphered bytes not yet handed out
+        self.pos = 0
+
+    def read_into(self, view: memoryview) -> int:
+        if not self.held:
+            got = self.file.readinto(self.piece)
+            if not got:
+                return 0
+            self.held = memoryview(self.piece)[:got]
+            self.cipher.decrypt_cbc(self.held, out=self.held)
+        count = min(len(view), len(self.held))
+        view[:count] = self.held[:count]
+        self.held = self.held[count:]
+        self.pos += count
+        return count
+
+    def write(self, view: memoryview) -> int:
+        raise OSError("the spool is read only")
+
+    def seek(self, offset: int, origin: int) -> int:
+        if (offset, origin) != (0, os.SEEK_CUR):
+            raise OSError("the spool does not seek")
+        return self.pos
+
+    def size(self) -> int:
+        return self.length
+
+    def set_size(self, size: int) -> None:
+        raise OSError("the spool is read only")
+
+    def close(self) -> None:
+        wipe(self.piece)
+        self.cipher.close()
+        self.file.close()
+
+
+class _FileSink:
+    """The target of the codec's output: a file written from its start."""
+
+    def __init__(self, file: BinaryIO) -> None:
+        self.file = file
+
+    def read_into(self, view: memoryview) -> int:
+        raise OSError("the target is written only")
+
+    def write(self, view: memoryview) -> int:
+        return self.file.write(view)
+
+    def seek(self, offset: int, origin: int) -> int:
+        return self.file.seek(offset, origin)
+
+    def size(self) -> int:
+        return os.fstat(self.file.fileno()).st_size
+
+    def set_size(self, size: int) -> None:
+        self.file.truncate(size)
 
 
 def encrypt_file(source: PathLike, target: PathLike, key: TextLike,
                  mode: Union[Mode, int, str] = Mode.CBC,
-                 iv: Optional[BytesLike] = None) -> None:
+                 iv: Optional[Buffer] = None) -> None:
     """Enciphers the file source into target in the byte form, as `norvane encrypt` does.
     Without iv a chained mode draws a fresh one from os.urandom (never all zero); give iv only
-    to reproduce a known output. ECB uses none. target may be source (replaced atomically)."""
+    to reproduce a known output. ECB uses none. target may be source (replaced atomically).
+    source may be a pipe or another file that cannot seek (its text is then spooled beside
+    the target, enciphered under a throwaway key, to learn its length first)."""
+    source_name, target_name = path_bytes(source), path_bytes(target)
     mode_value = _mode_of(mode)
-    if mode_value not in (0, 1, 2, 3):
-        raise InvalidArgumentError(f"unknown cipher mode {mode!r}", -9)
-    if mode_value != Mode.ECB and iv is None:
-        iv = bytes(8)
-        while not any(iv):
-            iv = os.urandom(8)
-    with open(source, "rb") as input_file:
-        length = os.fstat(input_file.fileno()).st_size
-        if length > MAX_TEXT_SIZE:
-            raise InvalidArgumentError(
-                f"a file of {length} bytes is too long for the byte form (at most "
-                f"{MAX_TEXT_SIZE})", -9)
-        with Cipher(mode_value, iv) as cipher:
-            readable(key)  # a key of the wrong type fails before any file is created
+    chained = _is_chained(mode_value)
+    key_data, key_size = readable(key, text=True)
+    iv_data: Optional[bytes] = None
+    if chained:
+        if iv is None:
+            iv_data = bytes(8)
+            while not any(iv_data):
+                iv_data = os.urandom(8)
+        else:
+            pointer, size = readable(iv)
+            if size != 8:
+                raise InvalidArgumentError("the IV must be 8 bytes")
+            iv_data = bytes(pointer)
+    library = _lib.lib()
+    if stat.S_ISREG(os.stat(source_name).st_mode):
+        def write(temporary: bytes) -> None:
+            _check_file(library.nv_encrypt_file(source_name, temporary, _lib.FORM_BYTES,
+                                                mode_value, iv_data, key_data, key_size),
+                        source_name)
 
-            def write(output: BinaryIO) -> None:
-                output.write(_header(length, mode_value))
-                if length == 0:
-                    return  # the header alone
-                adapter = _StreamAdapter(_EncryptPass(input_file, output, length))
-                _run("nv_cipher_encrypt_stream", cipher, adapter, key)
+        _replace_atomically(target_name, write)
+        return
+    folder = os.path.dirname(os.path.abspath(os.fsdecode(target_name)))
+    with open(source_name, "rb") as input_file:
+        spool = _Spool(input_file, folder)
+    try:
+        def write_spooled(temporary: bytes) -> None:
+            with open(temporary, "r+b") as output:
+                reader = _StreamAdapter(spool)
+                writer = _StreamAdapter(_FileSink(output))
+                status = library.nv_encrypt_stream(
+                    ctypes.byref(reader.callbacks), spool.length,
+                    ctypes.byref(writer.callbacks), _lib.FORM_BYTES, mode_value, iv_data,
+                    key_data, key_size)
+                reader.finish(0)
+                writer.finish(status)
 
-            _replace_atomically(target, write)
+        _replace_atomically(target_name, write_spooled)
+    finally:
+        spool.close()
 
 
 def decrypt_file(source: PathLike, target: PathLike, key: TextLike) -> None:
-    """Restores the file that encrypt_file (or `norvane encrypt`) enciphered, byte for byte.
-    Raises FormatError for a file that is not in the byte form, has not the size its header
-    announces, or whose fill bytes do not decipher to zero (a wrong key or changed data); the
-    target is then left as it was. Without fill bytes (a length that is a multiple of 8) a
-    wrong key cannot be told: the format carries no integrity check."""
-    with open(source, "rb") as input_file:
-        size = os.fstat(input_file.fileno()).st_size
-        header = input_file.read(HEADER_SIZE)
-        if len(header) < HEADER_SIZE:
-            raise FormatError("not a norvane file: shorter than its 12-byte header")
-        version, length, mode = struct.unpack("<iiB3x", header)
-        if version != 1:
-            raise FormatError(f"not a norvane file: format version {version}")
-        if mode not in (0, 1, 2, 3):
-            raise FormatError(f"damaged norvane file: unknown mode {mode}")
-        if length < 0:
-            raise FormatError("damaged norvane file: negative length")
-        expected = HEADER_SIZE
-        if length:
-            expected += _padded(length) + (0 if mode == Mode.ECB else 8)
-        if size != expected:
-            raise FormatError(
-                f"truncated or damaged norvane file: {size} bytes where the header announces "
-                f"{expected}")
-        with Cipher(mode) as cipher:
-            readable(key)
+    """Restores the file that encrypt_file (or `norvane encrypt`, also with --armor) wrote,
+    byte for byte. A file that is not in either form, damaged or truncated, or whose fill
+    does not decipher to zero (a wrong key or changed data) raises the FormatError of that
+    check with the library's message; the target is then left as it was. Without fill bytes
+    (a length that is a multiple of 8) a wrong key cannot be told: the format carries no
+    integrity check."""
+    source_name, target_name = path_bytes(source), path_bytes(target)
+    key_data, key_size = readable(key, text=True)
+    os.stat(source_name)  # a missing source: FileNotFoundError, as open() raises it
+    library = _lib.lib()
 
-            def write(output: BinaryIO) -> None:
-                if length == 0:
-                    return
-                stream = _DecryptPass(input_file, output, length, size)
-                _run("nv_cipher_decrypt_stream", cipher, _StreamAdapter(stream), key)
-                if not stream.fill_ok:
-                    raise FormatError("wrong key or damaged data: the fill bytes of the last "
-                                      "block did not decipher to zero")
-                output.truncate(length)
+    def write(temporary: bytes) -> None:
+        _check_file(library.nv_decrypt_file(source_name, temporary, key_data, key_size),
+                    source_name)
 
-            _replace_atomically(target, write)
+    _replace_atomically(target_name, write)

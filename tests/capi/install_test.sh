@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the package into a temporary prefix, then builds and runs the C example against it
 # (find_package with norvane40 and norvane30, and pkg-config), and installs the Python
-# package three ways: what cmake --install put there, pip from the sources, and a wheel that
-# bundles the library (python/make_wheel.sh).
+# package three ways: what cmake --install put there, and the two install blocks of
+# docs/python.md as they stand (a venv with the package alone, a wheel that bundles the
+# library through python/make_wheel.sh).
 # Usage: install_test.sh BUILD_DIR SOURCE_DIR WORK_DIR CMAKE CC GENERATOR LDFLAGS [PYTHON]
 set -euo pipefail
 build=$1 source=$2 work=$3 cmake=$4 cc=$5 generator=$6 ldflags=${7:-} python=${8:-}
@@ -58,25 +59,42 @@ env -u NORVANE_LIBRARY PYTHONPATH="$site" "$python" -c "$probe" >"$work/py-insta
 grep -q "$site/norvane/libnorvane40.so" "$work/py-installed.txt" ||
   fail "the installed Python package loaded $(cat "$work/py-installed.txt")"
 
-# pip from a copy of the sources (pip builds inside the folder it is given), offline, then
-# NORVANE_LIBRARY names the library.
-mkdir -p "$work/python-src"
-cp -r "$source/python/pyproject.toml" "$source/python/setup.py" "$source/python/README.md" \
-  "$source/python/norvane" "$work/python-src/"
-"$python" -m pip install --quiet --no-build-isolation --no-deps --no-index --target "$work/pip" \
-  "$work/python-src" >"$work/pip.log" 2>&1 || { cat "$work/pip.log"; fail "pip install ./python"; }
-[ -f "$work/pip/norvane/py.typed" ] || fail "py.typed not installed by pip"
-NORVANE_LIBRARY=$libdir/libnorvane40.so PYTHONPATH="$work/pip" "$python" -c "$probe" \
-  >/dev/null || fail "pip-installed package with NORVANE_LIBRARY"
+# The blocks of docs/python.md's "Installing" as a user runs them: each in a fresh folder
+# beside a copy of python/ and the built library where the doc names it, with the chosen
+# interpreter as python3, offline.
+blocks=$work/doc-blocks
+mkdir -p "$blocks"
+"$python" - "$source/docs/python.md" "$blocks" <<'PY'
+import re, sys
+doc = open(sys.argv[1]).read()
+section = doc[doc.index("## Installing"):doc.index("\n## ", doc.index("## Installing") + 1)]
+found = re.findall(r"```sh\n(.*?)\n```", section, re.S)
+assert len(found) == 2, found
+for index, block in enumerate(found):
+    open(f"{sys.argv[2]}/block{index}.sh", "w").write("set -eux\n" + block + "\n")
+PY
+mkdir -p "$work/bin"
+ln -sf "$python" "$work/bin/python3"
+for index in 0 1; do
+  folder=$work/doc-install-$index
+  mkdir -p "$folder/build/release/package"
+  cp -r "$source/python" "$folder/python"
+  rm -rf "$folder/python/norvane/__pycache__"
+  ln -s "$libdir/libnorvane40.so.1" "$folder/build/release/package/libnorvane40.so.1"
+  (cd "$folder" && env -u NORVANE_LIBRARY -u PYTHON PATH="$work/bin:$PATH" \
+    bash "$blocks/block$index.sh") >"$work/doc-install-$index.log" 2>&1 ||
+    { cat "$work/doc-install-$index.log"; fail "docs/python.md's install block $index"; }
+  [ -f "$folder"/.venv/lib/python3*/site-packages/norvane/py.typed ] ||
+    fail "py.typed not installed by block $index"
+done
+NORVANE_LIBRARY=$libdir/libnorvane40.so "$work/doc-install-0/.venv/bin/python" -c "$probe" \
+  >/dev/null || fail "the package alone with NORVANE_LIBRARY"
 
-# A wheel that bundles the library needs nothing else.
-PYTHON=$python bash "$source/python/make_wheel.sh" "$libdir/libnorvane40.so.1" "$work/wheel" \
-  >"$work/wheel.log" 2>&1 || { cat "$work/wheel.log"; fail "make_wheel.sh"; }
-wheel=$(ls "$work"/wheel/norvane-1.0.0-py3-none-*.whl)
+# The wheel names its platform and needs nothing else.
+wheel=$(ls "$work"/doc-install-1/dist/norvane-1.0.0-py3-none-*.whl)
 case $wheel in *-any.whl) fail "a wheel with a library must name its platform: $wheel" ;; esac
-"$python" -m pip install --quiet --no-deps --no-index --target "$work/wheel-site" "$wheel" \
-  >"$work/wheel-install.log" 2>&1 || { cat "$work/wheel-install.log"; fail "installing the wheel"; }
-env -u NORVANE_LIBRARY -u LD_LIBRARY_PATH PYTHONPATH="$work/wheel-site" "$python" -c "$probe" \
-  >"$work/py-wheel.txt" || fail "the wheel's package did not load its bundled library"
-grep -q "wheel-site/norvane/libnorvane40.so" "$work/py-wheel.txt" || fail "wheel loaded $(cat "$work/py-wheel.txt")"
+(cd / && env -u NORVANE_LIBRARY -u LD_LIBRARY_PATH "$work/doc-install-1/.venv/bin/python" \
+  -c "$probe") >"$work/py-wheel.txt" || fail "the wheel's package did not load its bundled library"
+grep -q "site-packages/norvane/libnorvane40.so" "$work/py-wheel.txt" ||
+  fail "wheel loaded $(cat "$work/py-wheel.txt")"
 echo "install test passed: C through find_package and pkg-config, Python three ways"

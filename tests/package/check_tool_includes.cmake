@@ -1,8 +1,12 @@
 # Holds the command-line tool to the public API: every library header that a source under
-# tools/ includes must be one of the installed headers (package/public_headers.cmake).
+# tools/ includes must be one of the installed headers (package/public_headers.cmake, and
+# age/public_headers.cmake).
 # Usage: cmake -DSOURCE_DIR=<repository root> -P check_tool_includes.cmake
 cmake_minimum_required(VERSION 3.25)
 include(${SOURCE_DIR}/package/public_headers.cmake)
+# The age writer's public header too (export-age writes through it).
+include(${SOURCE_DIR}/age/public_headers.cmake)
+list(APPEND NORVANE_PUBLIC_HEADERS ${NORVANE_AGE_PUBLIC_HEADERS})
 
 file(GLOB_RECURSE sources ${SOURCE_DIR}/tools/*.cpp ${SOURCE_DIR}/tools/*.h)
 set(problems)

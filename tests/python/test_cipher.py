@@ -80,15 +80,26 @@ def test_result_errors():
 
 def test_damaged_lines():
     line = norvane.Cipher(Mode.ECB).encrypt_string("hello", KEY)
+    # decrypt_string keeps DecipherString's checks and messages.
     with pytest.raises(norvane.Error, match=r"'\.' not found"):
-        norvane.Cipher().decrypt_text("no header", KEY)
+        norvane.Cipher().decrypt_string("no header", KEY)
     with pytest.raises(norvane.ConvertError):
+        norvane.Cipher().decrypt_string(line.replace(",1,1,", ",1,x,"), KEY)
+    # decrypt_text reads through the codec: one error class per check.
+    with pytest.raises(norvane.FormatUnknownError):
+        norvane.Cipher().decrypt_text("no header", KEY)
+    with pytest.raises(norvane.FormatLineHeaderError):
+        norvane.Cipher().decrypt_text("EHeader: no numbers.", KEY)
+    with pytest.raises(norvane.FormatLineHeaderError):
         norvane.Cipher().decrypt_text(line.replace(",1,1,", ",1,x,"), KEY)
-    with pytest.raises(norvane.Error, match="header error"):
+    with pytest.raises(norvane.FormatTruncatedError):
         norvane.Cipher().decrypt_text(line[:-8], KEY)
-    # A line broken over lines reads with the filter only.
+    # A line broken over lines reads as it is.
     broken = line[:30] + "\n" + line[30:]
+    assert norvane.Cipher().decrypt_text(broken, KEY) == b"hello"
     assert norvane.Cipher().decrypt_text(broken, KEY, filter=True) == b"hello"
+    # The empty line is the empty text, both ways.
+    assert norvane.Cipher().decrypt_text(norvane.Cipher().encrypt_string(b"", KEY), KEY) == b""
 
 
 class FailingFile(io.BytesIO):

@@ -15,7 +15,36 @@ def test_the_complete_example_runs():
     result = run_python(block)
     assert result.returncode == 0, result.stderr
     assert result.stdout.splitlines() == [
-        "Error WARNING!: Zavidiz Cypher requires a key of at least six characters.",
+        "LibraryException WARNING!: Zavidiz Cypher requires a key of at least six characters.",
         "sha1: a557be7d4b6d128ec5d352700b2dff08d6968124",
         "norvane40 ok",
     ]
+
+
+def test_the_typed_user_script_runs():
+    script = Path(__file__).parent / "typing" / "user_script.py"
+    result = run_python(script.read_text())
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.startswith("typed ok 16 8 4 CBC 0102030405060708 a9993e36")
+
+
+def test_every_public_name_has_a_docstring():
+    import inspect
+
+    import norvane
+
+    missing = []
+    for name in norvane.__all__:
+        obj = getattr(norvane, name)
+        if not (inspect.isclass(obj) or inspect.isfunction(obj)):
+            continue
+        if not inspect.getdoc(obj):
+            missing.append(name)
+        if not inspect.isclass(obj) or issubclass(obj, BaseException):
+            continue
+        for member, value in vars(obj).items():
+            if member.startswith("_") or isinstance(value, (str, int)):
+                continue
+            if not (value.__doc__ or "").strip():
+                missing.append(f"{name}.{member}")
+    assert not missing

@@ -128,3 +128,29 @@ def test_a_large_file_round_trip_in_fixed_memory(tmp_path):
     assert int(sealed_size) == 12 + mib * 1024 * 1024 + 8
     # ru_maxrss is in KiB on Linux; the round trip may add a few MiB, never the file.
     assert int(after) - int(before) < 16 * 1024, (before, after)
+
+
+@pytest.mark.parametrize("size", [0, 5, 64 * 1024, 3 * 64 * 1024 + 13])
+@pytest.mark.parametrize("mode", ["ecb", "cbc"])
+def test_a_source_that_cannot_seek(tmp_path, size, mode):
+    """A pipe by name: the same bytes as from the file, and no plain text left on disk."""
+    import threading
+
+    data = _data(size)
+    plain = tmp_path / "plain.bin"
+    plain.write_bytes(data)
+    fifo = tmp_path / "pipe"
+    os.mkfifo(fifo)
+
+    def feed():
+        with open(fifo, "wb") as pipe:
+            pipe.write(data)
+
+    writer = threading.Thread(target=feed)
+    writer.start()
+    iv = None if mode == "ecb" else bytes.fromhex(IV_HEX)
+    norvane.encrypt_file(fifo, tmp_path / "from-pipe.nvz", KEY, mode=mode, iv=iv)
+    writer.join()
+    norvane.encrypt_file(plain, tmp_path / "from-file.nvz", KEY, mode=mode, iv=iv)
+    assert (tmp_path / "from-pipe.nvz").read_bytes() == (tmp_path / "from-file.nvz").read_bytes()
+    assert sorted(os.listdir(tmp_path)) == ["from-file.nvz", "from-pipe.nvz", "pipe", "plain.bin"]

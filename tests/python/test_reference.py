@@ -96,15 +96,17 @@ def test_table_cells():
 
 
 def test_errors_carry_the_library_messages():
-    kinds = {1: norvane.Error, 2: norvane.ConvertError}
+    kinds = {1: norvane.LibraryException, 2: norvane.ConvertError}
     for case in reference("error_cipher_buffer"):
         with pytest.raises(norvane.Error) as raised:
             norvane.Cipher().encrypt(case.data, case.key)
         assert type(raised.value) is kinds[case.mode]
         assert raised.value.message == case.result.decode()
+    # The C++ cases are DecipherText's, whose header checks decrypt_string (DecipherString)
+    # shares; decrypt_text reads through the codec (test_policy.py).
     for case in reference("error_decipher_text"):
         with pytest.raises(norvane.Error) as raised:
-            norvane.Cipher().decrypt_text(case.data, case.key)
+            norvane.Cipher().decrypt_string(case.data, case.key)
         assert type(raised.value) is kinds[case.mode]
         assert str(raised.value) == case.result.decode()
     (case,) = reference("error_bf_init")

@@ -53,3 +53,21 @@ def test_inputs_of_every_kind():
     assert norvane.sha1(words).digest() == hashlib.sha1(words.tobytes()).digest()
     with pytest.raises(TypeError):
         norvane.sha1(12345)
+
+
+def test_the_shape_of_hashlib():
+    import importlib.util
+
+    for make in (lambda: norvane.new("sha1", data=b"abc"), lambda: norvane.new("SHA1", b"abc"),
+                 lambda: norvane.sha1(string=b"abc"), lambda: norvane.Sha1(data=b"abc"),
+                 lambda: norvane.sha1(b"abc", usedforsecurity=False)):
+        assert make().hexdigest() == hashlib.sha1(b"abc").hexdigest()
+    assert norvane.new("sha1").digest() == hashlib.sha1().digest()
+    with pytest.raises(ValueError, match="unsupported hash type md5"):
+        norvane.new("md5")
+    with pytest.raises(TypeError):
+        norvane.sha1(b"a", string=b"b")
+    assert "sha1" in norvane.algorithms_available and "sha1" in norvane.algorithms_guaranteed
+    # norvane.sha1 is the constructor, and no submodule of that name hides behind it.
+    assert norvane.sha1 is norvane.Sha1
+    assert importlib.util.find_spec("norvane.sha1") is None

@@ -387,7 +387,7 @@ bad_inputs=(
   "2|--in-place needs an input file|encrypt --key-file key.txt --in-place"
   "2|The following argument was not expected|encrypt --key-file key.txt odd extra -o target"
   "2|--frobnicate|encrypt --frobnicate odd"
-  "2|a command is required: encrypt, decrypt, sha1, blowfish, table or demo|"
+  "2|a command is required: encrypt, decrypt, sha1, blowfish, table, export-age or demo|"
   "2|ECB mode needs a length that is a multiple of 8 bytes|blowfish encrypt --mode ecb --key-hex $bfkey odd -o target"
   "3|ECB mode needs a length that is a multiple of 8 bytes|blowfish decrypt --mode ecb --key-hex $bfkey odd -o target"
   "2|--key-hex: a Blowfish key has 8 to 448 bits|blowfish encrypt --key-hex $(printf '00%.0s' $(seq 57)) odd -o target"

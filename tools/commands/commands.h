@@ -23,5 +23,6 @@ Command AddSha1Command(CLI::App& Parent);
 Command AddBlowfishCommand(CLI::App& Parent);
 Command AddTableCommand(CLI::App& Parent);
 Command AddDemoCommand(CLI::App& Parent);
+Command AddExportAgeCommand(CLI::App& Parent);
 
 }  // namespace norvane::tool

@@ -17,6 +17,8 @@ enum class ExitStatus : int {
   BadInput = 3,
   // A file that cannot be opened, read or written.
   IoError = 4,
+  // export-age in a build without the age writer (the Windows builds).
+  Unavailable = 5,
 };
 
 // Thrown by the commands; main prints "norvane: <message>" and exits with the status.

@@ -1,0 +1,42 @@
+#!/usr/bin/env python3
+"""Runs a command on a new pseudo-terminal and types an answer to each prompt it shows.
+
+Usage: answer_prompts.py PROMPT=ANSWER [PROMPT=ANSWER ...] -- COMMAND [ARG ...]
+
+Each time the text shown since the last answer contains a PROMPT (case-insensitive), the
+first pair whose PROMPT matches is answered once with ANSWER and a line break; the pairs are
+used in order, each once. No timing: it waits for the prompts themselves. Exits with the
+command's status; the terminal's text goes to standard error.
+"""
+import os
+import pty
+import sys
+
+
+def main():
+    split = sys.argv.index("--")
+    pairs = [a.split("=", 1) for a in sys.argv[1:split]]
+    command = sys.argv[split + 1:]
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.execvp(command[0], command)
+    shown = b""
+    pending = b""
+    while True:
+        try:
+            data = os.read(fd, 4096)
+        except OSError:  # EIO: the command closed the terminal
+            break
+        if not data:
+            break
+        shown += data
+        pending += data
+        if pairs and pairs[0][0].lower().encode() in pending.lower():
+            os.write(fd, pairs.pop(0)[1].encode() + b"\n")
+            pending = b""
+    _, status = os.waitpid(pid, 0)
+    sys.stderr.write(shown.decode(errors="replace"))
+    sys.exit(os.waitstatus_to_exitcode(status))
+
+
+main()

@@ -1,0 +1,225 @@
+#!/usr/bin/env bash
+# norvane export-age against the real age client: files of encrypt (both forms, all modes,
+# the chunk boundaries of age, from a file and from a pipe) exported for recipients (-r, -R)
+# and a passphrase (a file, the environment, the terminal), binary and armored, decrypted by
+# age to the original bytes; the refusals (usage, wrong key, --expect-sha1) write nothing;
+# one file of 100 MiB in fixed memory.
+# Usage: export_age_test.sh NORVANE AGE AGE_KEYGEN WORK_DIR MANUAL
+set -uo pipefail
+norvane=$1 age=$2 age_keygen=$3 work=$4 manual=$5
+here=$(cd "$(dirname "$0")" && pwd)
+rm -rf "$work"
+mkdir -p "$work"
+cd "$work" || exit 1
+unset NORVANE_KEY NORVANE_AGE_PASSPHRASE
+export TMPDIR=$work/tmp
+mkdir -p "$TMPDIR"
+
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+no_leftovers() {
+  local left
+  left=$(find . -name '.*.norvane-*' | head -n 3)
+  [ -z "$left" ] || { fail "temporary files left behind after $1: $left"; find . -name '.*.norvane-*' -delete; }
+}
+# expect STATUS MESSAGE-PART ARGS...: export-age fails with STATUS and says MESSAGE-PART.
+expect() {
+  local status=$1 message=$2
+  shift 2
+  "$norvane" export-age "$@" > out.txt 2> err.txt
+  local got=$?
+  [ "$got" -eq "$status" ] || fail "export-age $*: status $got, not $status ($(cat err.txt))"
+  grep -qF -- "$message" err.txt || fail "export-age $*: message '$(cat err.txt)' lacks '$message'"
+}
+
+printf 'legacy-key-for-tests\n' > key.txt
+K=(--key-file key.txt)
+for i in 1 2 3; do "$age_keygen" -o id$i.txt 2> /dev/null || fail "age-keygen"; done
+r1=$("$age_keygen" -y id1.txt) r2=$("$age_keygen" -y id2.txt) r3=$("$age_keygen" -y id3.txt)
+printf '# the team\n%s\n\n  %s  \n# old laptop\n%s\n' "$r1" "$r2" "$r3" > recipients.txt
+
+# --- round trips: the chunk boundaries, both forms, every mode, 1 and 3 recipients --------
+modes=(cbc ecb cfb ofb)
+n=0
+for size in 0 1 65535 65536 65537 1048579; do
+  head -c $size /dev/urandom > plain.$size
+  for form in bytes line; do
+    mode=${modes[$((n % 4))]}
+    n=$((n + 1))
+    armor=()
+    [ $form = line ] && armor=(--armor)
+    "$norvane" encrypt -q "${K[@]}" --mode $mode "${armor[@]}" plain.$size -o legacy || fail "encrypt $size $form"
+    "$norvane" export-age -q "${K[@]}" -r "$r1" legacy -o one.age || fail "export-age -r, $size $form $mode"
+    "$age" -d -i id1.txt one.age | cmp -s - plain.$size || fail "age -d of -r, $size $form $mode"
+    "$norvane" export-age -q "${K[@]}" -R recipients.txt -a legacy -o three.age || fail "export-age -R -a, $size $form"
+    head -n 1 three.age | grep -qx -- '-----BEGIN AGE ENCRYPTED FILE-----' || fail "not armored: $size"
+    for i in 1 2 3; do
+      "$age" -d -i id$i.txt three.age | cmp -s - plain.$size || fail "age -d -i id$i.txt of -R -a, $size $form $mode"
+    done
+  done
+done
+# All four modes in both forms at one size that is no multiple of 8, through a pipe too.
+head -c 100003 /dev/urandom > plain
+for mode in "${modes[@]}"; do
+  for armor in "" --armor; do
+    "$norvane" encrypt -q "${K[@]}" --mode $mode $armor plain -o legacy || fail "encrypt $mode $armor"
+    cat legacy | "$norvane" export-age -q "${K[@]}" -r "$r2" -o piped.age || fail "piped export-age $mode $armor"
+    "$age" -d -i id2.txt piped.age | cmp -s - plain || fail "age -d of piped $mode $armor"
+  done
+done
+no_leftovers "the round trips"
+[ -z "$(ls -A "$TMPDIR")" ] || fail "spool files left in TMPDIR: $(ls -A "$TMPDIR")"
+
+# --- the passphrase: a file, the environment, the terminal; age asks on its terminal -------
+"$norvane" encrypt -q "${K[@]}" plain -o legacy.nv
+printf 'correct horse battery\n' > pass.txt
+"$norvane" export-age -q "${K[@]}" -p --passphrase-file pass.txt --work-factor 10 legacy.nv -o pass1.age ||
+  fail "export-age --passphrase-file"
+grep -q '^-> scrypt [A-Za-z0-9+/]\{22\} 10$' pass1.age || fail "scrypt stanza: $(sed -n 2p pass1.age)"
+python3 "$here/answer_prompts.py" passphrase='correct horse battery' -- "$age" -d -o back1 pass1.age 2> /dev/null ||
+  fail "age -d of the passphrase file"
+cmp -s back1 plain || fail "age -d of the passphrase file: other bytes"
+python3 "$here/answer_prompts.py" passphrase='wrong horse' -- "$age" -d -o back0 pass1.age 2> /dev/null &&
+  fail "age -d took a wrong passphrase"
+NORVANE_AGE_PASSPHRASE='from the environment' "$norvane" export-age -q "${K[@]}" -p -a --work-factor 10 \
+  legacy.nv -o pass2.age || fail "export-age with NORVANE_AGE_PASSPHRASE"
+python3 "$here/answer_prompts.py" passphrase='from the environment' -- "$age" -d -o back2 pass2.age 2> /dev/null &&
+  cmp -s back2 plain || fail "age -d of the environment's passphrase"
+# At the terminal: the legacy key first, then the passphrase twice.
+python3 "$here/answer_prompts.py" 'key:=legacy-key-for-tests' 'age passphrase:=typed words' \
+  'repeat age passphrase:=typed words' -- "$norvane" export-age -q -p --work-factor 10 legacy.nv \
+  -o pass3.age 2> tty.txt || fail "export-age at a terminal: $(cat tty.txt)"
+python3 "$here/answer_prompts.py" passphrase='typed words' -- "$age" -d -o back3 pass3.age 2> /dev/null &&
+  cmp -s back3 plain || fail "age -d of the typed passphrase"
+python3 "$here/answer_prompts.py" 'key:=legacy-key-for-tests' 'age passphrase:=one' \
+  'repeat age passphrase:=two' -- "$norvane" export-age -q -p legacy.nv -o pass4.age 2> tty.txt &&
+  fail "different passphrases were taken"
+grep -q 'passphrases do not match' tty.txt || fail "no message for different passphrases: $(cat tty.txt)"
+[ -e pass4.age ] && fail "different passphrases left an output"
+
+# -r repeated, beside -R: every recipient gets a stanza (5 here), each identity reads it.
+"$norvane" export-age -q "${K[@]}" -r "$r1" --recipient="$r2" -R recipients.txt legacy.nv -o many.age ||
+  fail "export-age -r -r -R"
+[ "$(grep -c '^-> X25519 ' many.age)" = 5 ] || fail "-r -r -R: $(grep -c '^-> X25519 ' many.age) stanzas, not 5"
+for i in 1 2 3; do
+  "$age" -d -i id$i.txt many.age | cmp -s - plain || fail "age -d -i id$i.txt of -r -r -R"
+done
+
+# --- what is refused writes nothing --------------------------------------------------------
+sum=$(sha1sum plain | cut -c1-40)
+"$norvane" export-age -q "${K[@]}" -r "$r1" --expect-sha1 "${sum^^}" legacy.nv -o proved.age ||
+  fail "--expect-sha1 of the right text (upper case)"
+"$age" -d -i id1.txt proved.age | cmp -s - plain || fail "age -d of the proved file"
+echo kept > target.age
+expect 3 "the plain text's SHA-1 is $sum, not the expected 0000000000000000000000000000000000000000" \
+  "${K[@]}" -r "$r1" --expect-sha1 0000000000000000000000000000000000000000 legacy.nv -o target.age
+[ "$(cat target.age)" = kept ] || fail "a refused --expect-sha1 replaced the target"
+expect 3 "wrong key" --key wrong-key-123 -r "$r1" legacy.nv -o target.age
+[ "$(cat target.age)" = kept ] || fail "a wrong key replaced the target"
+# On standard output the refused file lacks its last chunk: age refuses it.
+"$norvane" export-age -q --key wrong-key-123 -r "$r1" legacy.nv > partial.age 2> /dev/null
+"$age" -d -i id1.txt partial.age > /dev/null 2>&1 && fail "age took the output of a wrong key"
+# Length a multiple of 8: no fill bytes; a note unless --expect-sha1 or -q.
+head -c 4096 /dev/urandom > eight
+"$norvane" encrypt -q "${K[@]}" eight -o eight.nv
+"$norvane" export-age "${K[@]}" -r "$r1" eight.nv -o eight.age 2> err.txt || fail "export-age eight"
+grep -q 'note: .*a wrong key cannot be detected; --expect-sha1 proves the text' err.txt ||
+  fail "no note for a length of a multiple of 8: $(cat err.txt)"
+expect 2 "no recipient: give -r RECIPIENT, -R FILE or -p" "${K[@]}" legacy.nv
+expect 2 "-p excludes -r and -R" "${K[@]}" -p -r "$r1" legacy.nv
+expect 2 "--passphrase-file and --work-factor need -p" "${K[@]}" -r "$r1" --work-factor 12 legacy.nv
+expect 2 "--expect-sha1: expected 40 hex digits" "${K[@]}" -r "$r1" --expect-sha1 abc legacy.nv
+expect 2 "-r: not an age recipient: the checksum does not match" "${K[@]}" -r "${r1%?}q" legacy.nv
+secret=$(grep '^AGE-SECRET-KEY-' id1.txt)
+expect 2 "this is an age identity (a secret key), not a recipient" "${K[@]}" -r "$secret" legacy.nv
+grep -qF "${secret:20:20}" err.txt && fail "a secret key given as recipient was shown"
+printf '%s\n# fine\nage1nonsense\n' "$r1" > bad-recipients.txt
+expect 2 "bad-recipients.txt:3: not an age recipient" "${K[@]}" -R bad-recipients.txt legacy.nv
+printf '# nobody\n\n' > empty-recipients.txt
+expect 2 "no recipient in the recipients file" "${K[@]}" -R empty-recipients.txt legacy.nv
+expect 4 "missing.txt: No such file or directory" "${K[@]}" -R missing.txt legacy.nv
+{ printf '\002'; head -c 1000 /dev/urandom; } > binary.bin  # not printable: a byte form
+expect 3 "binary.bin: corrupt header" "${K[@]}" -r "$r1" binary.bin
+printf 'Dear diary,\n' > text.txt
+expect 3 "text.txt: not something encrypt wrote" "${K[@]}" -r "$r1" text.txt
+: > empty
+expect 3 "empty: not something encrypt wrote" "${K[@]}" -r "$r1" empty
+head -c 1000 legacy.nv > cut.nv
+expect 3 "cut.nv: " "${K[@]}" -r "$r1" cut.nv -o target.age
+[ "$(cat target.age)" = kept ] || fail "a truncated input replaced the target"
+expect 2 "unusable key" --key short -r "$r1" legacy.nv
+expect 2 "" "${K[@]}" -r "$r1" --work-factor 23 -p legacy.nv
+# The target rules of encrypt: read-only needs -f; --in-place replaces the input.
+chmod 444 target.age
+expect 2 "" "${K[@]}" -r "$r1" legacy.nv -o target.age
+"$norvane" export-age -q -f "${K[@]}" -r "$r1" legacy.nv -o target.age || fail "export-age -f"
+"$age" -d -i id1.txt target.age | cmp -s - plain || fail "age -d of the forced target"
+cp legacy.nv inplace.nv
+"$norvane" export-age -q "${K[@]}" -r "$r1" --in-place inplace.nv || fail "export-age --in-place"
+"$age" -d -i id1.txt inplace.nv | cmp -s - plain || fail "age -d of the file exported in place"
+no_leftovers "the refusals"
+
+# --- a signal while the piped input is spooled: the spool goes, the status is the signal's -
+mkfifo in.fifo
+"$norvane" export-age -q "${K[@]}" -r "$r1" -o signalled.age < in.fifo &
+pid=$!
+exec 3> in.fifo
+head -c 70000 legacy.nv >&3
+for _ in $(seq 100); do
+  [ -n "$(find . -name '.spool.norvane-*')" ] && break
+  sleep 0.1
+done
+[ -n "$(find . -name '.spool.norvane-*')" ] || fail "no spool file while the input is piped"
+kill -TERM $pid
+wait $pid
+status=$?
+exec 3>&-
+[ $status -eq 143 ] || fail "SIGTERM while spooling: status $status"
+[ -e signalled.age ] && fail "SIGTERM while spooling left an output"
+no_leftovers "SIGTERM while spooling"
+
+# --- the help: every long option is in the manual, the key footer is there --------------
+"$norvane" export-age --help > out.txt || fail "export-age --help"
+grep -q '6 to 48 bytes' out.txt || fail "export-age --help does not give the key length"
+for option in $(grep -o -- '--[a-z][a-z0-9-]*' out.txt | sort -u); do
+  [ "$option" = --help ] && continue
+  grep -q -- "$option" "$manual" || fail "export-age $option is not in the manual"
+done
+
+# --- 100 MiB through the tool in fixed memory ----------------------------------------------
+# Not under a sanitizer: its shadow memory is no measure, and the release and clang builds
+# run this part.
+if nm -D "$norvane" 2> /dev/null | grep __asan_init > /dev/null; then
+  echo "export-age of 100 MiB: skipped under the sanitizer"
+  big=false
+else
+  big=true
+fi
+if $big; then
+  head -c $((100 * 1024 * 1024)) /dev/urandom > big
+  "$norvane" encrypt -q "${K[@]}" --mode ofb big -o big.nv || fail "encrypt big"
+  rm -f big.age
+  report=$(python3 - "$norvane" "${K[@]}" "$r1" <<'PY'
+import resource, subprocess, sys, time
+started = time.monotonic()
+subprocess.run([sys.argv[1], "export-age", "-q", sys.argv[2], sys.argv[3], "-r", sys.argv[4],
+                "big.nv", "-o", "big.age"], check=True)
+print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss, "%.1f" % (time.monotonic() - started))
+PY
+  ) || fail "export-age of 100 MiB"
+  read -r maxrss seconds <<< "$report"
+  echo "export-age of 100 MiB: ${seconds:-?} s, peak resident memory ${maxrss:-?} KiB"
+  [ -n "$maxrss" ] && [ "$maxrss" -lt $((32 * 1024)) ] || fail "export-age of 100 MiB took ${maxrss:-?} KiB of memory"
+  [ "$("$age" -d -i id1.txt big.age | sha1sum | cut -c1-40)" = "$(sha1sum < big | cut -c1-40)" ] ||
+    fail "age -d of the 100 MiB file"
+  rm -f big big.nv big.age
+fi
+
+if [ $failures -ne 0 ]; then
+  echo "$failures failure(s)"
+  exit 1
+fi
+echo "export-age: all passed"

@@ -1,0 +1,237 @@
+// norvane export-age: a legacy file (the byte form or a printable line) deciphered with its
+// key and written as an age file (age-encryption.org/v1) for X25519 recipients or a
+// passphrase, which the age client reads and which, unlike the legacy formats, detects
+// tampering. Streaming in fixed memory; the output is written all or nothing, as by encrypt.
+// The age format is written by the norvane_age library, which the Windows builds lack: there
+// the command only says so.
+#include <CLI/CLI.hpp>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "commands/commands.h"
+#include "commands/exit_status.h"
+#include "commands/export_age_recipients.h"
+#include "commands/zavidiz_options.h"
+
+#if NORVANE_TOOL_HAVE_AGE
+#include <exception>
+#include <iostream>
+
+#include "commands/export_age_reader.h"
+#include "commands/hex.h"
+#include "io/input.h"
+#include "io/output.h"
+#include "norvane/age/norvane_age.h"
+#include "norvane/components/dcp_sha1.h"
+#include "norvane/frontend/zavidiz_cipher.h"
+#include "terminal/progress.h"
+#endif
+
+namespace norvane::tool {
+namespace {
+
+struct ExportOptions {
+  ZavidizOptions Legacy;
+  AgeOptions Age;
+};
+
+#if NORVANE_TOOL_HAVE_AGE
+
+constexpr int kMaxWorkFactor = NV_AGE_SCRYPT_MAX_LOG2;
+
+// The age writer of norvane_age, destroyed (and wiped) with this object.
+class AgeWriter {
+ public:
+  AgeWriter() {
+    if (nv_age_writer_create(&FWriter) != NV_AGE_OK) Failed();
+  }
+  ~AgeWriter() { nv_age_writer_destroy(FWriter); }
+  AgeWriter(const AgeWriter&) = delete;
+  AgeWriter& operator=(const AgeWriter&) = delete;
+
+  void AddRecipient(const std::string& Recipient) {
+    Check(nv_age_writer_add_recipient(FWriter, Recipient.data(), Recipient.size()));
+  }
+  void SetPassphrase(const std::string& Passphrase, int WorkFactor) {
+    Check(nv_age_writer_set_passphrase(FWriter, reinterpret_cast<const uint8_t*>(Passphrase.data()),
+                                       Passphrase.size(), WorkFactor));
+  }
+  void SetArmor(bool Armor) { Check(nv_age_writer_set_armor(FWriter, Armor ? 1 : 0)); }
+  void Start(Output& Out) {
+    FOut = &Out;
+    Check(nv_age_writer_start(FWriter, &AgeWriter::Write, this));
+  }
+  void Write(const uint8_t* Data, size_t Count) {
+    Check(nv_age_writer_write(FWriter, Data, Count));
+  }
+  void Finish() { Check(nv_age_writer_finish(FWriter)); }
+
+ private:
+  // The library's output callback: a failure of the output is kept and raised again after
+  // the library has returned (no exception crosses it).
+  static int Write(void* Context, const uint8_t* Data, size_t Count) {
+    auto* self = static_cast<AgeWriter*>(Context);
+    try {
+      self->FOut->Write(Data, Count);
+      return 0;
+    } catch (...) {
+      self->FOutputError = std::current_exception();
+      return 1;
+    }
+  }
+  void Check(int Status) {
+    if (Status == NV_AGE_OK) return;
+    if (FOutputError) std::rethrow_exception(FOutputError);
+    Failed();
+  }
+  [[noreturn]] static void Failed() {
+    Fail(ExitStatus::Failure, std::string("age: ") + nv_age_last_error_message());
+  }
+
+  nv_age_writer* FWriter = nullptr;
+  Output* FOut = nullptr;
+  std::exception_ptr FOutputError;
+};
+
+// The usage checks of the age options, before anything is read.
+void CheckAgeOptions(const AgeOptions& Options) {
+  const bool recipients = !Options.Recipients.empty() || !Options.RecipientFiles.empty();
+  if (recipients && Options.Passphrase) {
+    Fail(ExitStatus::Usage,
+         "-p excludes -r and -R (age allows no other recipient beside a passphrase)");
+  }
+  if (!recipients && !Options.Passphrase) {
+    Fail(ExitStatus::Usage,
+         "no recipient: give -r RECIPIENT, -R FILE or -p (age-keygen makes a key pair)");
+  }
+  if (!Options.Passphrase && (!Options.PassphraseFile.empty() || Options.WorkFactor != 0)) {
+    Fail(ExitStatus::Usage, "--passphrase-file and --work-factor need -p");
+  }
+  if (!Options.ExpectSha1.empty()) {
+    auto digest = FromHex(Options.ExpectSha1);
+    if (!digest || digest->size() != 20) {
+      Fail(ExitStatus::Usage, "--expect-sha1: expected 40 hex digits (a SHA-1 digest)");
+    }
+  }
+}
+
+std::string Lower(std::string Text) {
+  for (char& c : Text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return Text;
+}
+
+ExitStatus RunExportAge(ExportOptions& Options) {
+  ResolveInPlace(Options.Legacy);
+  CheckAgeOptions(Options.Age);
+  const std::vector<std::string> recipients = ReadRecipients(Options.Age);
+
+  std::unique_ptr<Input> input =
+      OpenInput(Options.Legacy.InputPath, LegacySpool(OutputFolder(Options.Legacy.OutputPath)));
+  const LegacyForm form = ClassifyLegacyInput(*input);
+
+  TZavidizCipher cipher;
+  Secret key = ReadAndSetKey(cipher, Options.Legacy, false);
+  AgeWriter writer;
+  if (Options.Age.Passphrase) {
+    Secret passphrase = ReadPassphrase(Options.Age);
+    writer.SetPassphrase(passphrase.Value(), Options.Age.WorkFactor);
+  }
+  for (const std::string& r : recipients) writer.AddRecipient(r);
+  writer.SetArmor(Options.Age.Armor);
+
+  OutputOptions outputOptions;
+  outputOptions.Binary = !Options.Age.Armor;
+  outputOptions.InPlace = Options.Legacy.InPlace;
+  outputOptions.Force = Options.Legacy.Force;
+  outputOptions.Source = input.get();
+  std::unique_ptr<Output> output = Output::Open(Options.Legacy.OutputPath, outputOptions);
+  writer.Start(*output);
+
+  TDCP_sha1 hash(nullptr);
+  hash.Init();
+  int64_t length;
+  {
+    Progress bar(input->Size(), Options.Legacy.Quiet);
+    length = ReadLegacyText(
+        *input, form, key.Value(),
+        [&](const uint8_t* Data, size_t Count) {
+          hash.Update(Data, static_cast<int32_t>(Count));
+          writer.Write(Data, Count);
+        },
+        bar);
+    bar.Finish();
+  }
+  uint8_t digest[20];
+  hash.Final(digest);
+  const std::string actual = ToHex(std::string(reinterpret_cast<const char*>(digest), 20));
+  // The last chunk is written only now: whatever went out before is a file that every age
+  // client refuses.
+  if (!Options.Age.ExpectSha1.empty() && Lower(Options.Age.ExpectSha1) != actual) {
+    Fail(ExitStatus::BadInput, QuoteInputName(*input) + ": the plain text's SHA-1 is " + actual +
+                                   ", not the expected " + Lower(Options.Age.ExpectSha1) +
+                                   " (wrong key or changed data); nothing written");
+  }
+  if (Options.Age.ExpectSha1.empty() && length > 0 && length % 8 == 0 && !Options.Legacy.Quiet) {
+    std::cerr << "norvane: note: " << QuoteInputName(*input)
+              << ": the length is a multiple of 8, so there are no fill bytes and a wrong key "
+                 "cannot be detected; --expect-sha1 proves the text\n";
+  }
+  writer.Finish();
+  output->Commit();
+  return ExitStatus::Ok;
+}
+
+#else
+
+#ifndef NORVANE_TOOL_AGE_MISSING
+#define NORVANE_TOOL_AGE_MISSING "it was built without the age writer"
+#endif
+
+// The age writer's limit, for the same command line as where it is built.
+constexpr int kMaxWorkFactor = 22;
+
+ExitStatus RunExportAge(ExportOptions&) {
+  Fail(ExitStatus::Unavailable,
+       std::string("export-age is not available in this build: ") + NORVANE_TOOL_AGE_MISSING +
+           "; export with a build that has it (Linux with OpenSSL): age reads the files on "
+           "every system");
+}
+
+#endif
+
+}  // namespace
+
+Command AddExportAgeCommand(CLI::App& Parent) {
+  auto options = std::make_shared<ExportOptions>();
+  CLI::App* app = Parent.add_subcommand(
+      "export-age",
+      "Convert a file of encrypt (either form) into an age file for recipients or a passphrase");
+  AddZavidizOptions(*app, options->Legacy);
+  AgeOptions& age = options->Age;
+  app->add_option("-r,--recipient", age.Recipients,
+                  "An age recipient (age1..., from age-keygen); repeatable")
+      ->type_name("RECIPIENT")
+      ->allow_extra_args(false);
+  app->add_option("-R,--recipients-file", age.RecipientFiles,
+                  "A file of age recipients, one per line ('#' comments); repeatable")
+      ->type_name("FILE")
+      ->allow_extra_args(false);
+  app->add_flag("-p,--passphrase", age.Passphrase,
+                "For a passphrase instead (asked twice on the terminal, or from "
+                "--passphrase-file or NORVANE_AGE_PASSPHRASE)");
+  app->add_option("--passphrase-file", age.PassphraseFile,
+                  "Read the passphrase from FILE (one final line break is not part of it)")
+      ->type_name("FILE");
+  app->add_option("--work-factor", age.WorkFactor,
+                  "scrypt work factor for -p, as a power of two (1 to 22; default 18, as age)")
+      ->type_name("N")
+      ->check(CLI::Range(1, kMaxWorkFactor));
+  app->add_flag("-a,--armor", age.Armor, "Write age's PEM armor (text) instead of binary");
+  app->add_option("--expect-sha1", age.ExpectSha1,
+                  "The SHA-1 of the plain text: anything else is refused and nothing written")
+      ->type_name("HEX");
+  return {app, [options] { return RunExportAge(*options); }};
+}
+
+}  // namespace norvane::tool

@@ -1,0 +1,121 @@
+#include "commands/export_age_recipients.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "commands/exit_status.h"
+#include "norvane/age/norvane_age.h"
+#include "platform/platform.h"
+
+namespace norvane::tool {
+namespace {
+
+constexpr size_t kMaxFileSize = 1024 * 1024;
+constexpr size_t kMaxTyped = 1023;
+
+// The whole file (at most MaxSize bytes) into Text.
+void ReadSmallFile(const std::string& Path, size_t MaxSize, const char* What, std::string& Text) {
+  const std::string name = platform::QuoteName(Path);
+  int error = 0;
+  int fd = Path.empty() ? -1 : platform::OpenRead(Path, error);
+  if (Path.empty()) error = ENOENT;
+  if (fd < 0) Fail(ExitStatus::IoError, name + ": " + platform::ErrorText(error));
+  platform::ScopedFd closer(fd);
+  Text.reserve(MaxSize + 1);  // no reallocation, so no copy of a secret is left behind
+  char chunk[4096];
+  for (;;) {
+    int64_t n = platform::ReadSome(fd, chunk, sizeof chunk, error);
+    if (n < 0) {
+      WipeBytes(chunk, sizeof chunk);
+      Fail(ExitStatus::IoError, name + ": " + platform::ErrorText(error));
+    }
+    if (n == 0) break;
+    if (Text.size() + static_cast<size_t>(n) > MaxSize) {
+      WipeBytes(chunk, sizeof chunk);
+      Fail(ExitStatus::Usage,
+           name + ": " + What + " larger than " + std::to_string(MaxSize / 1024) + " KiB");
+    }
+    Text.append(chunk, static_cast<size_t>(n));
+  }
+  WipeBytes(chunk, sizeof chunk);
+}
+
+std::string Trim(const std::string& Text) {
+  const char* blanks = " \t\r";
+  size_t first = Text.find_first_not_of(blanks);
+  if (first == std::string::npos) return "";
+  return Text.substr(first, Text.find_last_not_of(blanks) - first + 1);
+}
+
+void Check(const std::string& Recipient, const std::string& Where) {
+  if (nv_age_recipient_check(Recipient.data(), Recipient.size()) != NV_AGE_OK) {
+    Fail(ExitStatus::Usage, Where + ": " + nv_age_last_error_message());
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> ReadRecipients(const AgeOptions& Options) {
+  std::vector<std::string> out;
+  for (const std::string& r : Options.Recipients) {
+    Check(r, "-r");
+    out.push_back(r);
+  }
+  for (const std::string& path : Options.RecipientFiles) {
+    std::string text;
+    ReadSmallFile(path, kMaxFileSize, "recipients file", text);
+    size_t count = 0, number = 0;
+    for (size_t at = 0; at <= text.size();) {
+      size_t end = text.find('\n', at);
+      if (end == std::string::npos) end = text.size();
+      std::string line = Trim(text.substr(at, end - at));
+      ++number;
+      at = end + 1;
+      if (line.empty() || line[0] == '#') continue;
+      Check(line, platform::QuoteName(path) + ":" + std::to_string(number));
+      out.push_back(line);
+      ++count;
+    }
+    if (count == 0) {
+      Fail(ExitStatus::Usage, platform::QuoteName(path) + ": no recipient in the recipients file");
+    }
+  }
+  return out;
+}
+
+Secret ReadPassphrase(const AgeOptions& Options) {
+  Secret passphrase;
+  if (!Options.PassphraseFile.empty()) {
+    ReadSmallFile(Options.PassphraseFile, 64 * 1024, "passphrase file", passphrase.Mutable());
+    std::string& text = passphrase.Mutable();
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    if (text.empty()) {
+      Fail(ExitStatus::Usage,
+           platform::QuoteName(Options.PassphraseFile) + ": passphrase file is empty");
+    }
+    return passphrase;
+  }
+  if (const char* env = std::getenv("NORVANE_AGE_PASSPHRASE")) {
+    if (*env == '\0') Fail(ExitStatus::Usage, "NORVANE_AGE_PASSPHRASE is empty");
+    return Secret(std::string(env));
+  }
+  std::unique_ptr<platform::Terminal> tty = platform::Terminal::OpenControlling();
+  if (!tty) {
+    Fail(ExitStatus::Usage,
+         "no passphrase given and no terminal to ask for it: use --passphrase-file FILE or "
+         "NORVANE_AGE_PASSPHRASE");
+  }
+  passphrase.Mutable().reserve(kMaxTyped + 1);
+  if (!tty->ReadHidden("Age passphrase: ", passphrase.Mutable(), kMaxTyped)) {
+    Fail(ExitStatus::Usage, "no passphrase typed");
+  }
+  if (passphrase.Value().empty()) Fail(ExitStatus::Usage, "empty passphrase");
+  Secret again;
+  again.Mutable().reserve(kMaxTyped + 1);
+  tty->ReadHidden("Repeat age passphrase: ", again.Mutable(), kMaxTyped);
+  if (again.Value() != passphrase.Value()) Fail(ExitStatus::Usage, "passphrases do not match");
+  return passphrase;
+}
+
+}  // namespace norvane::tool
