@@ -13,15 +13,12 @@
 
 #include "norvane/core/reference.h"
 #include "norvane/core/vesk_cipher.h"
-#include "norvane/core/vesk_rounds.h"
-#include "norvane/core/vesk_wide.h"
-#include "norvane/host/cpu_features.h"
+#include "norvane/host/cpu_paths.h"
 #include "vesk_bench_keys.h"
 
 namespace {
 
 using norvane::TDataBlock;
-namespace detail = norvane::detail;
 
 // Reaches the protected round, multi-block and chained entry points.
 class Cipher : public norvane::TVeskCipher {
@@ -131,59 +128,51 @@ void BM_DoRoundE(benchmark::State& State) {
 }
 BENCHMARK(BM_DoRoundE)->Name("Vesk/DoRoundE")->ArgName("reference")->Arg(0)->Arg(1);
 
-// 1 MiB of independent blocks in place, under each key in turn. Path 0: as the machine
-// chooses; 1: the reference, block by block; 2: the scalar lanes (AVX2 restricted away);
-// 3: the AVX2 gathers alone (only the whole groups of the run, where the processor runs
-// AVX2, whatever the choice rule says).
+// 1 MiB of independent blocks in place, under each key in turn. Path 0: as the library
+// chose; 1: the reference, block by block; 2: the scalar lanes, 3: the AVX2 gathers and 4:
+// the AVX-512 gathers, forced through SetCpuPath (skipped where this build or processor
+// cannot take them). The
+// label names the path that ran.
 template <bool Enciphering>
 void BM_Run(benchmark::State& State) {
   const int64_t Path = State.range(0);
-  if (Path == 3 && !(detail::CpuId().Detected & detail::cfAVX2)) {
-    State.SkipWithError("no AVX2 on this machine");
+  static const char* const kForced[] = {nullptr, nullptr, "scalar-lanes", "avx2-gathers",
+                                        "avx512-gathers"};
+  if (!norvane::SetCpuPath(norvane::caVesk, kForced[Path])) {
+    State.SkipWithError("this path is not available here");
     return;
   }
   auto c = Ciphers(Path == 1);
-  std::vector<detail::TDecodedRound> Rounds(16 * c.size());
-  for (size_t k = 0; k < c.size(); ++k) {
-    detail::DecodeRounds(c[k]->KeySchedule->SubKeys + 1, *c[k]->SBoxes, &Rounds[16 * k]);
-  }
-  detail::RestrictCpuFeatures(Path == 2 ? ~uint32_t{detail::cfAVX2} : detail::cfAll);
   std::vector<uint8_t> Data(1 << 20);
   for (size_t i = 0; i < Data.size(); ++i) Data[i] = static_cast<uint8_t>(i * 131 + 7);
   int64_t Blocks = 0;
   for (auto _ : State) {
     for (size_t k = 0; k < c.size(); ++k) {
-      if (Path == 3) {
-        Blocks += static_cast<int64_t>(detail::WideCipherBlocks(
-            &Rounds[16 * k], Data.data(), Data.data(), Data.size() / 8, Enciphering));
+      if (Enciphering) {
+        c[k]->EncipherBlocks(Data.data(), Data.data(), Data.size() / 8);
       } else {
-        if (Enciphering) {
-          c[k]->EncipherBlocks(Data.data(), Data.data(), Data.size() / 8);
-        } else {
-          c[k]->DecipherBlocks(Data.data(), Data.data(), Data.size() / 8);
-        }
-        Blocks += static_cast<int64_t>(Data.size() / 8);
+        c[k]->DecipherBlocks(Data.data(), Data.data(), Data.size() / 8);
       }
+      Blocks += static_cast<int64_t>(Data.size() / 8);
     }
     benchmark::ClobberMemory();
   }
-  detail::RestrictCpuFeatures(detail::cfAll);
   State.SetItemsProcessed(Blocks);
   State.SetBytesProcessed(Blocks * 8);
-  static const char* const kLabels[] = {"as chosen", "reference", "scalar lanes", "AVX2 gathers"};
-  std::string Label = kLabels[Path];
-  if (Path == 0) Label += detail::WideBlocksChosen() ? ": AVX2 gathers" : ": scalar lanes";
-  State.SetLabel(Label);
+  State.SetLabel(Path == 1 ? std::string("reference")
+                           : std::string(Path == 0 ? "as chosen: " : "forced: ") +
+                                 norvane::CpuPath(norvane::caVesk));
+  norvane::SetCpuPath(norvane::caVesk, nullptr);
   ReportKeys(State);
 }
 BENCHMARK_TEMPLATE(BM_Run, true)
     ->Name("Vesk/EncipherBlocks_1MiB")
     ->ArgName("path")
-    ->DenseRange(0, 3);
+    ->DenseRange(0, 4);
 BENCHMARK_TEMPLATE(BM_Run, false)
     ->Name("Vesk/DecipherBlocks_1MiB")
     ->ArgName("path")
-    ->DenseRange(0, 3);
+    ->DenseRange(0, 4);
 
 // SetStringKey of a key of range(0) characters. Mode 0: the fast schedule on a new key each
 // time (two keys taken in turn, so nothing is remembered); 1: the reference schedule;

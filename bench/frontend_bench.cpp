@@ -23,7 +23,7 @@
 #include "norvane/core/static_table.h"
 #include "norvane/core/vesk_cipher.h"
 #include "norvane/frontend/zavidiz_cipher.h"
-#include "norvane/host/cpu_features.h"
+#include "norvane/host/cpu_paths.h"
 #include "norvane/host/file_stream.h"
 #include "norvane/host/memory_stream.h"
 #include "vesk_bench_keys.h"
@@ -53,19 +53,27 @@ void Setup(TZavidizCipher& z, int64_t Mode) {
   z.InitVect = norvane::TDataBlock{{0x1234, 0x5678, 0x9ABC, 0xDEF0}};
 }
 
-// Path 0: the fast paths as the machine chooses them; 1: the reference cipher (round by
-// round, block by block); 2: the fast paths kept to the scalar lanes (AVX2 restricted away).
+// Path 0: the fast paths as the library chose them; 1: the reference cipher (round by round,
+// block by block); 2: the scalar lanes, 3: the AVX2 and 4: the AVX-512 gathers, forced
+// through SetCpuPath.
 void ModeArgs(benchmark::internal::Benchmark* b) {
   b->ArgNames({"mode", "path"});
   for (const TCipherMode m : {norvane::cmECB, norvane::cmCBC, norvane::cmCFB, norvane::cmOFB}) {
-    for (const int64_t Path : {0, 1, 2}) b->Args({m, Path});
+    for (const int64_t Path : {0, 1, 2, 3, 4}) b->Args({m, Path});
   }
 }
 
-void SetPath(TZavidizCipher& z, int64_t Path) {
+// False (and the row skipped) where this build or processor cannot take the path.
+bool SetPath(benchmark::State& State, TZavidizCipher& z, int64_t Path) {
+  static const char* const kForced[] = {nullptr, nullptr, "scalar-lanes", "avx2-gathers",
+                                        "avx512-gathers"};
   norvane::internal::UseReferencePaths(z, Path == 1);
-  norvane::detail::RestrictCpuFeatures(Path == 2 ? ~uint32_t{norvane::detail::cfAVX2}
-                                                 : norvane::detail::cfAll);
+  if (!norvane::SetCpuPath(norvane::caVesk, kForced[Path])) {
+    State.SkipWithError("this path is not available here");
+    return false;
+  }
+  State.SetLabel(Path == 1 ? std::string("reference") : norvane::CpuPath(norvane::caVesk));
+  return true;
 }
 
 constexpr int32_t kMiB = 1 << 20;
@@ -74,7 +82,7 @@ template <bool Enciphering>
 void BM_Buffer(benchmark::State& State) {
   TZavidizCipher z;
   Setup(z, State.range(0));
-  SetPath(z, State.range(1));
+  if (!SetPath(State, z, State.range(1))) return;
   std::vector<uint8_t> Data = RandomBytes(kMiB);
   const std::vector<std::string>& Keys = BufferKeys();
   size_t Turn = 0;
@@ -84,7 +92,7 @@ void BM_Buffer(benchmark::State& State) {
                                          : z.DecipherBuffer(Data.data(), kMiB, Key));
     benchmark::ClobberMemory();
   }
-  norvane::detail::RestrictCpuFeatures(norvane::detail::cfAll);
+  norvane::SetCpuPath(norvane::caVesk, nullptr);
   State.SetBytesProcessed(State.iterations() * kMiB);
   State.counters["iter_sum"] = norvane_bench::MeanIterationsSum(BufferKeys());
 }

@@ -1,5 +1,5 @@
 # norvane beside its peers in one program, so that every figure is also a ratio taken in the
-# same run: OpenSSL's libcrypto and Nettle always, Botan 2 and Crypto++ when installed.
+# same run, linked to the shipped norvane40: OpenSSL's libcrypto and Nettle always, Botan 2 and Crypto++ when installed.
 find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 find_package(PkgConfig REQUIRED)
 if(NOT TARGET PkgConfig::NETTLE)
@@ -17,7 +17,7 @@ if(CRYPTOPP_FOUND)
 endif()
 message(STATUS "peers_bench: Botan ${BOTAN_FOUND}, Crypto++ ${CRYPTOPP_FOUND}")
 
-norvane_bench(peers_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/peers_bench.cpp
+norvane_bench(peers_bench SHIPPED SOURCES ${CMAKE_CURRENT_LIST_DIR}/peers_bench.cpp
   ${CMAKE_CURRENT_LIST_DIR}/peers_vesk_bench.cpp LIBS ${peer_libs})
 target_compile_definitions(peers_bench PRIVATE
   NORVANE_BENCH_BOTAN=$<BOOL:${BOTAN_FOUND}>

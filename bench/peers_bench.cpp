@@ -28,11 +28,9 @@
 #include <crypto++/sha.h>
 #endif
 
-#include "norvane/components/blowfish_kernels.h"
+#include "bench_paths.h"
 #include "norvane/components/dcp_blowfish.h"
 #include "norvane/components/dcp_sha1.h"
-#include "norvane/components/sha1_blocks.h"
-#include "norvane/host/cpu_features.h"
 
 namespace {
 
@@ -60,26 +58,19 @@ void Add(const std::string& Row, const std::string& Impl, int64_t Bytes,
 
 // ---------------------------------------------------------------- SHA-1, one-shot digests
 
-// The features that a row runs with: every detected one, or all but those of a path.
-constexpr uint32_t kNoSha = ~uint32_t{norvane::detail::cfSHA};
-constexpr uint32_t kNoBmi = ~uint32_t{norvane::detail::cfBMI1 | norvane::detail::cfBMI2};
+using norvane_bench::TForcedPath;
 
-// Restricts the CPU features for one benchmark run and says in the output which path ran.
-struct TPath {
-  TPath(benchmark::State& S, uint32_t Allowed, bool Blowfish) {
-    norvane::detail::RestrictCpuFeatures(Allowed);
-    S.SetLabel(Blowfish ? (norvane::detail::BlowfishUsesBmi() ? "bmi" : "generic")
-                        : (norvane::detail::Sha1UsesShaNi() ? "sha-ni" : "portable"));
-  }
-  ~TPath() { norvane::detail::RestrictCpuFeatures(norvane::detail::cfAll); }
-};
+// The paths of each algorithm, a row of each.
+const char* const kSha1Paths[] = {"sha-ni", "portable"};
+const char* const kBlowfishPaths[] = {"bmi", "generic"};
 
 void AddSha1(const std::string& Row, size_t Size) {
   const auto Msg = std::make_shared<TBytes>(Filled(Size));
   const auto N = static_cast<int64_t>(Size);
-  for (bool Portable : {false, true}) {
-    Add(Row, Portable ? "norvane-portable" : "norvane", N, [Msg, Portable](benchmark::State& S) {
-      const TPath Path(S, Portable ? kNoSha : norvane::detail::cfAll, false);
+  for (const char* Name : kSha1Paths) {
+    Add(Row, std::string("norvane-") + Name, N, [Msg, Name](benchmark::State& S) {
+      const TForcedPath Path(S, norvane::caSha1, Name);
+      if (!Path.Ok) return;
       norvane::TDCP_sha1 Hash;
       uint8_t Digest[20];
       for (auto _ : S) {
@@ -94,7 +85,7 @@ void AddSha1(const std::string& Row, size_t Size) {
     // A new object for every digest: the component's fixed work per message (construction,
     // the burns, the state checks, the store) beside the peers' cheapest fresh context.
     Add(Row, "norvane-newobject", N, [Msg](benchmark::State& S) {
-      const TPath Path(S, norvane::detail::cfAll, false);
+      const TForcedPath Path(S, norvane::caSha1, nullptr);
       uint8_t Digest[20];
       for (auto _ : S) {
         norvane::TDCP_sha1 Hash;
@@ -221,9 +212,10 @@ CryptoPP::AlgorithmParameters Cfb8Parameters() {
 void AddBlowfish(TBfOp Op) {
   const std::string Row = kBfRows[Op];
   const auto Bytes = static_cast<int64_t>(kMiB);
-  for (bool Generic : {false, true}) {
-    Add(Row, Generic ? "norvane-generic" : "norvane", Bytes, [Op, Generic](benchmark::State& S) {
-      const TPath Path(S, Generic ? kNoBmi : norvane::detail::cfAll, true);
+  for (const char* Name : kBlowfishPaths) {
+    Add(Row, std::string("norvane-") + Name, Bytes, [Op, Name](benchmark::State& S) {
+      const TForcedPath Path(S, norvane::caBlowfish, Name);
+      if (!Path.Ok) return;
       TBytes Buf = Filled(kMiB);
       norvane::TDCP_blowfish Bf;
       Bf.Init(kKey, 128, kIv);
@@ -256,6 +248,7 @@ void AddBlowfish(TBfOp Op) {
   if (Op == kEcbEnc || Op == kEcbDec) {
     // The one-block virtual operation of the component interface, called per block.
     Add(Row, "norvane-per-block", Bytes, [Op](benchmark::State& S) {
+      const TForcedPath Path(S, norvane::caBlowfish, nullptr);
       TBytes Buf = Filled(kMiB);
       norvane::TDCP_blowfish Bf;
       Bf.Init(kKey, 128, kIv);
@@ -270,8 +263,9 @@ void AddBlowfish(TBfOp Op) {
   }
   if (Op == kCfbEnc || Op == kCfbDec) {
     // OpenSSL has no 8-bit CFB for Blowfish: its block function in the tightest CFB8 loop,
-    // with the shift register as one 64-bit value.
+    // with the shift register as one 64-bit value. The loop is this program's.
     Add(Row, "openssl", Bytes, [Op](benchmark::State& S) {
+      S.SetLabel("this program's loop over BF_encrypt");
       TBytes Buf = Filled(kMiB);
       BF_KEY Key;
       BF_set_key(&Key, 16, kKey);
@@ -291,6 +285,8 @@ void AddBlowfish(TBfOp Op) {
     });
   } else {
     Add(Row, "openssl", Bytes, [Op](benchmark::State& S) {
+      // OpenSSL has no call for many ECB blocks: this program's loop over BF_ecb_encrypt.
+      if (Op == kEcbEnc || Op == kEcbDec) S.SetLabel("this program's loop over BF_ecb_encrypt");
       TBytes Buf = Filled(kMiB);
       BF_KEY Key;
       BF_set_key(&Key, 16, kKey);
@@ -404,9 +400,10 @@ void AddBlowfish(TBfOp Op) {
 
 void AddBlowfishInit() {
   const std::string Row = "bf-init";
-  for (bool Generic : {false, true}) {
-    Add(Row, Generic ? "norvane-generic" : "norvane", 0, [Generic](benchmark::State& S) {
-      const TPath Path(S, Generic ? kNoBmi : norvane::detail::cfAll, true);
+  {
+    // One key expansion whatever the path of the bulk routines.
+    Add(Row, "norvane", 0, [](benchmark::State& S) {
+      S.SetLabel("generic (one implementation)");
       norvane::TDCP_blowfish Bf;
       for (auto _ : S) {
         Bf.Init(kKey, 128, nullptr);
@@ -449,6 +446,8 @@ void AddBlowfishInit() {
 }
 
 const bool kRegistered = [] {
+  // The paths the shipped library chose in this process, for the report's header.
+  benchmark::AddCustomContext("norvane_paths", norvane::CpuPaths());
   AddSha1("sha1-16B", 16);
   AddSha1("sha1-64B", 64);
   AddSha1("sha1-1KiB", 1024);

@@ -1,13 +1,15 @@
 // The own cipher in the peer benchmark: each mode over 1 MiB through the front end, beside
 // IDEA (Botan, Crypto++) as the public 64-bit cipher nearest in shape (16-bit words, a
-// multiplication modulo 65537), and beside the core's straightforward reference paths; the
-// key schedule; and the string format, with a repeated key and with a new key on every call.
+// multiplication modulo 65537; another cipher, so its rows are a yardstick, not a peer doing
+// the same work); the key schedule; and the string format, with a repeated key and with a new key
+// on every call.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #if NORVANE_BENCH_BOTAN
@@ -20,7 +22,7 @@
 #include <crypto++/modes.h>
 #endif
 
-#include "norvane/core/reference.h"
+#include "bench_paths.h"
 #include "norvane/core/vesk_cipher.h"
 #include "norvane/frontend/zavidiz_cipher.h"
 #include "vesk_bench_keys.h"
@@ -66,28 +68,41 @@ const TMode kModes[] = {{"ecb", norvane::cmECB, ""},
 void AddMode(const TMode& M, bool Enciphering) {
   const std::string Row = std::string("vesk-") + M.Name + (Enciphering ? "-enc" : "-dec");
   const auto Bytes = static_cast<int64_t>(kMiB);
-  for (bool Reference : {false, true}) {
-    // The reference variant takes the straightforward round-by-round paths of the core.
-    Add(Row, Reference ? "norvane-reference" : "norvane", Bytes,
-        [M, Enciphering, Reference](benchmark::State& S) {
-          TBytes Buf = Filled(kMiB);
-          norvane::TZavidizCipher Z;
-          norvane::internal::UseReferencePaths(Z, Reference);
-          Z.CipherMode = M.Mode;
-          Z.InitVect = norvane::TDataBlock{{0x1234, 0x5678, 0x9ABC, 0xDEF0}};
-          const auto Count = static_cast<int32_t>(Buf.size());
-          size_t Turn = 0;
-          for (auto _ : S) {
-            const std::string& Key = ModeKeys()[Turn++ % ModeKeys().size()];
-            const auto R = Enciphering ? Z.CipherBuffer(Buf.data(), Count, Key)
-                                       : Z.DecipherBuffer(Buf.data(), Count, Key);
-            if (R != norvane::crOK) S.SkipWithError("the front end failed");
-            benchmark::ClobberMemory();
-          }
-        });
+  // The modes whose blocks are independent take the multi-block paths: a row per path. The
+  // serial ones run the chained kernel whatever the path. (The core's round-by-round
+  // reference paths are internal to the library: core_bench and frontend_bench measure them.)
+  const bool Independent = M.Mode == norvane::cmECB || (!Enciphering && M.Mode != norvane::cmOFB);
+  std::vector<std::pair<std::string, const char*>> Variants;
+  if (Independent) {
+    Variants = {{"norvane-avx512-gathers", "avx512-gathers"},
+                {"norvane-avx2-gathers", "avx2-gathers"},
+                {"norvane-scalar-lanes", "scalar-lanes"}};
+  } else {
+    Variants = {{"norvane", nullptr}};
+  }
+  for (const auto& [Impl, Path] : Variants) {
+    Add(Row, Impl, Bytes, [M, Enciphering, Independent, Path = Path](benchmark::State& S) {
+      const norvane_bench::TForcedPath Forced(S, norvane::caVesk, Path);
+      if (!Forced.Ok) return;
+      if (!Independent) S.SetLabel("serial: the chained kernel");
+      TBytes Buf = Filled(kMiB);
+      norvane::TZavidizCipher Z;
+      Z.CipherMode = M.Mode;
+      Z.InitVect = norvane::TDataBlock{{0x1234, 0x5678, 0x9ABC, 0xDEF0}};
+      const auto Count = static_cast<int32_t>(Buf.size());
+      size_t Turn = 0;
+      for (auto _ : S) {
+        const std::string& Key = ModeKeys()[Turn++ % ModeKeys().size()];
+        const auto R = Enciphering ? Z.CipherBuffer(Buf.data(), Count, Key)
+                                   : Z.DecipherBuffer(Buf.data(), Count, Key);
+        if (R != norvane::crOK) S.SkipWithError("the front end failed");
+        benchmark::ClobberMemory();
+      }
+    });
   }
 #if NORVANE_BENCH_BOTAN
   Add(Row, "botan", Bytes, [M, Enciphering](benchmark::State& S) {
+    S.SetLabel("IDEA, another cipher");
     TBytes Buf = Filled(kMiB);
     if (M.Mode == norvane::cmECB) {
       auto Idea = Botan::BlockCipher::create_or_throw("IDEA");
@@ -119,6 +134,7 @@ void AddMode(const TMode& M, bool Enciphering) {
 #endif
 #if NORVANE_BENCH_CRYPTOPP
   Add(Row, "cryptopp", Bytes, [M, Enciphering](benchmark::State& S) {
+    S.SetLabel("IDEA, another cipher");
     using CryptoPP::IDEA;
     TBytes Buf = Filled(kMiB);
     std::unique_ptr<CryptoPP::StreamTransformation> Mode;
@@ -151,22 +167,20 @@ void AddMode(const TMode& M, bool Enciphering) {
 }
 
 // The key schedule alone. Two keys of the same length take turns, so that a cipher that
-// remembers its last key still computes every schedule.
+// remembers its last key still computes every schedule. (The cipher's reference switch does
+// not reach the schedule, so there is no reference row: it would run this same code.)
 void AddSetStringKey(size_t Length) {
   const std::string Row = "vesk-setkey-" + std::to_string(Length);
-  for (bool Reference : {false, true}) {
-    Add(Row, Reference ? "norvane-reference" : "norvane", 0,
-        [Length, Reference](benchmark::State& S) {
-          const std::string Keys[2] = {std::string(Length, 'k'), std::string(Length, 'q')};
-          norvane::TVeskCipher Cipher;
-          norvane::internal::UseReferencePaths(Cipher, Reference);
-          size_t Turn = 0;
-          for (auto _ : S) {
-            Cipher.SetStringKey(Keys[Turn ^= 1]);
-            benchmark::ClobberMemory();
-          }
-        });
-  }
+  Add(Row, "norvane", 0, [Length](benchmark::State& S) {
+    S.SetLabel("fast schedule");
+    const std::string Keys[2] = {std::string(Length, 'k'), std::string(Length, 'q')};
+    norvane::TVeskCipher Cipher;
+    size_t Turn = 0;
+    for (auto _ : S) {
+      Cipher.SetStringKey(Keys[Turn ^= 1]);
+      benchmark::ClobberMemory();
+    }
+  });
 }
 
 // CipherString and DecipherString in ECB over the eight mode keys: with the same key on
@@ -180,6 +194,7 @@ void AddString(size_t Size) {
     const size_t Ciphers = NewKey ? 1 : ModeKeys().size();
     Add("vesk-cipherstring-" + Label, Impl, static_cast<int64_t>(Size),
         [Text, Ciphers](benchmark::State& S) {
+          const norvane_bench::TForcedPath Path(S, norvane::caVesk, nullptr);
           std::vector<norvane::TZavidizCipher> Z(Ciphers);
           size_t Turn = 0;
           for (auto _ : S) {
@@ -189,6 +204,7 @@ void AddString(size_t Size) {
         });
     Add("vesk-decipherstring-" + Label, Impl, static_cast<int64_t>(Size),
         [Text, Ciphers](benchmark::State& S) {
+          const norvane_bench::TForcedPath Path(S, norvane::caVesk, nullptr);
           std::vector<norvane::TZavidizCipher> Z(Ciphers);
           std::vector<std::string> Lines;
           for (size_t k = 0; k < ModeKeys().size(); ++k) {

@@ -4,6 +4,7 @@
 #include "norvane/export.h"
 #include "norvane/host/component.h"
 #include "norvane/host/convert.h"
+#include "norvane/host/cpu_paths.h"
 #include "norvane/host/exception.h"
 #include "norvane/host/file_stream.h"
 #include "norvane/host/format.h"

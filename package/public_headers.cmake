@@ -7,6 +7,7 @@ set(NORVANE_PUBLIC_HEADERS
 
   norvane/host/component.h
   norvane/host/convert.h
+  norvane/host/cpu_paths.h
   norvane/host/exception.h
   norvane/host/file_stream.h
   norvane/host/format.h

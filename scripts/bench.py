@@ -1,15 +1,24 @@
 #!/usr/bin/env python3
-"""Runs the peer benchmark and prints a table of MB/s and ratios to the best peer.
+"""Runs the peer benchmark and prints a table of MB/s, cycles per byte and ratios to the best
+peer, naming the path each of norvane's rows took and what each peer row measures.
 
-    python3 scripts/bench.py                       # build/release, 5 repetitions
-    python3 scripts/bench.py --filter 'sha1-'      # some rows only
-    python3 scripts/bench.py --from-json out.json  # format an earlier run
+    python3 scripts/bench.py                        # build/release, 5 repetitions
+    python3 scripts/bench.py --filter 'sha1-'       # some rows only
+    python3 scripts/bench.py --from-json out.json   # format an earlier run
+    python3 scripts/bench.py --from-json a.json b.json c.json  # the median of several runs
+    python3 scripts/bench.py --plots docs/          # and draw docs/perf-*.png from the same run
 
 Benchmarks are named "<row>:<implementation>". Each figure is the median of the
-repetitions. The ratio is norvane's speed over the best peer's (above 1: norvane is
-faster). A variant "norvane-<v>" gets a row of its own, compared with the peers'
-"<peer>-<v>" runs when there are any, otherwise with the peers' main runs; its last
-column is the main path's speed over the variant's (e.g. over the reference path).
+repetitions, which run in random order. norvane has a run per path of the algorithm
+("norvane-<path>", forced through SetCpuPath in the shipped library); the one whose label
+says "(chosen)" is the path the library takes by itself on this machine and gives the
+row's main figure, and the others get rows of their own ("<row> (<path>)"), as do other
+variants (per-block calls, a new object per digest). Each norvane run measures the core's
+clock right after its timed loop, which turns MB/s into cycles per byte. The ratio is
+norvane's speed over the best peer's (above 1: norvane is faster); the last column is the
+main row's speed over the variant's. A peer run whose benchmark labels it (another cipher,
+or this program's own loop over a peer's block function) is marked, and the label is given
+under the table.
 """
 
 import argparse
@@ -22,6 +31,23 @@ from collections import OrderedDict
 
 OURS = "norvane"
 PEER_ORDER = ["openssl", "nettle", "botan", "cryptopp"]
+MARKS = ["*", "**", "***", "+", "++"]
+
+
+class Entry:
+    """The medians of one benchmark."""
+
+    def __init__(self, mbs, ns, label, ghz):
+        self.mbs, self.ns, self.label, self.ghz = mbs, ns, label, ghz
+
+    def speed(self):
+        """A larger-is-faster figure: MB/s, or calls per second where no bytes are counted."""
+        return self.mbs if self.mbs is not None else 1e9 / self.ns
+
+    def cycles_per_byte(self):
+        if not self.ghz or not self.mbs:
+            return None
+        return self.ghz * 1e9 / (self.mbs * 1e6)
 
 
 def run_benchmark(args):
@@ -44,13 +70,15 @@ def run_benchmark(args):
 
 
 def load_medians(path):
-    """Returns (context, OrderedDict row -> OrderedDict impl -> (MB/s or None, ns))."""
+    """Returns (context, OrderedDict row -> OrderedDict impl -> Entry)."""
     with open(path) as f:
         data = json.load(f)
     rows = OrderedDict()
     # Registration order (family_index), whatever order the repetitions ran in.
     for b in sorted(data["benchmarks"], key=lambda b: b.get("family_index", 0)):
         name = b.get("run_name", b["name"])
+        if b.get("error_occurred"):
+            continue  # a path this machine cannot take
         if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
             continue
         if ":" not in name:
@@ -59,16 +87,60 @@ def load_medians(path):
         scale = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[b.get("time_unit", "ns")]
         ns = b["real_time"] * scale
         mbs = b["bytes_per_second"] / 1e6 if "bytes_per_second" in b else None
-        rows.setdefault(row, OrderedDict())[impl] = (mbs, ns)
+        rows.setdefault(row, OrderedDict())[impl] = Entry(mbs, ns, b.get("label", ""),
+                                                          b.get("ghz"))
     context = dict(data.get("context", {}))
     context["repetitions"] = max((b.get("repetitions", 1) for b in data["benchmarks"]),
                                  default=1)
     return context, rows
 
 
+def median(values):
+    v = sorted(values)
+    n = len(v)
+    return v[n // 2] if n % 2 else (v[n // 2 - 1] + v[n // 2]) / 2
+
+
+def merge_runs(runs):
+    """The median over several runs' medians of every figure, each run's (context, rows)
+    given; the context is the first run's, with the number of runs."""
+    context, rows = runs[0][0], OrderedDict()
+    for row, impls in runs[0][1].items():
+        for impl, e in impls.items():
+            entries = [r[1][row][impl] for r in runs if impl in r[1].get(row, {})]
+            mbs = [x.mbs for x in entries if x.mbs is not None]
+            ghz = [x.ghz for x in entries if x.ghz]
+            rows.setdefault(row, OrderedDict())[impl] = Entry(
+                median(mbs) if mbs else None, median([x.ns for x in entries]), e.label,
+                median(ghz) if ghz else None)
+    context = dict(context)
+    context["runs"] = len(runs)
+    # The paths each run's library chose (the first run's choice gives the main rows).
+    chosen = [r[0].get("norvane_paths") for r in runs if r[0].get("norvane_paths")]
+    if chosen:
+        context["norvane_paths"] = "; ".join(OrderedDict.fromkeys(chosen))
+    return context, rows
+
+
+def main_impl(impls):
+    """norvane's main run of a row: "norvane", or the path run the library chose."""
+    if OURS in impls:
+        return OURS
+    for impl, e in impls.items():
+        if impl.startswith(OURS + "-") and e.label.endswith("(chosen)") and \
+                impl[len(OURS) + 1:] == e.label.split(" ")[0]:
+            return impl
+    return None
+
+
+def path_of(entry):
+    """The path a norvane run took, from its label: "bmi (chosen)" gives "bmi"."""
+    return entry.label.replace(" (chosen)", "").replace(" (forced)", ", forced") or "-"
+
+
 def cpu_model():
-    """The CPU's name with its family and model numbers (which the dispatch tables and the
-    Zen generations are told apart by), from /proc/cpuinfo where there is one."""
+    """The CPU's name with its family and model numbers, from /proc/cpuinfo where there
+    is one."""
     fields = {}
     try:
         with open("/proc/cpuinfo") as f:
@@ -81,22 +153,18 @@ def cpu_model():
         pass
     name = fields.get("model name") or platform.processor() or "unknown CPU"
     if "cpu family" in fields and "model" in fields:
-        name += f" (family {fields['cpu family']}, model {fields['model']})"
+        name += f" (family {int(fields['cpu family']):d} = {int(fields['cpu family']):X}h, " \
+                f"model {fields['model']})"
     return name
 
 
-def fmt(value, is_time):
-    if value is None:
+def fmt(entry, is_time):
+    if entry is None:
         return "-"
     if is_time:
-        return f"{value / 1000:.2f} us"
-    return f"{value:.1f}" if value < 100 else f"{value:.0f}"
-
-
-def speed(entry):
-    """A larger-is-faster figure: MB/s, or calls per second where no bytes are counted."""
-    mbs, ns = entry
-    return mbs if mbs is not None else 1e9 / ns
+        return f"{entry.ns / 1000:.2f} us"
+    v = entry.mbs
+    return f"{v:.1f}" if v < 100 else f"{v:.0f}"
 
 
 def table(rows):
@@ -107,37 +175,49 @@ def table(rows):
             base = impl.split("-", 1)[0]
             if base != OURS and base not in peers:
                 peers.append(base)
-    lines = ["| row | norvane | " + " | ".join(peers) + " | best peer | ratio | main / this |",
-             "|---|---:|" + "---:|" * len(peers) + "---|---:|---:|"]
+    # Labelled peer runs get a mark, the same one for the same label.
+    marks = OrderedDict()
+    for impls in rows.values():
+        for impl, e in impls.items():
+            if not impl.startswith(OURS) and e.label and e.label not in marks:
+                marks[e.label] = MARKS[len(marks) % len(MARKS)]
+
+    def peer_cell(e, is_time):
+        return fmt(e, is_time) + (marks[e.label] if e and e.label else "")
+
+    lines = ["| row | path | norvane | GHz | c/B | " + " | ".join(peers)
+             + " | best peer | ratio | main / this |",
+             "|---|---|---:|---:|---:|" + "---:|" * len(peers) + "---|---:|---:|"]
     for row, impls in rows.items():
-        variants = [""] + sorted({i.split("-", 1)[1] for i in impls
-                                  if i.startswith(OURS + "-")})
-        for v in variants:
-            ours = OURS + ("-" + v if v else "")
-            if ours not in impls:
-                continue
+        main = main_impl(impls)
+        variants = [i for i in impls if i.startswith(OURS + "-") and i != main]
+        for ours in ([main] if main else []) + variants:
+            v = "" if ours == main else ours[len(OURS) + 1:]
+            e = impls[ours]
             suffix = "-" + v if v else ""
             theirs = {p: impls.get(p + suffix) for p in peers}
             if v and not any(theirs.values()):
                 theirs = {p: impls.get(p) for p in peers}
-            is_time = impls[ours][0] is None
-            cell = (lambda e: fmt(e[1] if is_time else e[0], is_time) if e else "-")
-            label = row + (f" ({v})" if v else "")
-            present = {p: e for p, e in theirs.items() if e}
+                suffix = ""
+            is_time = e.mbs is None
+            present = {p: x for p, x in theirs.items() if x}
             if present:
-                best = max(present, key=lambda p: speed(present[p]))
-                ratio = speed(impls[ours]) / speed(present[best])
-                best_cell, ratio_cell = best + (suffix if impls.get(best + suffix) else ""), \
-                    f"{ratio:.2f}x"
+                best = max(present, key=lambda p: present[p].speed())
+                note = present[best].label
+                best_cell = best + suffix + (f" ({note})" if note else "")
+                ratio_cell = f"{e.speed() / present[best].speed():.2f}x"
             else:
                 best_cell, ratio_cell = "-", "-"
-            # A variant row also shows how much faster the main path is than this one.
-            own = (f"{speed(impls[OURS]) / speed(impls[ours]):.2f}x"
-                   if v and OURS in impls else "")
-            lines.append(f"| {label} | {cell(impls[ours])} | "
-                         + " | ".join(cell(theirs[p]) for p in peers)
+            # A variant row also shows how much faster the main run is than this one.
+            own = f"{impls[main].speed() / e.speed():.2f}x" if v and main else ""
+            cpb = e.cycles_per_byte()
+            lines.append(f"| {row}{f' ({v})' if v else ''} | {path_of(e)} | {fmt(e, is_time)} | "
+                         f"{f'{e.ghz:.2f}' if e.ghz else '-'} | "
+                         f"{f'{cpb:.1f}' if cpb else '-'} | "
+                         + " | ".join(peer_cell(theirs[p], is_time) for p in peers)
                          + f" | {best_cell} | {ratio_cell} | {own} |")
-    return "\n".join(lines)
+    notes = [f"{m} {label}" for label, m in marks.items()]
+    return "\n".join(lines), notes
 
 
 def main():
@@ -148,17 +228,33 @@ def main():
     ap.add_argument("--min-time", default="0.2", help="seconds per repetition")
     ap.add_argument("--filter", help="regular expression over benchmark names")
     ap.add_argument("--json", help="where to write the benchmark's JSON output")
-    ap.add_argument("--from-json", help="format an existing JSON output instead of running")
+    ap.add_argument("--from-json", nargs="+", metavar="JSON",
+                    help="format existing JSON outputs instead of running (several: the "
+                    "median of their medians)")
+    ap.add_argument("--plots", metavar="DIR",
+                    help="also draw perf-sha1.png, perf-blowfish.png and perf-vesk.png there")
     args = ap.parse_args()
 
-    path = args.from_json or run_benchmark(args)
-    context, rows = load_medians(path)
-    print(f"Machine: {cpu_model()}, {context.get('num_cpus', '?')} CPUs, "
+    paths = args.from_json or [run_benchmark(args)]
+    context, rows = merge_runs([load_medians(p) for p in paths])
+    cpu = cpu_model()
+    runs = f" in each of {context['runs']} runs, and the median over the runs" \
+        if context["runs"] > 1 else ""
+    print(f"Machine: {cpu}, {context.get('num_cpus', '?')} CPUs, "
           f"{platform.system()} {platform.release()}; run {context.get('date', '?')}; "
-          f"medians of {context['repetitions']} repetitions.")
-    print("Figures are MB/s (10^6 bytes per second) or, for key set-up, microseconds "
-          "per call; ratio = norvane's speed / best peer's.\n")
-    print(table(rows))
+          f"medians of {context['repetitions']} repetitions in random order{runs}.")
+    if "norvane_paths" in context:
+        print(f"Paths the library chose: {context['norvane_paths']}.")
+    print("Figures are MB/s (10^6 bytes per second) or, for key set-up, microseconds per "
+          "call; GHz is the clock measured after norvane's run, c/B its cycles per byte; "
+          "ratio = norvane's speed / the best peer's.\n")
+    text, notes = table(rows)
+    print(text)
+    if notes:
+        print("\nPeer runs marked: " + "; ".join(notes) + ".")
+    if args.plots:
+        import bench_plot
+        bench_plot.plot_all(rows, args.plots, cpu)
 
 
 if __name__ == "__main__":

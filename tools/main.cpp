@@ -15,6 +15,7 @@
 #include "commands/exit_status.h"
 #include "commands/hex.h"
 #include "commands/long_options.h"
+#include "norvane/host/cpu_paths.h"
 #include "norvane/host/exception.h"
 #include "norvane/host/version.h"
 #include "platform/platform.h"
@@ -34,7 +35,7 @@ int Report(ExitStatus Status, const std::string& Message) {
 std::string VersionText() {
   return std::string("norvane ") + NORVANE_TOOL_VERSION + " (library " + norvane::LibraryName() +
          " " + norvane::PackageVersion() + ", host version " +
-         std::to_string(norvane::HostVersion()) + ")";
+         std::to_string(norvane::HostVersion()) + ")\npaths: " + norvane::CpuPaths();
 }
 
 // What standard output and standard error did: a write that failed (a full disk, a closed
@@ -131,7 +132,7 @@ int main(int argc, char** argv) {
   // Options begin with '-' on every system: on Windows CLI11 would take "/name" for an
   // option, and such a file name (wine's Unix paths, a root-relative path) for a usage error.
   app.allow_windows_style_options(false);
-  app.set_version_flag("--version", VersionText(), "Print the version and the linked library");
+  app.set_version_flag("--version", VersionText, "Print the version and the linked library");
   app.require_subcommand(1);
   app.fallthrough(false);
 

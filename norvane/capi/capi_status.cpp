@@ -4,6 +4,7 @@
 #include <string>
 
 #include "norvane/capi/capi_status.h"
+#include "norvane/host/cpu_paths.h"
 #include "norvane/host/version.h"
 
 namespace {
@@ -146,6 +147,10 @@ const char* NV_CALL nv_library_name(void) {
 }
 const char* NV_CALL nv_package_version(void) {
   return norvane::PackageVersion();
+}
+const char* NV_CALL nv_cpu_path(int algorithm) {
+  if (algorithm < NV_CPU_VESK || algorithm > NV_CPU_BLOWFISH) return "";
+  return norvane::CpuPath(static_cast<norvane::TCpuAlgorithm>(algorithm));
 }
 
 }  // extern "C"

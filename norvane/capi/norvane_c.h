@@ -159,6 +159,15 @@ NV_API const char* NV_CALL nv_library_name(void);
 /* The package version, for instance "1.0.0"; static text. Cannot fail. */
 NV_API const char* NV_CALL nv_package_version(void);
 
+/* The algorithms whose bulk operations have more than one implementation. */
+#define NV_CPU_VESK 0
+#define NV_CPU_SHA1 1
+#define NV_CPU_BLOWFISH 2
+/* The path the algorithm takes on this processor, as norvane::CpuPath names it ("scalar-lanes",
+ * "avx2-gathers" or "avx512-gathers", "portable" or "sha-ni", "generic" or "bmi"); static text, ""
+ * for an unknown algorithm. Cannot fail. */
+NV_API const char* NV_CALL nv_cpu_path(int algorithm);
+
 /* ---- The own cipher's front end (TZavidizCipher) ----------------------------------------- */
 
 typedef struct nv_cipher nv_cipher;

@@ -1,89 +1,85 @@
+// Blowfish's generic routines, the key expansion, and the choice of the bulk routines.
 #include "norvane/components/blowfish_kernels.h"
 
-#include <algorithm>
-#include <chrono>
+#include <cstring>
 
+#include "norvane/components/blowfish_rounds.h"
 #include "norvane/components/blowfish_tables.h"
+#include "norvane/host/byte_order.h"
 #include "norvane/host/cpu_features.h"
-
-// The baseline instance of the routines.
-#define NORVANE_BF_NAMESPACE generic
-#define NORVANE_BF_BYTE(x, Shift) (((x) >> (Shift)) & 0xFF)
-#include "norvane/components/blowfish_kernels_impl.h"
-#undef NORVANE_BF_BYTE
-#undef NORVANE_BF_NAMESPACE
+#include "norvane/host/kernel_choice.h"
+#include "norvane/host/secure_wipe.h"
 
 namespace norvane::detail {
 
-bool BlowfishBmiMeasuredFaster() {
-  // BEXTR is one micro-op on some processors and two on others, so the feature bits alone
-  // do not say which instance is faster. 256 blocks take a few microseconds; the best of
-  // sixteen alternating runs of each is compared (the best run is the one least disturbed
-  // by other work on the machine), about 0.2 ms once per process.
-  static const bool Faster = [] {
-    if ((CpuId().Detected & (cfBMI1 | cfBMI2)) != (cfBMI1 | cfBMI2)) return false;
-    using TClock = std::chrono::steady_clock;
-    using TRun =
-        void (*)(const uint32_t*, const uint32_t(*)[256], const uint8_t*, uint8_t*, size_t);
-    // Called through volatile pointers, so that the runs cannot be inlined and dropped.
-    TRun volatile Runs[2] = {&generic::EncryptBlocks, &bmi::EncryptBlocks};
-    constexpr size_t kBlocks = 256;
-    uint8_t Buffer[8 * kBlocks] = {};
-    TClock::duration Best[2] = {TClock::duration::max(), TClock::duration::max()};
-    for (int Trial = 0; Trial < 16; ++Trial) {
-      for (int k = 0; k < 2; ++k) {
-        const TClock::time_point Start = TClock::now();
-        Runs[k](BlowfishInitialPArray, BlowfishInitialSBoxes, Buffer, Buffer, kBlocks);
-        Best[k] = std::min(Best[k], TClock::now() - Start);
-      }
-    }
-    return Best[1] < Best[0];
-  }();
-  return Faster;
+#if defined(NORVANE_BLOWFISH_BMI)
+extern const TBlowfishKernels kBlowfishBmi;  // blowfish_kernels_bmi.cpp
+#endif
+
+namespace {
+
+struct TShiftMask {
+  static uint32_t Get(uint32_t x, int Shift) { return (x >> Shift) & 0xFF; }
+};
+using TGeneric = TBlowfishRounds<TShiftMask>;
+
+constexpr TBlowfishKernels kGeneric = {TGeneric::EncryptBlocks,    TGeneric::DecryptBlocks,
+                                       TGeneric::EncryptCbcBlocks, TGeneric::DecryptCbcBlocks,
+                                       TGeneric::EncryptCfb8,      TGeneric::DecryptCfb8};
+
+constexpr TKernelOption kOptions[] = {
+    {&kGeneric, "generic", 0},
+#if defined(NORVANE_BLOWFISH_BMI)
+    {&kBlowfishBmi, "bmi", cfBMI1 | cfBMI2},
+#endif
+};
+
+// CBC enciphering of 192 blocks, about ten microseconds: one block's latency after another,
+// where the two builds differ (BEXTR's latency is on the chain). In the parallel loops (ECB,
+// CBC deciphering) they measured within a few per cent of each other on every processor
+// tried, so those would only add noise to the decision.
+void Trial(const void* Table) {
+  const TBlowfishKernels& K = *static_cast<const TBlowfishKernels*>(Table);
+  uint8_t Buffer[8 * 192] = {};
+  uint8_t Chain[8] = {};
+  K.EncryptCbcBlocks(BlowfishInitialPArray, BlowfishInitialSBoxes, Buffer, Buffer, 192, Chain);
 }
 
-bool BlowfishUsesBmi() {
-  return CpuHas(cfBMI1 | cfBMI2) && BlowfishBmiMeasuredFaster();
+constinit TKernelChoice gChoice{kOptions, sizeof kOptions / sizeof kOptions[0], Trial};
+constinit TKernels<TBlowfishKernels> gKernels{gChoice};
+
+}  // namespace
+
+TKernelChoice& BlowfishKernelChoice() {
+  return gChoice;
 }
 
-#define NORVANE_BF_DISPATCH(Name, ...) \
-  (BlowfishUsesBmi() ? bmi::Name(__VA_ARGS__) : generic::Name(__VA_ARGS__))
-
-void BlowfishEncryptBlocks(const uint32_t PArray[18], const uint32_t SubstBoxes[4][256],
-                           const uint8_t* In, uint8_t* Out, size_t Blocks) {
-  NORVANE_BF_DISPATCH(EncryptBlocks, PArray, SubstBoxes, In, Out, Blocks);
-}
-
-void BlowfishDecryptBlocks(const uint32_t PArray[18], const uint32_t SubstBoxes[4][256],
-                           const uint8_t* In, uint8_t* Out, size_t Blocks) {
-  NORVANE_BF_DISPATCH(DecryptBlocks, PArray, SubstBoxes, In, Out, Blocks);
-}
-
-void BlowfishEncryptCbcBlocks(const uint32_t PArray[18], const uint32_t SubstBoxes[4][256],
-                              const uint8_t* In, uint8_t* Out, size_t Blocks, uint8_t Chain[8]) {
-  NORVANE_BF_DISPATCH(EncryptCbcBlocks, PArray, SubstBoxes, In, Out, Blocks, Chain);
-}
-
-void BlowfishDecryptCbcBlocks(const uint32_t PArray[18], const uint32_t SubstBoxes[4][256],
-                              const uint8_t* In, uint8_t* Out, size_t Blocks, uint8_t Chain[8]) {
-  NORVANE_BF_DISPATCH(DecryptCbcBlocks, PArray, SubstBoxes, In, Out, Blocks, Chain);
-}
-
-void BlowfishEncryptCfb8(const uint32_t PArray[18], const uint32_t SubstBoxes[4][256],
-                         const uint8_t* In, uint8_t* Out, size_t Size, uint8_t Chain[8]) {
-  NORVANE_BF_DISPATCH(EncryptCfb8, PArray, SubstBoxes, In, Out, Size, Chain);
-}
-
-void BlowfishDecryptCfb8(const uint32_t PArray[18], const uint32_t SubstBoxes[4][256],
-                         const uint8_t* In, uint8_t* Out, size_t Size, uint8_t Chain[8]) {
-  NORVANE_BF_DISPATCH(DecryptCfb8, PArray, SubstBoxes, In, Out, Size, Chain);
+const TBlowfishKernels& BlowfishKernels() {
+  return gKernels();
 }
 
 void BlowfishExpandKey(const uint8_t* Key, int32_t KeyBytes, uint32_t PArray[18],
                        uint32_t SubstBoxes[4][256]) {
-  NORVANE_BF_DISPATCH(ExpandKey, Key, KeyBytes, PArray, SubstBoxes);
-}
+  std::memcpy(SubstBoxes, BlowfishInitialSBoxes, sizeof BlowfishInitialSBoxes);
+  // The key repeated to 72 bytes, then read as eighteen big-endian words.
+  uint8_t Cyclic[72];
+  for (int i = 0; i < 72; ++i) Cyclic[i] = Key[i % KeyBytes];
+  for (int i = 0; i < 18; ++i) PArray[i] = BlowfishInitialPArray[i] ^ Load32BE(Cyclic + 4 * i);
+  SecureWipe(Cyclic, sizeof Cyclic, 0);
 
-#undef NORVANE_BF_DISPATCH
+  uint32_t L[1] = {0}, R[1] = {0};
+  for (int i = 0; i < 18; i += 2) {
+    TGeneric::Rounds<1, +1>(PArray, SubstBoxes, L, R);
+    PArray[i] = L[0];
+    PArray[i + 1] = R[0];
+  }
+  for (int b = 0; b < 4; ++b) {
+    for (int i = 0; i < 256; i += 2) {
+      TGeneric::Rounds<1, +1>(PArray, SubstBoxes, L, R);
+      SubstBoxes[b][i] = L[0];
+      SubstBoxes[b][i + 1] = R[0];
+    }
+  }
+}
 
 }  // namespace norvane::detail

@@ -23,13 +23,13 @@ TDCP_blowfish::~TDCP_blowfish() {
 }
 
 void TDCP_blowfish::Encrypt(const void* Source, void* Dest) const {
-  detail::BlowfishEncryptBlocks(PArray, SubstBoxes, static_cast<const uint8_t*>(Source),
-                                static_cast<uint8_t*>(Dest), 1);
+  detail::BlowfishKernels().EncryptBlocks(PArray, SubstBoxes, static_cast<const uint8_t*>(Source),
+                                          static_cast<uint8_t*>(Dest), 1);
 }
 
 void TDCP_blowfish::Decrypt(const void* Source, void* Dest) const {
-  detail::BlowfishDecryptBlocks(PArray, SubstBoxes, static_cast<const uint8_t*>(Source),
-                                static_cast<uint8_t*>(Dest), 1);
+  detail::BlowfishKernels().DecryptBlocks(PArray, SubstBoxes, static_cast<const uint8_t*>(Source),
+                                          static_cast<uint8_t*>(Dest), 1);
 }
 
 void TDCP_blowfish::Init(const void* Key, int32_t Size, const void* InitVector) {
@@ -77,15 +77,15 @@ void TDCP_blowfish::DecryptECB(const void* Source, void* Dest) {
 void TDCP_blowfish::EncryptECBBlocks(const void* Source, void* Dest, int32_t Blocks) {
   CheckInitialized();
   if (Blocks <= 0) return;
-  detail::BlowfishEncryptBlocks(PArray, SubstBoxes, static_cast<const uint8_t*>(Source),
-                                static_cast<uint8_t*>(Dest), static_cast<size_t>(Blocks));
+  detail::BlowfishKernels().EncryptBlocks(PArray, SubstBoxes, static_cast<const uint8_t*>(Source),
+                                          static_cast<uint8_t*>(Dest), static_cast<size_t>(Blocks));
 }
 
 void TDCP_blowfish::DecryptECBBlocks(const void* Source, void* Dest, int32_t Blocks) {
   CheckInitialized();
   if (Blocks <= 0) return;
-  detail::BlowfishDecryptBlocks(PArray, SubstBoxes, static_cast<const uint8_t*>(Source),
-                                static_cast<uint8_t*>(Dest), static_cast<size_t>(Blocks));
+  detail::BlowfishKernels().DecryptBlocks(PArray, SubstBoxes, static_cast<const uint8_t*>(Source),
+                                          static_cast<uint8_t*>(Dest), static_cast<size_t>(Blocks));
 }
 
 void TDCP_blowfish::CbcPartialBlock(const uint8_t* In, uint8_t* Out, int32_t Size) const {
@@ -104,8 +104,8 @@ void TDCP_blowfish::EncryptCBC(const void* Source, void* Dest, int32_t Size) {
   const uint8_t* In = static_cast<const uint8_t*>(Source);
   uint8_t* Out = static_cast<uint8_t*>(Dest);
   const int32_t Blocks = Size / 8;
-  detail::BlowfishEncryptCbcBlocks(PArray, SubstBoxes, In, Out, static_cast<size_t>(Blocks),
-                                   ChainVector);
+  detail::BlowfishKernels().EncryptCbcBlocks(PArray, SubstBoxes, In, Out,
+                                             static_cast<size_t>(Blocks), ChainVector);
   CbcPartialBlock(In + 8 * Blocks, Out + 8 * Blocks, Size % 8);
 }
 
@@ -116,24 +116,26 @@ void TDCP_blowfish::DecryptCBC(const void* Source, void* Dest, int32_t Size) {
   uint8_t* Out = static_cast<uint8_t*>(Dest);
   const int32_t Blocks = Size / 8;
   // Reads each ciphertext block before writing its plaintext, so In and Out may be the same.
-  detail::BlowfishDecryptCbcBlocks(PArray, SubstBoxes, In, Out, static_cast<size_t>(Blocks),
-                                   ChainVector);
+  detail::BlowfishKernels().DecryptCbcBlocks(PArray, SubstBoxes, In, Out,
+                                             static_cast<size_t>(Blocks), ChainVector);
   CbcPartialBlock(In + 8 * Blocks, Out + 8 * Blocks, Size % 8);
 }
 
 void TDCP_blowfish::EncryptCFB(const void* Source, void* Dest, int32_t Size) {
   CheckInitialized();
   if (Size <= 0) return;
-  detail::BlowfishEncryptCfb8(PArray, SubstBoxes, static_cast<const uint8_t*>(Source),
-                              static_cast<uint8_t*>(Dest), static_cast<size_t>(Size), ChainVector);
+  detail::BlowfishKernels().EncryptCfb8(PArray, SubstBoxes, static_cast<const uint8_t*>(Source),
+                                        static_cast<uint8_t*>(Dest), static_cast<size_t>(Size),
+                                        ChainVector);
 }
 
 void TDCP_blowfish::DecryptCFB(const void* Source, void* Dest, int32_t Size) {
   CheckInitialized();
   if (Size <= 0) return;
   // The keystream bytes depend only on ciphertext, so their block encryptions run in batches.
-  detail::BlowfishDecryptCfb8(PArray, SubstBoxes, static_cast<const uint8_t*>(Source),
-                              static_cast<uint8_t*>(Dest), static_cast<size_t>(Size), ChainVector);
+  detail::BlowfishKernels().DecryptCfb8(PArray, SubstBoxes, static_cast<const uint8_t*>(Source),
+                                        static_cast<uint8_t*>(Dest), static_cast<size_t>(Size),
+                                        ChainVector);
 }
 
 }  // namespace norvane

@@ -5,6 +5,7 @@
 #include "norvane/components/rotations.h"
 #include "norvane/host/byte_order.h"
 #include "norvane/host/cpu_features.h"
+#include "norvane/host/kernel_choice.h"
 #include "norvane/host/secure_wipe.h"
 
 namespace norvane::detail {
@@ -116,33 +117,40 @@ void Sha1FinishPortable(uint32_t ChainWords[5], uint8_t Buffer[64], uint32_t Fil
   for (int i = 0; i < 5; ++i) Store32BE(Digest + 4 * i, ChainWords[i]);
 }
 
-bool Sha1UsesShaNi() {
-  return NORVANE_SHA1_SHANI && CpuHas(cfSHA | cfSSSE3 | cfSSE41);
+namespace {
+
+constexpr TSha1Kernels kPortable = {Sha1CompressBlocksPortable, Sha1CompressLastPortable,
+                                    Sha1FinishPortable};
+#if defined(NORVANE_SHA1_SHANI)
+constexpr TSha1Kernels kShaNi = {Sha1CompressBlocksShaNi, Sha1CompressLastShaNi, Sha1FinishShaNi};
+#endif
+
+constexpr TKernelOption kOptions[] = {
+    {&kPortable, "portable", 0},
+#if defined(NORVANE_SHA1_SHANI)
+    {&kShaNi, "sha-ni", cfSHA | cfSSSE3 | cfSSE41},
+#endif
+};
+
+// Sixteen blocks (1 KiB), about a microsecond on the SHA extensions.
+void Trial(const void* Table) {
+  uint8_t Data[16 * 64];
+  for (size_t i = 0; i < sizeof Data; ++i) Data[i] = static_cast<uint8_t>(i * 73 + 5);
+  uint32_t Chain[5] = {0x67452301u, 0xEFCDAB89u, 0x98BADCFEu, 0x10325476u, 0xC3D2E1F0u};
+  static_cast<const TSha1Kernels*>(Table)->CompressBlocks(Chain, Data, 16);
 }
 
-void Sha1CompressBlocks(uint32_t ChainWords[5], const uint8_t* Data, size_t Blocks) {
-  if (Sha1UsesShaNi()) {
-    Sha1CompressBlocksShaNi(ChainWords, Data, Blocks);
-  } else {
-    Sha1CompressBlocksPortable(ChainWords, Data, Blocks);
-  }
+constinit TKernelChoice gChoice{kOptions, sizeof kOptions / sizeof kOptions[0], Trial};
+constinit TKernels<TSha1Kernels> gKernels{gChoice};
+
+}  // namespace
+
+TKernelChoice& Sha1KernelChoice() {
+  return gChoice;
 }
 
-void Sha1CompressLast(uint32_t ChainWords[5], uint8_t Buffer[64], uint32_t Fill, uint64_t Bits) {
-  if (Sha1UsesShaNi()) {
-    Sha1CompressLastShaNi(ChainWords, Buffer, Fill, Bits);
-  } else {
-    Sha1CompressLastPortable(ChainWords, Buffer, Fill, Bits);
-  }
-}
-
-void Sha1Finish(uint32_t ChainWords[5], uint8_t Buffer[64], uint32_t Fill, uint64_t Bits,
-                uint8_t Digest[20]) {
-  if (Sha1UsesShaNi()) {
-    Sha1FinishShaNi(ChainWords, Buffer, Fill, Bits, Digest);
-  } else {
-    Sha1FinishPortable(ChainWords, Buffer, Fill, Bits, Digest);
-  }
+const TSha1Kernels& Sha1Kernels() {
+  return gKernels();
 }
 
 }  // namespace norvane::detail

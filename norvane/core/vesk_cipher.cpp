@@ -5,8 +5,8 @@
 #include "norvane/core/fast_sboxes.h"
 #include "norvane/core/key_checks.h"
 #include "norvane/core/reference.h"
+#include "norvane/core/vesk_lanes.h"
 #include "norvane/core/vesk_rounds.h"
-#include "norvane/core/vesk_wide.h"
 #include "norvane/host/byte_order.h"
 #include "norvane/host/exception.h"
 #include "norvane/host/secure_wipe.h"
@@ -15,103 +15,10 @@ namespace norvane {
 
 namespace {
 
+using detail::CipherLanes;
+using detail::DecipherLanes;
+using detail::EncipherLanes;
 using detail::TDecodedRound;
-
-// Blocks kept in flight at once by EncipherBlocks and DecipherBlocks. Each round's S-box
-// reads depend on the round before, so one block leaves the load units mostly idle;
-// independent blocks fill the gaps.
-constexpr size_t kLanes = 8;
-
-// The words of a block are held in 32-bit variables (values below 65536) to spare the
-// zero extensions. A round moves two words on unchanged and renames the other two, so the
-// rounds below update two words in place and the caller passes the words in the order of
-// the next round's roles instead of moving them: after an enciphering round, words
-// (a, b, c, d) play the roles (d, c, b, a).
-
-// One enciphering round on N blocks side by side: d := XSBox(c) ^ d ^ YSBox(a) and
-// b := MODSBox(ISBox(a) ^ b).
-template <size_t N>
-inline void EncipherRound(const TDecodedRound& k, const uint32_t* a, uint32_t* b, const uint32_t* c,
-                          uint32_t* d) {
-  uint32_t t[N];
-  for (size_t j = 0; j < N; ++j) t[j] = detail::TwiceISBox(a[j], k.Iterations);
-  for (size_t j = 0; j < N; ++j) {
-    const uint32_t xs = FMem[(c[j] + k.RowShift) & 0xFFFFu];
-    const uint32_t ys = FMem[(a[j] & 0xFF00u) | ((a[j] + k.YOffset) & 0xFFu)];
-    d[j] ^= xs ^ ys;
-    b[j] = detail::MulMod65537Word(t[j] ^ b[j], k.Factor);
-  }
-}
-
-// One deciphering round: a := YSBox(d) ^ a ^ XSBox(b) and c := MODSBox(c) ^ ISBox(d),
-// after which (a, b, c, d) play the roles (d, c, b, a) as well.
-template <size_t N>
-inline void DecipherRound(const TDecodedRound& k, uint32_t* a, const uint32_t* b, uint32_t* c,
-                          const uint32_t* d) {
-  uint32_t t[N];
-  for (size_t j = 0; j < N; ++j) t[j] = detail::TwiceISBox(d[j], k.Iterations);
-  for (size_t j = 0; j < N; ++j) {
-    const uint32_t ys = FMem[(d[j] & 0xFF00u) | ((d[j] + k.YOffset) & 0xFFu)];
-    const uint32_t xs = FMem[(b[j] + k.RowShift) & 0xFFFFu];
-    a[j] ^= ys ^ xs;
-    c[j] = detail::MulMod65537Word(c[j], k.InverseFactor) ^ t[j];
-  }
-}
-
-// Sixteen enciphering rounds on N blocks; a, b, c, d hold words 0 to 3 and hold them again
-// after an even number of rounds.
-template <size_t N>
-inline void EncipherLanes(const TDecodedRound* Rounds, uint32_t* a, uint32_t* b, uint32_t* c,
-                          uint32_t* d) {
-  for (int r = 0; r < 16; r += 2) {
-    EncipherRound<N>(Rounds[r], a, b, c, d);
-    EncipherRound<N>(Rounds[r + 1], d, c, b, a);
-  }
-}
-
-// The sixteen mirror rounds, round 16 first.
-template <size_t N>
-inline void DecipherLanes(const TDecodedRound* Rounds, uint32_t* a, uint32_t* b, uint32_t* c,
-                          uint32_t* d) {
-  for (int r = 15; r >= 0; r -= 2) {
-    DecipherRound<N>(Rounds[r], a, b, c, d);
-    DecipherRound<N>(Rounds[r - 1], d, c, b, a);
-  }
-}
-
-template <size_t N, bool Enciphering>
-inline void CipherLanes(const TDecodedRound* Rounds, const uint8_t* In, uint8_t* Out) {
-  uint32_t a[N], b[N], c[N], d[N];
-  for (size_t j = 0; j < N; ++j) {
-    const uint8_t* p = In + 8 * j;
-    a[j] = detail::Load16LE(p);
-    b[j] = detail::Load16LE(p + 2);
-    c[j] = detail::Load16LE(p + 4);
-    d[j] = detail::Load16LE(p + 6);
-  }
-  if (Enciphering) {
-    EncipherLanes<N>(Rounds, a, b, c, d);
-  } else {
-    DecipherLanes<N>(Rounds, a, b, c, d);
-  }
-  for (size_t j = 0; j < N; ++j) {
-    uint8_t* p = Out + 8 * j;
-    detail::Store16LE(p, static_cast<uint16_t>(a[j]));
-    detail::Store16LE(p + 2, static_cast<uint16_t>(b[j]));
-    detail::Store16LE(p + 4, static_cast<uint16_t>(c[j]));
-    detail::Store16LE(p + 6, static_cast<uint16_t>(d[j]));
-  }
-}
-
-template <bool Enciphering>
-void CipherRun(const TDecodedRound* Rounds, const uint8_t* In, uint8_t* Out, size_t Count) {
-  size_t i = 0;
-  for (; i + kLanes <= Count; i += kLanes) {
-    CipherLanes<kLanes, Enciphering>(Rounds, In + 8 * i, Out + 8 * i);
-  }
-  for (; i + 2 <= Count; i += 2) CipherLanes<2, Enciphering>(Rounds, In + 8 * i, Out + 8 * i);
-  if (i < Count) CipherLanes<1, Enciphering>(Rounds, In + 8 * i, Out + 8 * i);
-}
 
 }  // namespace
 
@@ -254,10 +161,7 @@ void TVeskCipher::EncipherBlocks(const uint8_t* In, uint8_t* Out, size_t Count) 
     }
     return;
   }
-  // The bulk on the vector units where they pay, the rest in the scalar lanes.
-  const size_t Wide =
-      detail::WideBlocksChosen() ? detail::WideCipherBlocks(S->Rounds, In, Out, Count, true) : 0;
-  CipherRun<true>(S->Rounds, In + 8 * Wide, Out + 8 * Wide, Count - Wide);
+  detail::VeskKernels().EncipherBlocks(S->Rounds, In, Out, Count);
   LoadLastRoundKey(true);
 }
 
@@ -270,10 +174,7 @@ void TVeskCipher::DecipherBlocks(const uint8_t* In, uint8_t* Out, size_t Count) 
     }
     return;
   }
-  // The bulk on the vector units where they pay, the rest in the scalar lanes.
-  const size_t Wide =
-      detail::WideBlocksChosen() ? detail::WideCipherBlocks(S->Rounds, In, Out, Count, false) : 0;
-  CipherRun<false>(S->Rounds, In + 8 * Wide, Out + 8 * Wide, Count - Wide);
+  detail::VeskKernels().DecipherBlocks(S->Rounds, In, Out, Count);
   LoadLastRoundKey(false);
 }
 

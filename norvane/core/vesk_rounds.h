@@ -6,20 +6,11 @@
 
 #include "norvane/core/sboxes.h"
 #include "norvane/core/vesk_cipher.h"
+#include "norvane/core/vesk_kernels.h"
 
 namespace norvane {
 
 namespace detail {
-
-// One round's subkey: RowShift = XOffset << 8, YOffset, the count for ISBox (0 to 3), and
-// the factors of both directions.
-struct TDecodedRound {
-  uint16_t RowShift;
-  uint8_t YOffset;
-  uint8_t Iterations;
-  uint32_t Factor;         // Multiplier + 1, for enciphering
-  uint32_t InverseFactor;  // its inverse modulo 65537 as Boxes.MODInverse gives it
-};
 
 // Splits the sixteen raw subkeys (rounds 1 to 16) into Out exactly as TSubKey::SetKey does,
 // whatever 32-bit values they hold. True when the fast rounds give the reference results

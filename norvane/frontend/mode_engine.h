@@ -10,7 +10,7 @@
 #include <type_traits>
 
 #include "norvane/core/data_block.h"
-#include "norvane/core/vesk_wide.h"
+#include "norvane/core/vesk_kernels.h"
 #include "norvane/frontend/zavidiz_cipher.h"
 #include "norvane/host/exception.h"
 #include "norvane/host/secure_wipe.h"

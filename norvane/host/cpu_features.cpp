@@ -1,6 +1,5 @@
 #include "norvane/host/cpu_features.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -17,7 +16,8 @@ namespace norvane::detail {
 
 namespace {
 
-constexpr TCpuFeature kAllFeatures[] = {cfSSE2, cfSSSE3, cfSSE41, cfAVX2, cfBMI1, cfBMI2, cfSHA};
+constexpr TCpuFeature kAllFeatures[] = {cfSSE2, cfSSSE3, cfSSE41, cfAVX2,
+                                        cfBMI1, cfBMI2,  cfSHA,   cfAVX512};
 
 #if defined(NORVANE_CPUID_GNU) || defined(NORVANE_CPUID_MSVC)
 
@@ -71,12 +71,16 @@ TCpuId Probe() {
   if (R.Ecx & (1u << 9)) Id.Detected |= cfSSSE3;
   if (R.Ecx & (1u << 19)) Id.Detected |= cfSSE41;
   const bool OsSaves = (R.Ecx & (1u << 27)) != 0, Avx = (R.Ecx & (1u << 28)) != 0;
-  const bool YmmSaved = OsSaves && Avx && (SavedState() & 0x6) == 0x6;
+  const uint64_t Saved = (OsSaves && Avx) ? SavedState() : 0;
+  const bool YmmSaved = (Saved & 0x6) == 0x6;
+  // The opmask registers and both halves of the ZMM registers too.
+  const bool ZmmSaved = (Saved & 0xE6) == 0xE6;
   if (MaxLeaf >= 7 && Query(7, 0, R)) {
     if ((R.Ebx & (1u << 5)) && YmmSaved) Id.Detected |= cfAVX2;
     if (R.Ebx & (1u << 3)) Id.Detected |= cfBMI1;
     if (R.Ebx & (1u << 8)) Id.Detected |= cfBMI2;
     if (R.Ebx & (1u << 29)) Id.Detected |= cfSHA;
+    if ((R.Ebx & (1u << 16)) && (R.Ebx & (1u << 30)) && ZmmSaved) Id.Detected |= cfAVX512;
   }
   return Id;
 }
@@ -94,11 +98,6 @@ uint32_t DisabledByEnvironment() {
   return Names ? FeaturesFromNames(Names) : 0;
 }
 
-std::atomic<uint32_t>& Usable() {
-  static std::atomic<uint32_t> Features{CpuId().Detected & ~DisabledByEnvironment()};
-  return Features;
-}
-
 }  // namespace
 
 const TCpuId& CpuId() {
@@ -107,12 +106,8 @@ const TCpuId& CpuId() {
 }
 
 uint32_t CpuFeatures() {
-  return Usable().load(std::memory_order_relaxed);
-}
-
-void RestrictCpuFeatures(uint32_t Allowed) {
-  static const uint32_t Initial = Usable().load(std::memory_order_relaxed);
-  Usable().store(Initial & Allowed, std::memory_order_relaxed);
+  static const uint32_t Usable = CpuId().Detected & ~DisabledByEnvironment();
+  return Usable;
 }
 
 std::string_view FeatureName(TCpuFeature Feature) {
@@ -131,6 +126,8 @@ std::string_view FeatureName(TCpuFeature Feature) {
       return "bmi2";
     case cfSHA:
       return "sha";
+    case cfAVX512:
+      return "avx512";
   }
   return {};
 }

@@ -1,5 +1,5 @@
 // The processor features that the library's fast paths use, probed once per process. This is
-// the only place that asks the processor: every algorithm decides its path from CpuFeatures().
+// the only place that asks the processor: every algorithm's kernel choice reads CpuFeatures().
 // Internal to the library and its tests.
 #pragma once
 
@@ -17,7 +17,8 @@ enum TCpuFeature : uint32_t {
   cfAVX2 = 1u << 3,
   cfBMI1 = 1u << 4,
   cfBMI2 = 1u << 5,
-  cfSHA = 1u << 6,  // the x86 SHA extensions (SHA1RNDS4 and friends)
+  cfSHA = 1u << 6,     // the x86 SHA extensions (SHA1RNDS4 and friends)
+  cfAVX512 = 1u << 7,  // AVX-512 F and BW, with the system saving the ZMM state
 };
 constexpr uint32_t cfAll = ~0u;
 
@@ -30,22 +31,17 @@ struct TCpuId {
 };
 const TCpuId& CpuId();
 
-// The features the fast paths may use now: the detected ones, less those named in the
+// The features the fast paths may use: the detected ones, less those named in the
 // environment variable NORVANE_CPU_DISABLE when the process first asked (a comma-separated
-// list of FeatureName()s, or "all"), less those cleared by RestrictCpuFeatures. One relaxed
-// atomic load; dispatchers read it once per call.
+// list of FeatureName()s, or "all"). Fixed for the life of the process; the kernels'
+// choice (kernel_choice.h) reads it when it chooses, never per call.
 uint32_t CpuFeatures();
 
 inline bool CpuHas(uint32_t Features) {
   return (CpuFeatures() & Features) == Features;
 }
 
-// Lets the fast paths use only the features in Allowed (cfAll: every detected one again).
-// Never adds a feature the processor lacks. For tests and benchmarks, which run each path
-// in one process; it changes the choice of every algorithm at its next call.
-void RestrictCpuFeatures(uint32_t Allowed);
-
-// "sse2", "ssse3", "sse4.1", "avx2", "bmi1", "bmi2", "sha"; empty for anything else.
+// "sse2", "ssse3", "sse4.1", "avx2", "bmi1", "bmi2", "sha", "avx512"; empty for anything else.
 std::string_view FeatureName(TCpuFeature Feature);
 // The bits named by a comma-separated list of FeatureName()s ("all" names every bit);
 // unknown names are ignored.

@@ -68,6 +68,7 @@ _PROTOTYPES: Dict[str, Tuple[Any, List[Any]]] = {
     "nv_host_version": (c_int, []),
     "nv_library_name": (c_char_p, []),
     "nv_package_version": (c_char_p, []),
+    "nv_cpu_path": (c_char_p, [c_int]),
     "nv_cipher_create": (_S, [P(_H)]),
     "nv_cipher_destroy": (_S, [_H]),
     "nv_cipher_set_mode": (_S, [_H, c_int]),

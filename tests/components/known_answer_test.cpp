@@ -1,6 +1,7 @@
 // The known-answer suites of SHA-1 (the FIPS 180-1 examples) and Blowfish (the published ECB
-// and CBC vectors), each run once per instruction-set path in this process: the test name
-// ends in the path, and a path that this machine does not take is skipped with a message.
+// and CBC vectors), each run once per path in this process, forced through SetCpuPath in the
+// shipped library: the test name ends in the path, and a path that this build or machine
+// cannot take is skipped with a message.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,10 +10,8 @@
 #include <tuple>
 #include <vector>
 
-#include "norvane/components/blowfish_kernels.h"
 #include "norvane/components/dcp_blowfish.h"
 #include "norvane/components/dcp_sha1.h"
-#include "norvane/host/cpu_features.h"
 #include "tests/components/vector_file.h"
 #include "tests/support/cpu_paths.h"
 
@@ -93,7 +92,7 @@ TEST_P(Sha1VectorTest, DigestIsTheSameForAnySplit) {
 
 template <typename TVector>
 std::string PathAndIndex(const ::testing::TestParamInfo<std::tuple<TCpuPath, TVector>>& Info) {
-  return std::string(std::get<0>(Info.param).Name) + "_" + std::to_string(Info.index);
+  return test::TestName(std::get<0>(Info.param)) + "_" + std::to_string(Info.index);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fips180, Sha1VectorTest,
@@ -180,40 +179,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Combine(::testing::ValuesIn(test::kBlowfishPaths),
                        ::testing::ValuesIn(LoadBlockVectors("blowfish-cbc.txt"))),
     PathAndIndex<BlockVector>);
-
-// Each instance of the routines on its own, whatever the first-use measurement chose for the
-// component: the BMI instance wherever the CPU has the instructions.
-TEST(BlowfishKnownAnswers, EveryInstanceGivesThePublishedEcbVectors) {
-  struct TInstance {
-    const char* Name;
-    decltype(&detail::generic::ExpandKey) ExpandKey;
-    decltype(&detail::generic::EncryptBlocks) Encrypt, Decrypt;
-  };
-  const TInstance Instances[] = {
-      {"generic", detail::generic::ExpandKey, detail::generic::EncryptBlocks,
-       detail::generic::DecryptBlocks},
-      {"bmi", detail::bmi::ExpandKey, detail::bmi::EncryptBlocks, detail::bmi::DecryptBlocks},
-  };
-  const std::vector<BlockVector> Vectors = LoadBlockVectors("blowfish-ecb.txt");
-  ASSERT_FALSE(Vectors.empty());
-  for (const TInstance& I : Instances) {
-    if (I.ExpandKey == detail::bmi::ExpandKey && !detail::CpuHas(detail::cfBMI1 | detail::cfBMI2)) {
-      GTEST_LOG_(INFO) << "BMI1 and BMI2 are not usable here: the bmi instance is not run";
-      continue;
-    }
-    RecordProperty(std::string("instance_") + I.Name, "run");
-    for (const BlockVector& V : Vectors) {
-      SCOPED_TRACE(std::string(I.Name) + ", key " + ToHex(V.Key));
-      uint32_t P[18], S[4][256];
-      I.ExpandKey(V.Key.data(), static_cast<int32_t>(V.Key.size()), P, S);
-      std::vector<uint8_t> Out(8);
-      I.Encrypt(P, S, V.Plain.data(), Out.data(), 1);
-      EXPECT_EQ(ToHex(Out), ToHex(V.Cipher));
-      I.Decrypt(P, S, Out.data(), Out.data(), 1);
-      EXPECT_EQ(ToHex(Out), ToHex(V.Plain));
-    }
-  }
-}
 
 TEST(BlowfishKnownAnswers, VectorFilesHoldThePublishedVectors) {
   EXPECT_EQ(LoadBlockVectors("blowfish-ecb.txt").size(), 34u);

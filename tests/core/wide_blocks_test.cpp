@@ -1,6 +1,6 @@
 // The multi-block runs on every path the machine can run (the AVX2 gathers, the scalar
 // lanes, the chained kernel) against the reference cipher, the frozen known answers on each,
-// and the rule that chooses between the paths.
+// and forcing a path through the public call.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,8 +15,10 @@
 #include "norvane/core/data_block.h"
 #include "norvane/core/reference.h"
 #include "norvane/core/vesk_cipher.h"
-#include "norvane/core/vesk_wide.h"
-#include "norvane/host/cpu_features.h"
+#include "norvane/core/vesk_kernels.h"
+#include "norvane/core/vesk_rounds.h"
+#include "norvane/host/cpu_paths.h"
+#include "norvane/host/kernel_choice.h"
 
 namespace norvane {
 namespace {
@@ -31,17 +33,27 @@ class WideCipher : public TVeskCipher {
   static constexpr TChaining kCBC = chCBCEncipher, kCFB = chCFBEncipher, kOFB = chOFB;
 };
 
-// Lets the fast paths use only Allowed for the life of the object.
-class CpuFeaturesLimit {
+// Makes the multi-block calls take the named path for the life of the object.
+class ForcedPath {
  public:
-  explicit CpuFeaturesLimit(uint32_t Allowed) { detail::RestrictCpuFeatures(Allowed); }
-  ~CpuFeaturesLimit() { detail::RestrictCpuFeatures(detail::cfAll); }
-  CpuFeaturesLimit(const CpuFeaturesLimit&) = delete;
-  CpuFeaturesLimit& operator=(const CpuFeaturesLimit&) = delete;
+  explicit ForcedPath(const char* Name) { EXPECT_TRUE(SetCpuPath(caVesk, Name)) << Name; }
+  ~ForcedPath() { SetCpuPath(caVesk, nullptr); }
+  ForcedPath(const ForcedPath&) = delete;
+  ForcedPath& operator=(const ForcedPath&) = delete;
 };
 
-bool MachineRunsAvx2() {
-  return (detail::CpuId().Detected & detail::cfAVX2) != 0;
+// The names of the paths this build and processor can run, the default first.
+std::vector<std::string> RunnablePaths() {
+  const detail::TKernelChoice& Choice = detail::VeskKernelChoice();
+  std::vector<std::string> Names;
+  for (size_t i = 0; i < Choice.Count(); ++i) {
+    if (Choice.Runnable(i)) Names.push_back(Choice.Option(i).Name);
+  }
+  return Names;
+}
+
+bool MachineRunsGathers() {
+  return RunnablePaths().size() > 1;
 }
 
 std::vector<uint8_t> Reference(const std::string& Key, const std::vector<uint8_t>& In,
@@ -57,11 +69,12 @@ std::vector<uint8_t> Reference(const std::string& Key, const std::vector<uint8_t
   return Out;
 }
 
-TEST(WideBlocks, BothPathsMatchTheReference) {
-  RecordProperty("wide", detail::WideBlocksChosen() ? "AVX2" : "scalar lanes");
+TEST(WideBlocks, EveryPathMatchesTheReference) {
+  RecordProperty("vesk_path", CpuPath(caVesk));
   std::mt19937 Rng(2026);
   // Counts around one vector (8), the group of vectors in flight (48) and the scalar rest.
-  std::vector<size_t> Counts = {1, 7, 8, 9, 15, 16, 47, 48, 49, 55, 56, 57, 96, 100, 143};
+  std::vector<size_t> Counts = {1,  7,  8,  9,  15,  16,  47,  48,  49,
+                                55, 56, 57, 96, 100, 143, 191, 192, 200};
   for (int i = 0; i < 8; ++i) Counts.push_back(Rng() % 600);
   for (const size_t Count : Counts) {
     std::string Key(6 + Rng() % 43, ' ');
@@ -72,10 +85,10 @@ TEST(WideBlocks, BothPathsMatchTheReference) {
     if (Count > 3) std::fill(In.begin() + 8, In.begin() + 32, uint8_t{0xFF});
     for (const bool Enciphering : {true, false}) {
       const std::vector<uint8_t> Expected = Reference(Key, In, Enciphering);
-      for (const bool Scalar : {false, true}) {
-        SCOPED_TRACE(std::to_string(Count) + (Enciphering ? " enciphering" : " deciphering") +
-                     (Scalar ? ", scalar lanes" : ", as the machine chooses"));
-        CpuFeaturesLimit Limit(Scalar ? ~uint32_t{detail::cfAVX2} : detail::cfAll);
+      for (const std::string& Name : RunnablePaths()) {
+        SCOPED_TRACE(std::to_string(Count) + (Enciphering ? " enciphering, " : " deciphering, ") +
+                     Name);
+        ForcedPath Path(Name.c_str());
         WideCipher c;
         c.SetStringKey(Key);
         std::vector<uint8_t> Out(In.size() + 8, 0xEE);
@@ -97,34 +110,35 @@ TEST(WideBlocks, BothPathsMatchTheReference) {
   }
 }
 
-// The gathers themselves, called directly wherever the processor runs AVX2, also where the
-// choice rule keeps the multi-block calls on the scalar lanes.
+// Each vector path's table called directly wherever the processor runs it, whatever the
+// first-use measurement chose: whole groups on the vectors, the rest on the scalar lanes.
 TEST(WideBlocks, GathersMatchTheReferenceWhereverTheyRun) {
-  if (!MachineRunsAvx2()) GTEST_SKIP() << "no AVX2 on this machine";
+  if (!MachineRunsGathers()) GTEST_SKIP() << "no vector gathers in this build or on this machine";
+  const detail::TKernelChoice& Choice = detail::VeskKernelChoice();
   std::mt19937 Rng(77);
-  for (int k = 0; k < 6; ++k) {
-    std::string Key(6 + Rng() % 43, ' ');
-    for (char& c : Key) c = static_cast<char>(Rng());
-    TVeskCipher v;
-    v.SetStringKey(Key);
-    detail::TDecodedRound Rounds[16];
-    ASSERT_TRUE(detail::DecodeRounds(v.KeySchedule->SubKeys + 1, *v.SBoxes, Rounds));
-    const size_t Count = detail::WideGroupBlocks * (1 + Rng() % 3) + Rng() % 9;
-    std::vector<uint8_t> In(8 * Count);
-    for (uint8_t& b : In) b = static_cast<uint8_t>(Rng());
-    std::fill(In.begin(), In.begin() + 16, uint8_t{0xFF});  // the table's last cell
-    for (const bool Enciphering : {true, false}) {
-      const std::vector<uint8_t> Expected = Reference(Key, In, Enciphering);
-      std::vector<uint8_t> Out(In.size(), 0xEE);
-      const size_t Done =
-          detail::WideCipherBlocks(Rounds, In.data(), Out.data(), Count, Enciphering);
-      EXPECT_EQ(Done, Count / detail::WideGroupBlocks * detail::WideGroupBlocks);
-      EXPECT_TRUE(std::equal(Out.begin(), Out.begin() + 8 * Done, Expected.begin()));
-      EXPECT_TRUE(
-          std::all_of(Out.begin() + 8 * Done, Out.end(), [](uint8_t b) { return b == 0xEE; }));
-      {
-        CpuFeaturesLimit Limit(~uint32_t{detail::cfAVX2});
-        EXPECT_EQ(detail::WideCipherBlocks(Rounds, In.data(), Out.data(), Count, Enciphering), 0u);
+  for (size_t o = 1; o < Choice.Count(); ++o) {
+    if (!Choice.Runnable(o)) continue;
+    SCOPED_TRACE(Choice.Option(o).Name);
+    const auto& Gathers = *static_cast<const detail::TVeskKernels*>(Choice.Option(o).Table);
+    for (int k = 0; k < 6; ++k) {
+      std::string Key(6 + Rng() % 43, ' ');
+      for (char& c : Key) c = static_cast<char>(Rng());
+      TVeskCipher v;
+      v.SetStringKey(Key);
+      detail::TDecodedRound Rounds[16];
+      ASSERT_TRUE(detail::DecodeRounds(v.KeySchedule->SubKeys + 1, *v.SBoxes, Rounds));
+      // Around the groups of both widths (48 and 96 blocks).
+      const size_t Count = detail::WideGroupBlocks * (1 + Rng() % 5) + Rng() % 9;
+      std::vector<uint8_t> In(8 * Count);
+      for (uint8_t& b : In) b = static_cast<uint8_t>(Rng());
+      std::fill(In.begin(), In.begin() + 16, uint8_t{0xFF});  // the table's last cell
+      for (const bool Enciphering : {true, false}) {
+        const std::vector<uint8_t> Expected = Reference(Key, In, Enciphering);
+        std::vector<uint8_t> Out(In.size() + 8, 0xEE);
+        (Enciphering ? Gathers.EncipherBlocks : Gathers.DecipherBlocks)(Rounds, In.data(),
+                                                                        Out.data(), Count);
+        EXPECT_TRUE(std::equal(Expected.begin(), Expected.end(), Out.begin()));
+        EXPECT_TRUE(std::all_of(Out.end() - 8, Out.end(), [](uint8_t b) { return b == 0xEE; }));
       }
     }
   }
@@ -145,10 +159,9 @@ TEST(WideBlocks, KnownAnswersOnEveryPath) {
       StoreDataBlock(LoadDataBlock(testing::FromHex(k.Blocks[i % 3][1]).data()), &Cipher[8 * i]);
     }
     for (const bool Reference : {false, true}) {
-      for (const uint32_t Allowed : {detail::cfAll, ~uint32_t{detail::cfAVX2}}) {
-        SCOPED_TRACE(std::string(Reference ? "reference" : "fast") +
-                     (Allowed == detail::cfAll ? ", as chosen" : ", scalar lanes"));
-        CpuFeaturesLimit Limit(Allowed);
+      for (const std::string& Name : RunnablePaths()) {
+        SCOPED_TRACE(std::string(Reference ? "reference, " : "fast, ") + Name);
+        ForcedPath Path(Name.c_str());
         WideCipher v;
         internal::UseReferencePaths(v, Reference);
         v.SetStringKey(k.Key);
@@ -171,18 +184,6 @@ TEST(WideBlocks, KnownAnswersOnEveryPath) {
         EXPECT_EQ(Work, Plain);
       }
     }
-    if (MachineRunsAvx2()) {
-      TVeskCipher v;
-      v.SetStringKey(k.Key);
-      detail::TDecodedRound Rounds[16];
-      ASSERT_TRUE(detail::DecodeRounds(v.KeySchedule->SubKeys + 1, *v.SBoxes, Rounds));
-      std::vector<uint8_t> Work(Plain.begin(), Plain.begin() + 8 * 2 * detail::WideGroupBlocks);
-      ASSERT_EQ(detail::WideCipherBlocks(Rounds, Work.data(), Work.data(), Work.size() / 8, true),
-                Work.size() / 8);
-      EXPECT_TRUE(std::equal(Work.begin(), Work.end(), Cipher.begin())) << "gathers";
-      detail::WideCipherBlocks(Rounds, Work.data(), Work.data(), Work.size() / 8, false);
-      EXPECT_TRUE(std::equal(Work.begin(), Work.end(), Plain.begin())) << "gathers";
-    }
   }
 }
 
@@ -191,8 +192,8 @@ TEST(WideBlocks, KnownAnswersOnEveryPath) {
 // path the machine can run.
 TEST(WideBlocks, ChainedKernelMatchesBlockByBlock) {
   std::mt19937 Rng(4711);
-  for (const uint32_t Allowed : {detail::cfAll, ~uint32_t{detail::cfAVX2}}) {
-    CpuFeaturesLimit Limit(Allowed);
+  for (const std::string& Name : RunnablePaths()) {
+    ForcedPath Path(Name.c_str());
     for (const WideCipher::TChaining Kind :
          {WideCipher::kCBC, WideCipher::kCFB, WideCipher::kOFB}) {
       for (const size_t Count : {0, 1, 2, 9, 50}) {
@@ -253,39 +254,27 @@ TEST(WideBlocks, ChainedKernelMatchesBlockByBlock) {
   }
 }
 
-// The table of processors: the gathers where they were measured faster, the scalar lanes on
-// the family where they were measured slower and on every processor not measured.
-TEST(WideBlocks, ChoiceRuleFollowsTheTable) {
-  struct Case {
-    const char* Vendor;
-    uint32_t Family, Model;
-    bool Pays;
-  };
-  const Case Cases[] = {
-      {"AuthenticAMD", 0x19, 0x01, true},   // Zen 3
-      {"AuthenticAMD", 0x19, 0x61, true},   // Zen 4
-      {"AuthenticAMD", 0x17, 0x01, false},  // Zen 1
-      {"AuthenticAMD", 0x17, 0x31, false},  // Zen 2
-      {"AuthenticAMD", 0x15, 0x60, false},  // not measured
-      {"GenuineIntel", 0x06, 0x55, false},  // not measured
-      {"", 0, 0, false},
-  };
-  for (const Case& c : Cases) {
-    detail::TCpuId Id;
-    std::strncpy(Id.Vendor, c.Vendor, sizeof Id.Vendor - 1);
-    Id.Family = c.Family;
-    Id.Model = c.Model;
-    Id.Detected = detail::cfAVX2;
-    EXPECT_EQ(detail::GathersPayOn(Id), c.Pays) << c.Vendor << " " << c.Family;
+// Forcing a path through the public call changes the table the multi-block calls take, a
+// path this build or processor cannot run is refused, and the library's own choice comes
+// back.
+TEST(WideBlocks, ForcedPathsAreTakenAndReported) {
+  const std::string Chosen = CpuPath(caVesk);
+  RecordProperty("vesk_path", Chosen);
+  detail::TKernelChoice& Choice = detail::VeskKernelChoice();
+  for (size_t i = 0; i < Choice.Count(); ++i) {
+    const detail::TKernelOption& O = Choice.Option(i);
+    SCOPED_TRACE(O.Name);
+    ASSERT_EQ(SetCpuPath(caVesk, O.Name), Choice.Runnable(i));
+    if (!Choice.Runnable(i)) continue;
+    EXPECT_STREQ(CpuPath(caVesk), O.Name);
+    EXPECT_EQ(&detail::VeskKernels(), O.Table);
   }
-  // The features forced off turn the gathers off, and back on.
-  const bool Chosen = detail::WideBlocksChosen();
-  EXPECT_EQ(Chosen, MachineRunsAvx2() && detail::GathersPayOn(detail::CpuId()));
-  {
-    CpuFeaturesLimit Limit(~uint32_t{detail::cfAVX2});
-    EXPECT_FALSE(detail::WideBlocksChosen());
-  }
-  EXPECT_EQ(detail::WideBlocksChosen(), Chosen);
+  EXPECT_TRUE(SetCpuPath(caVesk, "scalar-lanes")) << "the portable path runs everywhere";
+  EXPECT_FALSE(SetCpuPath(caVesk, "avx1024-gathers"));
+  EXPECT_STREQ(CpuPath(caVesk), "scalar-lanes");
+  EXPECT_TRUE(SetCpuPath(caVesk, nullptr));
+  EXPECT_EQ(CpuPath(caVesk), Chosen);
+  EXPECT_EQ(&detail::VeskKernels(), Choice.Option(Choice.Measured()).Table);
 }
 
 }  // namespace

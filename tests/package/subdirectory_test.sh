@@ -50,4 +50,17 @@ done
 [ -x "$work/prefix/bin/consumer" ] || fail "the consumer was not installed"
 leftover=$(cd "$work/prefix" && find . -path '*norvane*' | head -n 5)
 [ -z "$leftover" ] || fail "installing the consumer installed norvane's files: $leftover"
+
+# A program linked to two copies of the library (the shared one and the internal static one)
+# would force or query the paths of one copy while the other does the work: configuring it
+# fails.
+mkdir -p "$work/both"
+sed -e 's/project(norvane_consumer/project(norvane_both/' \
+  -e 's/norvane::norvane40)/norvane::norvane40 norvane_internal)/' \
+  "$work/consumer/CMakeLists.txt" >"$work/both/CMakeLists.txt"
+if "$cmake" -S "$work/both" -B "$work/both-build" -G "$generator" -DCMAKE_CXX_COMPILER="$cxx" \
+  >"$work/both.log" 2>&1; then
+  fail "a program linked to norvane40 and norvane_internal configured"
+fi
+grep -q NORVANE_LIBRARY_COPY "$work/both.log" || { cat "$work/both.log"; fail "configure failed otherwise"; }
 echo "subdirectory test passed"

@@ -1,70 +1,56 @@
-// The instruction-set paths that SHA-1 and Blowfish can take, for test suites that run once
-// per path in one process. Each path is a mask for detail::RestrictCpuFeatures; a fixture
-// restricts the features for one test and lets every detected feature back afterwards.
+// The paths that SHA-1 and Blowfish can take, for test suites that run once per path in one
+// process. A path is forced through the public SetCpuPath, so the suites run against the
+// shipped library as well as the internal one; a fixture forces it for one test and gives
+// the library its own choice back afterwards.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <ostream>
 #include <string>
 
-#include "norvane/components/blowfish_kernels.h"
-#include "norvane/components/sha1_blocks.h"
-#include "norvane/host/cpu_features.h"
+#include "norvane/host/cpu_paths.h"
 
 namespace norvane::test {
 
-enum TAlgorithmPath : uint8_t { apSha1ShaNi, apSha1Portable, apBlowfishBmi, apBlowfishGeneric };
-
 struct TCpuPath {
-  TAlgorithmPath Path;
-  const char* Name;
-  uint32_t Allowed;  // the mask given to RestrictCpuFeatures
+  TCpuAlgorithm Algorithm;
+  const char* Name;  // as CpuPath names it
 };
 
 inline void PrintTo(const TCpuPath& P, std::ostream* Os) {
   *Os << P.Name;
 }
 
-inline const TCpuPath kSha1Paths[] = {
-    {apSha1ShaNi, "ShaNi", detail::cfAll},
-    {apSha1Portable, "Portable", ~uint32_t{detail::cfSHA}},
-};
-inline const TCpuPath kBlowfishPaths[] = {
-    {apBlowfishBmi, "Bmi", detail::cfAll},
-    {apBlowfishGeneric, "Generic", ~uint32_t{detail::cfBMI1 | detail::cfBMI2}},
-};
-
-// Whether the dispatchers take Path under the current restriction.
-inline bool PathTaken(TAlgorithmPath Path) {
-  switch (Path) {
-    case apSha1ShaNi:
-      return detail::Sha1UsesShaNi();
-    case apSha1Portable:
-      return !detail::Sha1UsesShaNi();
-    case apBlowfishBmi:
-      return detail::BlowfishUsesBmi();
-    case apBlowfishGeneric:
-      return !detail::BlowfishUsesBmi();
+// The path's name as a test name ("sha-ni" gives "sha_ni").
+inline std::string TestName(const TCpuPath& P) {
+  std::string Name = P.Name;
+  for (char& c : Name) {
+    if (c == '-') c = '_';
   }
-  return false;
+  return Name;
 }
 
-// Restricts the features to the path's mask for the lifetime of the object and records in
-// the test's XML properties whether the dispatchers take the path; a fixture skips the test
-// (saying so) where this machine cannot take it.
+inline const TCpuPath kSha1Paths[] = {{caSha1, "sha-ni"}, {caSha1, "portable"}};
+inline const TCpuPath kBlowfishPaths[] = {{caBlowfish, "bmi"}, {caBlowfish, "generic"}};
+
+// Forces the path for the lifetime of the object and records in the test's XML properties
+// whether this build and machine can take it; a fixture skips the test (saying so) where
+// they cannot.
 class TOnCpuPath {
  public:
-  explicit TOnCpuPath(const TCpuPath& P) {
-    detail::RestrictCpuFeatures(P.Allowed);
-    Taken = PathTaken(P.Path);
+  explicit TOnCpuPath(const TCpuPath& P) : Algorithm(P.Algorithm) {
+    Taken = SetCpuPath(P.Algorithm, P.Name);
+    if (Taken) {
+      EXPECT_STREQ(CpuPath(P.Algorithm), P.Name);
+    }
     ::testing::Test::RecordProperty("cpu_path", Taken ? P.Name : "not available");
   }
-  ~TOnCpuPath() { detail::RestrictCpuFeatures(detail::cfAll); }
+  ~TOnCpuPath() { SetCpuPath(Algorithm, nullptr); }
   TOnCpuPath(const TOnCpuPath&) = delete;
   TOnCpuPath& operator=(const TOnCpuPath&) = delete;
 
+  TCpuAlgorithm Algorithm;
   bool Taken = false;
 };
 

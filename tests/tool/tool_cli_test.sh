@@ -98,9 +98,11 @@ cp small ./-small
 # --- the tool's own options and words ----------------------------------------------------------
 expect 2 "norvane: unrecognized option '--bogus'"$'\n'"$(try norvane)" --bogus
 expect 2 "norvane: invalid option -- 'Y'"$'\n'"$(try norvane)" -Y
-version=$("$norvane" --version)
+# The first line: the second names the paths this process measured, which may differ from
+# process to process where two paths are about as fast.
+version=$("$norvane" --version | head -n 1)
 for word in --versio --vers --v; do
-  [ "$("$norvane" $word 2>&1)" = "$version" ] || fail "norvane $word is not --version"
+  [ "$("$norvane" $word 2>&1 | head -n 1)" = "$version" ] || fail "norvane $word is not --version"
 done
 "$norvane" --he > out.txt && grep -q '^Usage: norvane' out.txt || fail "norvane --he"
 expect 2 "norvane: bogus is not a norvane command"$'\n'"$(try norvane)" help bogus

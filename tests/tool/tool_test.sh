@@ -411,6 +411,7 @@ done
 run 0 "$norvane" --version
 grep -q '^norvane 1\.0\.0 (library norvane40 1\.0\.0, host version 4)$' out.txt ||
   fail "--version: $(cat out.txt)"
+grep -Eq '^paths: vesk=[a-z0-9-]+ sha1=[a-z0-9-]+ blowfish=[a-z0-9-]+$' out.txt || fail "--version paths"
 for command in encrypt decrypt sha1 blowfish table demo; do
   run 0 "$norvane" "$command" --help
   grep -q 'Usage:' out.txt || fail "$command --help"

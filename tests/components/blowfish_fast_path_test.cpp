@@ -1,6 +1,6 @@
 // The Blowfish fast paths (the key expansion, ECB over many blocks, CBC and 8-bit CFB) on
-// every instruction-set path of the machine: the two instances of the routines against each
-// other and OpenSSL's key set-up, and the modes against the one-block Encrypt and Decrypt
+// every path the machine can run: the key set-up against OpenSSL's, each table of routines
+// against the generic one, and the modes against the one-block Encrypt and Decrypt
 // driven block by block and byte by byte as the modes are defined.
 #if NORVANE_HAVE_PEERS
 #include <openssl/blowfish.h>
@@ -20,6 +20,7 @@
 #include "norvane/components/dcp_blowfish.h"
 #include "norvane/host/cpu_features.h"
 #include "norvane/host/exception.h"
+#include "norvane/host/kernel_choice.h"
 #include "tests/support/cpu_paths.h"
 
 namespace norvane {
@@ -80,63 +81,65 @@ class TProbe : public TDCP_blowfish {
   }
 };
 
-TEST(BlowfishFastPath, KeyExpansionOfBothInstancesMatchesOpenSsl) {
+#if NORVANE_HAVE_PEERS
+TEST(BlowfishFastPath, KeyExpansionMatchesOpenSsl) {
   std::mt19937 Rng(1993);
   for (int KeyBytes = 1; KeyBytes <= 56; ++KeyBytes) {
     const TBytes Key = RandomBytes(Rng, static_cast<size_t>(KeyBytes));
-    uint32_t GenericP[18], GenericS[4][256], BmiP[18], BmiS[4][256];
-    detail::generic::ExpandKey(Key.data(), KeyBytes, GenericP, GenericS);
-    // The BMI instance runs only where the CPU has the instructions.
-    if (detail::CpuHas(detail::cfBMI1 | detail::cfBMI2)) {
-      detail::bmi::ExpandKey(Key.data(), KeyBytes, BmiP, BmiS);
-      ASSERT_EQ(std::memcmp(BmiP, GenericP, sizeof GenericP), 0) << KeyBytes;
-      ASSERT_EQ(std::memcmp(BmiS, GenericS, sizeof GenericS), 0) << KeyBytes;
-    }
-
-#if NORVANE_HAVE_PEERS
+    uint32_t P[18], S[4][256];
+    detail::BlowfishExpandKey(Key.data(), KeyBytes, P, S);
     BF_KEY Theirs;
     BF_set_key(&Theirs, KeyBytes, Key.data());
-    for (int i = 0; i < 18; ++i) ASSERT_EQ(GenericP[i], Theirs.P[i]) << KeyBytes;
-    for (int i = 0; i < 1024; ++i) ASSERT_EQ(GenericS[i / 256][i % 256], Theirs.S[i]) << KeyBytes;
-#endif
+    for (int i = 0; i < 18; ++i) ASSERT_EQ(P[i], Theirs.P[i]) << KeyBytes;
+    for (int i = 0; i < 1024; ++i) ASSERT_EQ(S[i / 256][i % 256], Theirs.S[i]) << KeyBytes;
   }
 }
+#endif
 
-TEST(BlowfishFastPath, InstancesAgreeOnEveryRoutine) {
-  if (!detail::CpuHas(detail::cfBMI1 | detail::cfBMI2))
-    GTEST_SKIP() << "BMI1 and BMI2 are not usable here";
+// Every table of routines the processor can run against the generic one, called directly,
+// whatever the first-use measurement chose for the component.
+TEST(BlowfishFastPath, EveryImplementationAgreesOnEveryRoutine) {
+  detail::TKernelChoice& Choice = detail::BlowfishKernelChoice();
+  ASSERT_STREQ(Choice.Option(0).Name, "generic");
+  const auto& Generic = *static_cast<const detail::TBlowfishKernels*>(Choice.Option(0).Table);
   std::mt19937 Rng(64);
   const TBytes Key = RandomBytes(Rng, 16);
   uint32_t P[18], S[4][256];
-  detail::generic::ExpandKey(Key.data(), 16, P, S);
-  using TBlocks =
-      void (*)(const uint32_t*, const uint32_t(*)[256], const uint8_t*, uint8_t*, size_t);
-  using TChained =
-      void (*)(const uint32_t*, const uint32_t(*)[256], const uint8_t*, uint8_t*, size_t, uint8_t*);
-  const std::pair<TBlocks, TBlocks> Blocks[] = {
-      {detail::generic::EncryptBlocks, detail::bmi::EncryptBlocks},
-      {detail::generic::DecryptBlocks, detail::bmi::DecryptBlocks}};
+  detail::BlowfishExpandKey(Key.data(), 16, P, S);
+  using TBlocks = detail::TBlowfishBlocks detail::TBlowfishKernels::*;
+  using TChained = detail::TBlowfishChained detail::TBlowfishKernels::*;
+  const TBlocks Blocks[] = {&detail::TBlowfishKernels::EncryptBlocks,
+                            &detail::TBlowfishKernels::DecryptBlocks};
   // CBC over whole blocks (true), 8-bit CFB over every byte.
-  const std::tuple<TChained, TChained, bool> Chained[] = {
-      {detail::generic::EncryptCbcBlocks, detail::bmi::EncryptCbcBlocks, true},
-      {detail::generic::DecryptCbcBlocks, detail::bmi::DecryptCbcBlocks, true},
-      {detail::generic::EncryptCfb8, detail::bmi::EncryptCfb8, false},
-      {detail::generic::DecryptCfb8, detail::bmi::DecryptCfb8, false}};
-  for (size_t Size : {0, 1, 7, 8, 9, 47, 48, 49, 64, 1000}) {
-    const TBytes In = RandomBytes(Rng, Size), Chain = RandomBytes(Rng, 8);
-    for (const auto& [G, B] : Blocks) {
-      TBytes OutG(Size), OutB(Size);
-      G(P, S, In.data(), OutG.data(), Size / 8);
-      B(P, S, In.data(), OutB.data(), Size / 8);
-      ASSERT_EQ(OutG, OutB) << Size;
+  const std::pair<TChained, bool> Chained[] = {{&detail::TBlowfishKernels::EncryptCbcBlocks, true},
+                                               {&detail::TBlowfishKernels::DecryptCbcBlocks, true},
+                                               {&detail::TBlowfishKernels::EncryptCfb8, false},
+                                               {&detail::TBlowfishKernels::DecryptCfb8, false}};
+  for (size_t i = 1; i < Choice.Count(); ++i) {
+    const detail::TKernelOption& O = Choice.Option(i);
+    if (!Choice.Runnable(i)) {
+      GTEST_LOG_(INFO) << "not run here: " << O.Name;
+      continue;
     }
-    for (const auto& [G, B, PerBlock] : Chained) {
-      TBytes OutG(Size), OutB(Size), ChainG = Chain, ChainB = Chain;
-      const size_t Count = PerBlock ? Size / 8 : Size;
-      G(P, S, In.data(), OutG.data(), Count, ChainG.data());
-      B(P, S, In.data(), OutB.data(), Count, ChainB.data());
-      ASSERT_EQ(OutG, OutB) << Size;
-      ASSERT_EQ(ChainG, ChainB) << Size;
+    RecordProperty(std::string("compared_") + O.Name, "yes");
+    const auto& K = *static_cast<const detail::TBlowfishKernels*>(O.Table);
+    for (size_t Size : {0, 1, 7, 8, 9, 47, 48, 49, 64, 1000}) {
+      SCOPED_TRACE(std::string(O.Name) + ", " + std::to_string(Size) + " bytes");
+      const TBytes In = RandomBytes(Rng, Size), Chain = RandomBytes(Rng, 8);
+      for (const TBlocks F : Blocks) {
+        TBytes OutG(Size), OutK(Size);
+        (Generic.*F)(P, S, In.data(), OutG.data(), Size / 8);
+        (K.*F)(P, S, In.data(), OutK.data(), Size / 8);
+        ASSERT_EQ(OutG, OutK);
+      }
+      for (const auto& [F, PerBlock] : Chained) {
+        TBytes OutG(Size), OutK(Size), ChainG = Chain, ChainK = Chain;
+        const size_t Count = PerBlock ? Size / 8 : Size;
+        (Generic.*F)(P, S, In.data(), OutG.data(), Count, ChainG.data());
+        (K.*F)(P, S, In.data(), OutK.data(), Count, ChainK.data());
+        ASSERT_EQ(OutG, OutK);
+        ASSERT_EQ(ChainG, ChainK);
+      }
     }
   }
 }
@@ -261,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(Placement, BlowfishModes,
                                             ::testing::ValuesIn(test::kBlowfishPaths)),
                          [](const auto& Info) {
                            return std::string(std::get<0>(Info.param) ? "InPlace" : "OutOfPlace") +
-                                  std::get<1>(Info.param).Name;
+                                  test::TestName(std::get<1>(Info.param));
                          });
 
 }  // namespace

@@ -1,6 +1,5 @@
-// The SHA-1 compressions (SHA-NI where the CPU has it, the portable multi-block routine, and
-// the dispatch that the component uses) against the straightforward compression of
-// tests/support, and TDCP_sha1 on every path against OpenSSL.
+// The SHA-1 compressions (each path forced in turn through the table the component uses) against
+// the straightforward compression of tests/support, and TDCP_sha1 on every path against OpenSSL.
 #if NORVANE_HAVE_PEERS
 #include <openssl/sha.h>
 #endif
@@ -8,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -15,6 +15,8 @@
 #include "norvane/components/dcp_sha1.h"
 #include "norvane/components/sha1_blocks.h"
 #include "norvane/host/cpu_features.h"
+#include "norvane/host/cpu_paths.h"
+#include "norvane/host/kernel_choice.h"
 #include "tests/support/cpu_paths.h"
 #include "tests/support/sha1_reference.h"
 
@@ -39,18 +41,23 @@ class Sha1PathTest : public ::testing::TestWithParam<test::TCpuPath> {
   test::TOnCpuPath Path{GetParam()};
 };
 
-TEST(Sha1Switch, RestrictingTheFeaturesForcesThePortablePathAndBack) {
-  const bool Initially = detail::Sha1UsesShaNi();
-  detail::RestrictCpuFeatures(~uint32_t{detail::cfSHA});
-  EXPECT_FALSE(detail::Sha1UsesShaNi());
-  detail::RestrictCpuFeatures(~uint32_t{detail::cfSSE41});
-  EXPECT_FALSE(detail::Sha1UsesShaNi());
-  detail::RestrictCpuFeatures(detail::cfAll);
-  EXPECT_EQ(detail::Sha1UsesShaNi(), Initially);
-  EXPECT_EQ(Initially, NORVANE_SHA1_SHANI &&
-                           detail::CpuHas(detail::cfSHA | detail::cfSSSE3 | detail::cfSSE41));
-  RecordProperty("sha1_path", Initially ? "ShaNi" : "Portable");
-  if (!Initially) GTEST_LOG_(INFO) << "this CPU takes the portable SHA-1 path only";
+TEST(Sha1Switch, ForcingAPathIsReportedAndUndone) {
+  const std::string Chosen = CpuPath(caSha1);
+  RecordProperty("sha1_path", Chosen);
+  ASSERT_TRUE(SetCpuPath(caSha1, "portable"));
+  EXPECT_STREQ(CpuPath(caSha1), "portable");
+  EXPECT_EQ(&detail::Sha1Kernels(), detail::Sha1KernelChoice().Option(0).Table);
+  EXPECT_FALSE(SetCpuPath(caSha1, "bogus"));
+  EXPECT_STREQ(CpuPath(caSha1), "portable") << "a refused name changes nothing";
+  ASSERT_TRUE(SetCpuPath(caSha1, nullptr));
+  EXPECT_EQ(CpuPath(caSha1), Chosen);
+  // SHA-NI can be forced exactly where it is built and the processor has what it needs.
+  const detail::TKernelChoice& Choice = detail::Sha1KernelChoice();
+  const bool Built = Choice.Count() == 2 && std::string(Choice.Option(1).Name) == "sha-ni";
+  const bool ShaNi = SetCpuPath(caSha1, "sha-ni");
+  EXPECT_EQ(ShaNi, Built && detail::CpuHas(detail::cfSHA | detail::cfSSSE3 | detail::cfSSE41));
+  SetCpuPath(caSha1, nullptr);
+  if (!ShaNi) GTEST_LOG_(INFO) << "this build or CPU takes the portable SHA-1 path only";
 }
 
 TEST_P(Sha1PathTest, MultiBlockCompressionMatchesTheReference) {
@@ -86,7 +93,7 @@ TEST_P(Sha1PathTest, LastBlockPaddingMatchesTheReferenceForEveryFill) {
     for (int i = 0; i < 8; ++i) Padded[56 + i] = static_cast<uint8_t>(Bits >> (56 - 8 * i));
     Sha1CompressReference(Expected, Padded.data());
 
-    detail::Sha1CompressLast(Actual, Buffer.data(), Fill, Bits);
+    detail::Sha1Kernels().CompressLast(Actual, Buffer.data(), Fill, Bits);
     for (int i = 0; i < 5; ++i) ASSERT_EQ(Actual[i], Expected[i]) << "fill " << Fill;
   }
 }
@@ -125,7 +132,7 @@ TEST_P(Sha1PathTest, ComponentMatchesOpenSslInRandomPieces) {
 #endif
 
 INSTANTIATE_TEST_SUITE_P(Paths, Sha1PathTest, ::testing::ValuesIn(test::kSha1Paths),
-                         [](const auto& Info) { return std::string(Info.param.Name); });
+                         [](const auto& Info) { return test::TestName(Info.param); });
 
 }  // namespace
 }  // namespace norvane

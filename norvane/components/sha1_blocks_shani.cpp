@@ -1,21 +1,20 @@
-// SHA-1 compression on the x86 SHA extensions (SHA1RNDS4, SHA1NEXTE, SHA1MSG1/2). The
-// functions carry their own target attribute, so the rest of the library is built for the
-// baseline CPU and this code runs only when Sha1UsesShaNi() has found the features.
-#include "norvane/components/sha1_blocks.h"
-
-#if NORVANE_SHA1_SHANI
-
+// SHA-1 compression on the x86 SHA extensions (SHA1RNDS4, SHA1NEXTE, SHA1MSG1/2). The build
+// compiles this file alone for SHA, SSSE3 and SSE4.1 (norvane/components/sources.cmake); it
+// runs only where Sha1Kernels() took it. It includes no header with inline functions of the
+// library's, so nothing built for those instructions here can stand in for the baseline
+// build elsewhere.
 #include <immintrin.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <utility>
 
-#include "norvane/host/byte_order.h"
+#include "norvane/components/sha1_blocks.h"
 
 namespace norvane::detail {
 
-#define NORVANE_SHA_TARGET __attribute__((target("sha,ssse3,sse4.1")))
 // The helpers must be inlined: a call would pass the state through memory.
-#define NORVANE_SHA_INLINE NORVANE_SHA_TARGET inline __attribute__((always_inline))
+#define NORVANE_SHA_INLINE inline __attribute__((always_inline))
 
 namespace {
 
@@ -110,8 +109,7 @@ NORVANE_SHA_INLINE void CompressLast(const uint32_t ChainWords[5], const uint8_t
 
 }  // namespace
 
-NORVANE_SHA_TARGET void Sha1CompressBlocksShaNi(uint32_t ChainWords[5], const uint8_t* Data,
-                                                size_t Blocks) {
+void Sha1CompressBlocksShaNi(uint32_t ChainWords[5], const uint8_t* Data, size_t Blocks) {
   __m128i Abcd, E;
   LoadChain(ChainWords, Abcd, E);
   for (; Blocks > 0; --Blocks, Data += 64) {
@@ -121,59 +119,23 @@ NORVANE_SHA_TARGET void Sha1CompressBlocksShaNi(uint32_t ChainWords[5], const ui
   StoreChain(ChainWords, Abcd, E);
 }
 
-NORVANE_SHA_TARGET void Sha1CompressLastShaNi(uint32_t ChainWords[5], const uint8_t Buffer[64],
-                                              uint32_t Fill, uint64_t Bits) {
+void Sha1CompressLastShaNi(uint32_t ChainWords[5], uint8_t Buffer[64], uint32_t Fill,
+                           uint64_t Bits) {
   __m128i Abcd, E;
   CompressLast(ChainWords, Buffer, Fill, Bits, Abcd, E);
   StoreChain(ChainWords, Abcd, E);
 }
 
-NORVANE_SHA_TARGET void Sha1FinishShaNi(const uint32_t ChainWords[5], const uint8_t Buffer[64],
-                                        uint32_t Fill, uint64_t Bits, uint8_t Digest[20]) {
+void Sha1FinishShaNi(uint32_t ChainWords[5], uint8_t Buffer[64], uint32_t Fill, uint64_t Bits,
+                     uint8_t Digest[20]) {
   __m128i Abcd, E;
   CompressLast(ChainWords, Buffer, Fill, Bits, Abcd, E);
   // Reversing all sixteen bytes turns the lanes D, C, B, A into A to D, each big-endian.
   _mm_storeu_si128(reinterpret_cast<__m128i*>(Digest), _mm_shuffle_epi8(Abcd, ByteSwapMask()));
-  Store32BE(Digest + 16, static_cast<uint32_t>(_mm_extract_epi32(E, 3)));
+  const uint32_t E0 = static_cast<uint32_t>(_mm_extract_epi32(E, 3));
+  for (int i = 0; i < 4; ++i) Digest[16 + i] = static_cast<uint8_t>(E0 >> (24 - 8 * i));
 }
 
 #undef NORVANE_SHA_INLINE
-#undef NORVANE_SHA_TARGET
 
 }  // namespace norvane::detail
-
-#else
-
-#include <cstring>
-
-#include "norvane/host/secure_wipe.h"
-
-namespace norvane::detail {
-
-// Never called: Sha1UsesShaNi() is false where the SHA extensions are not compiled in.
-void Sha1CompressBlocksShaNi(uint32_t ChainWords[5], const uint8_t* Data, size_t Blocks) {
-  Sha1CompressBlocksPortable(ChainWords, Data, Blocks);
-}
-
-void Sha1CompressLastShaNi(uint32_t ChainWords[5], const uint8_t Buffer[64], uint32_t Fill,
-                           uint64_t Bits) {
-  uint8_t Block[64];
-  std::memcpy(Block, Buffer, sizeof Block);
-  Sha1CompressLastPortable(ChainWords, Block, Fill, Bits);
-  SecureWipe(Block, sizeof Block, 0);
-}
-
-void Sha1FinishShaNi(const uint32_t ChainWords[5], const uint8_t Buffer[64], uint32_t Fill,
-                     uint64_t Bits, uint8_t Digest[20]) {
-  uint32_t Chain[5];
-  uint8_t Block[64];
-  std::memcpy(Chain, ChainWords, sizeof Chain);
-  std::memcpy(Block, Buffer, sizeof Block);
-  Sha1FinishPortable(Chain, Block, Fill, Bits, Digest);
-  SecureWipe(Block, sizeof Block, 0);
-  SecureWipe(Chain, sizeof Chain, 0);
-}
-
-}  // namespace norvane::detail
-
-#endif

@@ -1,0 +1,21 @@
+# norvane_kernel_source(<list> <source> FLAGS <flag>... DEFINE <name> IN <dispatcher>):
+# appends a CPU-specific kernel to <list>, compiled alone with the instruction-set FLAGS,
+# and defines <name> for the dispatcher that lists it. Only where the target processor is
+# x86 (32 or 64 bits) and the compiler takes GCC's flags; elsewhere (s390x, MSVC) the
+# kernel is left out and the dispatcher offers the portable path alone.
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64|i[3-6]86|x86)$"
+   AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  set(NORVANE_X86_KERNELS ON)
+else()
+  set(NORVANE_X86_KERNELS OFF)
+endif()
+
+function(norvane_kernel_source list source)
+  cmake_parse_arguments(K "" "DEFINE;IN" "FLAGS" ${ARGN})
+  if(NOT NORVANE_X86_KERNELS)
+    return()
+  endif()
+  set(${list} ${${list}} ${source} PARENT_SCOPE)
+  set_property(SOURCE ${source} APPEND PROPERTY COMPILE_OPTIONS ${K_FLAGS})
+  set_property(SOURCE ${K_IN} APPEND PROPERTY COMPILE_DEFINITIONS ${K_DEFINE})
+endfunction()

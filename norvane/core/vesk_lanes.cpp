@@ -1,0 +1,32 @@
+// The scalar lanes, the portable multi-block runs of the own cipher.
+#include "norvane/core/vesk_lanes.h"
+
+namespace norvane::detail {
+
+namespace {
+
+// Blocks kept in flight at once. Each round's S-box reads depend on the round before, so one
+// block leaves the load units mostly idle; independent blocks fill the gaps.
+constexpr size_t kLanes = 8;
+
+template <bool Enciphering>
+void CipherRun(const TDecodedRound* Rounds, const uint8_t* In, uint8_t* Out, size_t Count) {
+  size_t i = 0;
+  for (; i + kLanes <= Count; i += kLanes) {
+    CipherLanes<kLanes, Enciphering>(Rounds, In + 8 * i, Out + 8 * i);
+  }
+  for (; i + 2 <= Count; i += 2) CipherLanes<2, Enciphering>(Rounds, In + 8 * i, Out + 8 * i);
+  if (i < Count) CipherLanes<1, Enciphering>(Rounds, In + 8 * i, Out + 8 * i);
+}
+
+}  // namespace
+
+void VeskLanesEncipher(const TDecodedRound* Rounds, const uint8_t* In, uint8_t* Out, size_t Count) {
+  CipherRun<true>(Rounds, In, Out, Count);
+}
+
+void VeskLanesDecipher(const TDecodedRound* Rounds, const uint8_t* In, uint8_t* Out, size_t Count) {
+  CipherRun<false>(Rounds, In, Out, Count);
+}
+
+}  // namespace norvane::detail

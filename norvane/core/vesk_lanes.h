@@ -1,0 +1,97 @@
+// The own cipher's fast rounds on N blocks side by side in scalar registers, for one block
+// (TVeskCipher::Encipher, the chained kernel) and for the scalar lanes of the multi-block
+// runs (vesk_lanes.cpp). Internal to the library.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "norvane/core/fast_sboxes.h"
+#include "norvane/core/static_table.h"
+#include "norvane/core/vesk_kernels.h"
+#include "norvane/host/byte_order.h"
+
+namespace norvane::detail {
+
+// The words of a block are held in 32-bit variables (values below 65536) to spare the
+// zero extensions. A round moves two words on unchanged and renames the other two, so the
+// rounds below update two words in place and the caller passes the words in the order of
+// the next round's roles instead of moving them: after an enciphering round, words
+// (a, b, c, d) play the roles (d, c, b, a).
+
+// One enciphering round on N blocks side by side: d := XSBox(c) ^ d ^ YSBox(a) and
+// b := MODSBox(ISBox(a) ^ b).
+template <size_t N>
+inline void EncipherRound(const TDecodedRound& k, const uint32_t* a, uint32_t* b, const uint32_t* c,
+                          uint32_t* d) {
+  uint32_t t[N];
+  for (size_t j = 0; j < N; ++j) t[j] = TwiceISBox(a[j], k.Iterations);
+  for (size_t j = 0; j < N; ++j) {
+    const uint32_t xs = ::norvane::FMem[(c[j] + k.RowShift) & 0xFFFFu];
+    const uint32_t ys = ::norvane::FMem[(a[j] & 0xFF00u) | ((a[j] + k.YOffset) & 0xFFu)];
+    d[j] ^= xs ^ ys;
+    b[j] = MulMod65537Word(t[j] ^ b[j], k.Factor);
+  }
+}
+
+// One deciphering round: a := YSBox(d) ^ a ^ XSBox(b) and c := MODSBox(c) ^ ISBox(d),
+// after which (a, b, c, d) play the roles (d, c, b, a) as well.
+template <size_t N>
+inline void DecipherRound(const TDecodedRound& k, uint32_t* a, const uint32_t* b, uint32_t* c,
+                          const uint32_t* d) {
+  uint32_t t[N];
+  for (size_t j = 0; j < N; ++j) t[j] = TwiceISBox(d[j], k.Iterations);
+  for (size_t j = 0; j < N; ++j) {
+    const uint32_t ys = ::norvane::FMem[(d[j] & 0xFF00u) | ((d[j] + k.YOffset) & 0xFFu)];
+    const uint32_t xs = ::norvane::FMem[(b[j] + k.RowShift) & 0xFFFFu];
+    a[j] ^= ys ^ xs;
+    c[j] = MulMod65537Word(c[j], k.InverseFactor) ^ t[j];
+  }
+}
+
+// Sixteen enciphering rounds on N blocks; a, b, c, d hold words 0 to 3 and hold them again
+// after an even number of rounds.
+template <size_t N>
+inline void EncipherLanes(const TDecodedRound* Rounds, uint32_t* a, uint32_t* b, uint32_t* c,
+                          uint32_t* d) {
+  for (int r = 0; r < 16; r += 2) {
+    EncipherRound<N>(Rounds[r], a, b, c, d);
+    EncipherRound<N>(Rounds[r + 1], d, c, b, a);
+  }
+}
+
+// The sixteen mirror rounds, round 16 first.
+template <size_t N>
+inline void DecipherLanes(const TDecodedRound* Rounds, uint32_t* a, uint32_t* b, uint32_t* c,
+                          uint32_t* d) {
+  for (int r = 15; r >= 0; r -= 2) {
+    DecipherRound<N>(Rounds[r], a, b, c, d);
+    DecipherRound<N>(Rounds[r - 1], d, c, b, a);
+  }
+}
+
+template <size_t N, bool Enciphering>
+inline void CipherLanes(const TDecodedRound* Rounds, const uint8_t* In, uint8_t* Out) {
+  uint32_t a[N], b[N], c[N], d[N];
+  for (size_t j = 0; j < N; ++j) {
+    const uint8_t* p = In + 8 * j;
+    a[j] = Load16LE(p);
+    b[j] = Load16LE(p + 2);
+    c[j] = Load16LE(p + 4);
+    d[j] = Load16LE(p + 6);
+  }
+  if (Enciphering) {
+    EncipherLanes<N>(Rounds, a, b, c, d);
+  } else {
+    DecipherLanes<N>(Rounds, a, b, c, d);
+  }
+  for (size_t j = 0; j < N; ++j) {
+    uint8_t* p = Out + 8 * j;
+    Store16LE(p, static_cast<uint16_t>(a[j]));
+    Store16LE(p + 2, static_cast<uint16_t>(b[j]));
+    Store16LE(p + 4, static_cast<uint16_t>(c[j]));
+    Store16LE(p + 6, static_cast<uint16_t>(d[j]));
+  }
+}
+
+}  // namespace norvane::detail
