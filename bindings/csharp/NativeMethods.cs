@@ -56,6 +56,9 @@ namespace Norvane
         internal const int NV_SHA1_DIGEST_SIZE = 20;
         internal const int NV_SHA1_BLOCK_SIZE = 64;
         internal const int NV_TABLE_FILE_SIZE = 131088;
+        internal const int NV_CPU_VESK = 0;
+        internal const int NV_CPU_SHA1 = 1;
+        internal const int NV_CPU_BLOWFISH = 2;
         internal const int NV_MODE_OFB = 0;
         internal const int NV_MODE_ECB = 1;
         internal const int NV_MODE_CFB = 2;
@@ -92,6 +95,8 @@ namespace Norvane
         internal static extern IntPtr nv_library_name();
         [DllImport(Library, CallingConvention = Call)]
         internal static extern IntPtr nv_package_version();
+        [DllImport(Library, CallingConvention = Call)]
+        internal static extern IntPtr nv_cpu_path(int algorithm);
 
         // ---- The own cipher's front end ----
         [DllImport(Library, CallingConvention = Call)]

@@ -32,6 +32,14 @@ namespace Norvane
         Line = 1,
     }
 
+    // The algorithms whose bulk operations have more than one implementation.
+    public enum CpuAlgorithm
+    {
+        Vesk = 0,
+        Sha1 = 1,
+        Blowfish = 2,
+    }
+
     public class NorvaneException : Exception
     {
         public NorvaneException(int status, string message) : base(message) { Status = status; }
@@ -166,6 +174,10 @@ namespace Norvane
         public static int HostVersion { get { return NativeMethods.nv_host_version(); } }
         public static int LoadedApiVersion { get { return NativeMethods.nv_api_version(); } }
         public static string StatusName(int status) { return Ascii(NativeMethods.nv_status_name(status)); }
+
+        // The path that algorithm takes on this processor ("scalar-lanes", "sha-ni", ...), ""
+        // for an unknown algorithm.
+        public static string CpuPath(CpuAlgorithm algorithm) { return Ascii(NativeMethods.nv_cpu_path((int)algorithm)); }
 
         // The cell of the static table in row, col (0 to 255).
         public static ushort TableCell(int row, int col)

@@ -498,6 +498,12 @@ internal static class NorvaneTest
         disposed.Dispose();
         Check(Thrown(() => disposed.Update("x")) is ObjectDisposedException, "a disposed hash");
         Check(Library.Name.StartsWith("norvane", StringComparison.Ordinal), "the library has a name");
+        string vesk = Library.CpuPath(CpuAlgorithm.Vesk), sha1 = Library.CpuPath(CpuAlgorithm.Sha1);
+        string blowfish = Library.CpuPath(CpuAlgorithm.Blowfish);
+        Check(vesk == "scalar-lanes" || vesk == "avx2-gathers" || vesk == "avx512-gathers", "the own cipher's path: " + vesk);
+        Check(sha1 == "portable" || sha1 == "sha-ni", "SHA-1's path: " + sha1);
+        Check(blowfish == "generic" || blowfish == "bmi", "Blowfish's path: " + blowfish);
+        Check(Library.CpuPath((CpuAlgorithm)3) == "", "no path of an unknown algorithm");
         Check(Library.LoadedApiVersion >= Library.ApiVersion, "the interface version");
         Check(Thrown(() => Library.TableCell(256, 0)) is NorvaneInvalidArgumentException, "table row 256");
     }

@@ -292,6 +292,9 @@ function NorvaneBytes(const Text: UTF8String): TBytes;
 { The identity of the loaded library. }
 function NorvaneLibraryName: string;
 function NorvanePackageVersion: string;
+{ The path that Algorithm (NV_CPU_*) takes on this processor ('scalar-lanes', 'sha-ni', ...),
+  '' for an unknown algorithm. }
+function NorvaneCpuPath(Algorithm: Integer): string;
 { The cell of the static table in Row, Col (0 to 255). }
 function NorvaneTableCell(Row, Col: Cardinal): Word;
 procedure NorvaneTableSave(const Path: string);
@@ -443,6 +446,11 @@ end;
 function NorvanePackageVersion: string;
 begin
   Result := string(AnsiString(nv_package_version));
+end;
+
+function NorvaneCpuPath(Algorithm: Integer): string;
+begin
+  Result := string(AnsiString(nv_cpu_path(Algorithm)));
 end;
 
 function NorvaneTableCell(Row, Col: Cardinal): Word;

@@ -78,6 +78,11 @@ const
   NV_SHA1_BLOCK_SIZE = 64;
   NV_TABLE_FILE_SIZE = 131088;
 
+  { The algorithms whose bulk operations have more than one implementation (nv_cpu_path). }
+  NV_CPU_VESK = 0;
+  NV_CPU_SHA1 = 1;
+  NV_CPU_BLOWFISH = 2;
+
   { Modes of the own cipher, as its formats store them (ECB is 1). }
   NV_MODE_OFB = 0;
   NV_MODE_ECB = 1;
@@ -155,6 +160,8 @@ function nv_host_version: Integer;
 function nv_library_name: PAnsiChar;
   {$IFDEF WIN32}stdcall{$ELSE}cdecl{$ENDIF}; external NorvaneLibrary;
 function nv_package_version: PAnsiChar;
+  {$IFDEF WIN32}stdcall{$ELSE}cdecl{$ENDIF}; external NorvaneLibrary;
+function nv_cpu_path(algorithm: Integer): PAnsiChar;
   {$IFDEF WIN32}stdcall{$ELSE}cdecl{$ENDIF}; external NorvaneLibrary;
 
 { The own cipher's front end. }

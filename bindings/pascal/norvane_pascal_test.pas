@@ -657,6 +657,7 @@ var
   Accented: string;
   Failing: TFailingStream;
   Before: TNorvaneSha1Digest;
+  Path: string;
 begin
   C := TNorvaneCipher.Create(NV_MODE_CBC);
   try
@@ -759,6 +760,14 @@ begin
     H.Free;
   end;
   Check(NorvaneLibraryName <> '', 'the library has a name');
+  Path := NorvaneCpuPath(NV_CPU_VESK);
+  Check((Path = 'scalar-lanes') or (Path = 'avx2-gathers') or (Path = 'avx512-gathers'),
+    'the own cipher''s path: ' + Path);
+  Path := NorvaneCpuPath(NV_CPU_SHA1);
+  Check((Path = 'portable') or (Path = 'sha-ni'), 'SHA-1''s path: ' + Path);
+  Path := NorvaneCpuPath(NV_CPU_BLOWFISH);
+  Check((Path = 'generic') or (Path = 'bmi'), 'Blowfish''s path: ' + Path);
+  Check(NorvaneCpuPath(3) = '', 'no path of an unknown algorithm');
   Clear;
     try NorvaneTableCell(256, 0); except on E: ENorvaneError do Caught(E) end;
   Check(Status = NV_E_INVALID_ARGUMENT, 'table row 256');
