@@ -116,23 +116,29 @@ if [ -d /proc/self/fd ]; then
   echo > hold
   wait $pid || fail "the held piped encrypt"
   rm -f hold
-  # decrypt by name: the new target while it is written (stopped, so that it stays open).
-  mkdir -p target
-  "$norvane" decrypt -q "${K[@]}" src/plain.nv -o target/out &
-  pid=$!
-  if wait_for_files $pid target; then
-    kill -STOP $pid
-    for f in $(tool_files $pid target); do
-      [ "$(stat -L -c %a "$f")" = 600 ] || fail "decrypt's new file has mode $(stat -L -c %a "$f") while it is written"
-    done
-    left=$(find target -type f | head -n 3)
-    [ -z "$left" ] || fail "decrypt's unfinished target has a name: $left"
-    kill -CONT $pid
-  fi
-  wait $pid || fail "decrypt by name"
-  cmp -s src/plain target/out || fail "decrypt by name did not restore the text"
-  [ "$(stat -c %a target/out)" = "$(printf '%o' $((0666 & ~$(umask))))" ] ||
-    fail "the new target has mode $(stat -c %a target/out)"
+  # By name: the new target while it is written (stopped, so that it stays open).
+  for run in "decrypt src/plain.nv" "encrypt src/plain"; do
+    rm -rf target && mkdir target
+    # shellcheck disable=SC2086
+    "$norvane" $run -q "${K[@]}" -o target/out &
+    pid=$!
+    if wait_for_files $pid target; then
+      kill -STOP $pid
+      for f in $(tool_files $pid target); do
+        [ "$(stat -L -c %a "$f")" = 600 ] ||
+          fail "$run: the new file has mode $(stat -L -c %a "$f") while it is written"
+      done
+      left=$(find target -type f | head -n 3)
+      [ -z "$left" ] || fail "$run: the unfinished target has a name: $left"
+      kill -CONT $pid
+    else
+      fail "$run: no new file seen open while it wrote 32 MiB"
+    fi
+    wait $pid || fail "$run by name"
+    [ "$(stat -c %a target/out)" = "$(printf '%o' $((0666 & ~$(umask))))" ] ||
+      fail "$run: the new target has mode $(stat -c %a target/out)"
+  done
+  cmp -s src/plain <("$norvane" decrypt -q "${K[@]}" target/out) || fail "encrypt by name"
 fi
 
 # --- SIGKILL at random moments leaves no plain text in any file the tool made ---------------
