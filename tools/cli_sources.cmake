@@ -7,7 +7,7 @@ foreach(source commands/cmd_blowfish.cpp commands/cmd_decrypt.cpp commands/cmd_d
     commands/cmd_table.cpp commands/hex.cpp
     commands/long_options.cpp
     commands/zavidiz_options.cpp io/armor.cpp io/byte_form.cpp io/byte_form_cipher.cpp
-    io/input.cpp io/output.cpp platform/os_random.cpp platform/platform_posix_quote.cpp
+    io/input.cpp io/output.cpp io/spool.cpp platform/os_random.cpp platform/platform_posix_quote.cpp
     sha1/sha1_check.cpp sha1/sha1_common.cpp sha1/sha1_parallel.cpp terminal/key_input.cpp
     terminal/progress.cpp terminal/secret.cpp)
   list(APPEND NORVANE_TOOL_SOURCES ${CMAKE_CURRENT_LIST_DIR}/${source})
@@ -16,6 +16,23 @@ endforeach()
 if(NORVANE_HAVE_AGE)
   list(APPEND NORVANE_TOOL_SOURCES ${CMAKE_CURRENT_LIST_DIR}/commands/export_age_reader.cpp
     ${CMAKE_CURRENT_LIST_DIR}/commands/export_age_recipients.cpp)
+endif()
+# The spool files' cipher (io/spool_cipher.h): CNG's AES on Windows, libcrypto's AES where
+# the build has it, else the package's own cipher. NORVANE_TOOL_LIBS is what it needs
+# linked; the libraries never link it.
+set(NORVANE_TOOL_LIBS)
+if(WIN32)
+  list(APPEND NORVANE_TOOL_SOURCES ${CMAKE_CURRENT_LIST_DIR}/io/spool_cipher_windows.cpp)
+  list(APPEND NORVANE_TOOL_LIBS bcrypt)
+else()
+  find_package(OpenSSL COMPONENTS Crypto)
+  if(TARGET OpenSSL::Crypto)
+    list(APPEND NORVANE_TOOL_SOURCES ${CMAKE_CURRENT_LIST_DIR}/io/spool_cipher_openssl.cpp)
+    list(APPEND NORVANE_TOOL_LIBS OpenSSL::Crypto)
+  else()
+    message(STATUS "norvane tool: no libcrypto; spool files use the package's own cipher")
+    list(APPEND NORVANE_TOOL_SOURCES ${CMAKE_CURRENT_LIST_DIR}/io/spool_cipher_own.cpp)
+  endif()
 endif()
 if(WIN32)
   list(APPEND NORVANE_TOOL_SOURCES ${CMAKE_CURRENT_LIST_DIR}/platform/platform_windows.cpp

@@ -168,11 +168,21 @@ mkfifo in.fifo
 pid=$!
 exec 3> in.fifo
 head -c 70000 legacy.nv >&3
-for _ in $(seq 100); do
-  [ -n "$(find . -name '.spool.norvane-*')" ] && break
-  sleep 0.1
-done
-[ -n "$(find . -name '.spool.norvane-*')" ] || fail "no spool file while the input is piped"
+# The spool has no name: wait until the tool holds a regular file open beside the target.
+spooling() {
+  local fd
+  for fd in /proc/"$pid"/fd/*; do
+    [[ $(readlink "$fd" 2> /dev/null) == "$PWD"/* && -f $fd ]] && return 0
+  done
+  return 1
+}
+if [ -d /proc/self/fd ]; then
+  for _ in $(seq 200); do
+    spooling && break
+    sleep 0.05
+  done
+  spooling || fail "no spool file while the input is piped"
+fi
 kill -TERM $pid
 wait $pid
 status=$?

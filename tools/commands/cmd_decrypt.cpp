@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <iostream>
 #include <memory>
+#include <optional>
 
 #include "commands/commands.h"
 #include "commands/zavidiz_options.h"
@@ -14,6 +15,7 @@
 #include "io/byte_form_cipher.h"
 #include "io/input.h"
 #include "io/output.h"
+#include "norvane/frontend/pack.h"
 #include "norvane/frontend/zavidiz_cipher.h"
 #include "norvane/host/exception.h"
 #include "terminal/progress.h"
@@ -100,10 +102,26 @@ ExitStatus RunDecrypt(ZavidizOptions& Options) {
   const std::string pipedName =
       Options.InputPath == "-" ? "standard input" : NameForMessage(Options.InputPath);
   spool.CheckStart = [&pipedName](const std::string& First, SpoolOptions& Self) {
-    if (Classify(pipedName, First, static_cast<int64_t>(First.size())) == Form::ByteForm &&
-        First.size() >= static_cast<size_t>(kHeaderSize)) {
+    const Form form = Classify(pipedName, First, static_cast<int64_t>(First.size()));
+    if (form == Form::ByteForm && First.size() >= static_cast<size_t>(kHeaderSize)) {
       ByteFormHeader header = LoadHeader(reinterpret_cast<const uint8_t*>(First.data()));
       Self.Limit = ByteFormSize(header.Length, header.Mode);
+    }
+    std::string problem;
+    std::optional<ArmorHeader> line;
+    if (form == Form::Armor) line = ParseArmorHeader(First, problem);
+    if (line && problem.empty()) {
+      // A printable line: its header text and the data characters that its size field
+      // announces are kept; what the decoder skips (line breaks, blanks) is not spooled.
+      Self.Limit = line->DataStart + (line->ByteFormSize + 2) / 3 * 4;
+      Self.Keep = [start = line->DataStart, at = int64_t{0}](char* Data, size_t Count) mutable {
+        size_t kept = 0;
+        for (size_t i = 0; i < Count; ++i, ++at) {
+          const char c = Data[i];
+          if (at < start || (c >= PackFirstChar && c < PackFirstChar + 64)) Data[kept++] = c;
+        }
+        return kept;
+      };
     }
   };
   std::unique_ptr<Input> input = OpenInput(Options.InputPath, spool);
