@@ -105,7 +105,7 @@ struct TCallbackIo final : TIo {
     if (C.seek == nullptr) return false;
     const int64_t Here = C.seek(C.context, 0, NV_SEEK_CURRENT);
     const int64_t End = Here < 0 ? -1 : C.seek(C.context, 0, NV_SEEK_END);
-    if (End < Here) return false;
+    if (Here < 0 || End < Here) return false;
     const int64_t From =
         End - Here > static_cast<int64_t>(Count) ? End - static_cast<int64_t>(Count) : Here;
     if (C.seek(C.context, From, NV_SEEK_BEGIN) != From) {

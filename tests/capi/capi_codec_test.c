@@ -265,6 +265,15 @@ static void test_whole_inputs(void) {
   in.size = in.pos = out.size = out.pos = 0;
   codec_append(&in, form.data, form.size);
   CHECK_STATUS(nv_decrypt_stream(&ci, &co, KEY), NV_E_FORMAT_SEQUENCE);
+  {
+    /* A seek callback that fails (a pipe) is taken as no seek at all, not as an end. */
+    char no_seek[256];
+    snprintf(no_seek, sizeof no_seek, "%s", nv_last_error_message());
+    in.pos = out.size = out.pos = 0;
+    ci.seek = codec_seek_fails;
+    CHECK_STATUS(nv_decrypt_stream(&ci, &co, KEY), NV_E_FORMAT_SEQUENCE);
+    CHECK(strcmp(nv_last_error_message(), no_seek) == 0);
+  }
   in.pos = out.size = out.pos = 0;
   ci = codec_callbacks(&in, 1);
   CHECK_STATUS(nv_decrypt_stream(&ci, &co, KEY), NV_OK);

@@ -58,6 +58,14 @@ static inline int64_t NV_CALL codec_size(void* context) {
   return (int64_t)((codec_buffer*)context)->size;
 }
 
+/* A seek that always fails, as a pipe's does. */
+static inline int64_t NV_CALL codec_seek_fails(void* context, int64_t offset, int32_t origin) {
+  (void)context;
+  (void)offset;
+  (void)origin;
+  return -1;
+}
+
 /* Callbacks over b; without seek when seekable is 0. */
 static inline nv_stream_callbacks codec_callbacks(codec_buffer* b, int seekable) {
   nv_stream_callbacks c;
