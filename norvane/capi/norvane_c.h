@@ -64,9 +64,25 @@ extern "C" {
 #define NV_E_CIPHER_FAILURE (-13)   /* crFailure: a failure was caught while processing */
 #define NV_E_FILE (-14)             /* a file operation failed without a more specific reason */
 #define NV_E_UNKNOWN (-15)          /* a failure of no known kind */
+/* The codec's checks (nv_writer, nv_reader, nv_encrypt_*, nv_decrypt_*), one code each; the
+ * messages are fixed texts, listed in docs/file-formats.md. */
+#define NV_E_FORMAT_VERSION (-16)     /* the byte form's version field is not 1 */
+#define NV_E_FORMAT_MODE (-17)        /* the header's mode byte is none of NV_MODE_* */
+#define NV_E_FORMAT_RESERVED (-18)    /* the header's reserved bytes 9 to 11 are not zero */
+#define NV_E_FORMAT_LENGTH (-19)      /* the stored length is negative or beyond the data */
+#define NV_E_FORMAT_TRUNCATED (-20)   /* the input ends inside the header or the IV; a line
+                                         has too few data characters */
+#define NV_E_FORMAT_TRAILING (-21)    /* bytes after the byte form; a line has too many */
+#define NV_E_FORMAT_FILL (-22)        /* the fill did not decipher to zero: wrong key or
+                                         changed data */
+#define NV_E_FORMAT_LINE_HEADER (-23) /* not "EHeader: " and four numbers */
+#define NV_E_FORMAT_LINE_SIZE (-24)   /* the line's size field does not fit its byte form */
+#define NV_E_FORMAT_TOO_LONG (-25)    /* a text too long for the form */
+#define NV_E_FORMAT_SEQUENCE (-26)    /* codec calls out of order (more or less text than
+                                         announced, chained data before its IV, ...) */
 
 /* The version of this interface; a binding can refuse a library older than it needs. */
-#define NV_API_VERSION 1
+#define NV_API_VERSION 2
 
 /* Sizes of the algorithms, in bytes. */
 #define NV_BLOCK_SIZE 8 /* a block of the own cipher and of Blowfish */
@@ -79,6 +95,21 @@ extern "C" {
 #define NV_MODE_ECB 1
 #define NV_MODE_CFB 2
 #define NV_MODE_CBC 3
+
+/* The file formats (docs/file-formats.md). The byte form: a header of NV_FORM_HEADER_SIZE
+ * bytes (version at 0, text length at 4, both signed 32-bit little-endian; mode at 8; three
+ * reserved zero bytes at 9), the text filled with zeros to whole blocks and enciphered, and
+ * in a chained mode the IV (NV_IV_SIZE bytes) in clear behind it. The printable line:
+ * NV_LINE_PREFIX, four numbers and a "." (the last number the byte form's size), then 4
+ * characters from ";" to "z" for every 3 bytes of the byte form. */
+#define NV_FORM_BYTES 0 /* the byte form */
+#define NV_FORM_LINE 1  /* the printable line */
+#define NV_FORM_VERSION 1
+#define NV_FORM_HEADER_SIZE 12
+#define NV_IV_SIZE 8
+#define NV_LINE_PREFIX "EHeader: "
+#define NV_MAX_BYTE_FORM_TEXT 2147483647 /* the longest text of the byte form */
+#define NV_MAX_LINE_TEXT 2147483392      /* the longest text of a printable line */
 
 /* Seek origins of nv_stream_callbacks.seek. */
 #define NV_SEEK_BEGIN 0
@@ -148,7 +179,9 @@ NV_API int NV_CALL nv_cipher_decrypt_buffer(nv_cipher* cipher, void* buffer, int
                                             const void* key, size_t key_len);
 
 /* The exact size of the printable line that nv_cipher_encrypt_string writes for a text of
- * text_len bytes in the cipher's current mode (0 for an empty text). */
+ * text_len bytes in the cipher's current mode (0 for an empty text). A text longer than
+ * NV_MAX_LINE_TEXT gives NV_E_FORMAT_TOO_LONG (CipherString's message) and leaves *line_len
+ * untouched; so does nv_cipher_encrypt_string. */
 NV_API int NV_CALL nv_cipher_string_size(const nv_cipher* cipher, size_t text_len,
                                          size_t* line_len);
 /* The printable line of text (docs/string-format.md) in the current mode (with the IV in a
@@ -210,6 +243,105 @@ NV_API int NV_CALL nv_cipher_encrypt_file(nv_cipher* cipher, const char* path, i
                                           const void* key, size_t key_len);
 NV_API int NV_CALL nv_cipher_decrypt_file(nv_cipher* cipher, const char* path, int64_t position,
                                           const void* key, size_t key_len);
+
+/* ---- The file formats' codec --------------------------------------------------------------
+ * Writers take a text of announced length in pieces and give out its byte form or line in
+ * pieces; readers take either form in pieces and give out the text. Both in fixed memory,
+ * the same output for every piece size. Every function below checks its arguments (NULL
+ * handle or pointer: NV_E_INVALID_ARGUMENT). Outputs go to the caller's buffer out of
+ * out_size bytes, which must hold the bound that nv_codec_bound gives for the piece (else
+ * NV_E_BUFFER_TOO_SMALL, nothing taken); *out_len receives the bytes written. A codec check
+ * that fails gives one of the NV_E_FORMAT_* codes with its message; the handle is then
+ * spent (every later call but destroy fails with NV_E_FORMAT_SEQUENCE). */
+
+/* 1 for NV_MODE_CBC, NV_MODE_CFB and NV_MODE_OFB (the IV is stored behind the data), 0 for
+ * NV_MODE_ECB; NV_E_INVALID_ARGUMENT for any other value. */
+NV_API int NV_CALL nv_mode_is_chained(int mode);
+/* "ecb", "cbc", "cfb" or "ofb"; NULL for a value outside NV_MODE_*. Static text. */
+NV_API const char* NV_CALL nv_mode_name(int mode);
+/* The mode of one of those names (zero-terminated) in *mode; else NV_E_INVALID_ARGUMENT. */
+NV_API int NV_CALL nv_mode_from_name(const char* name, int* mode);
+
+/* The exact size of what a writer of form (NV_FORM_*) gives out for a text of text_len
+ * bytes in mode: the byte form is the header alone for an empty text; the line has no line
+ * break. An unknown mode or form: NV_E_INVALID_ARGUMENT; a text longer than the form's limit
+ * (NV_MAX_BYTE_FORM_TEXT, NV_MAX_LINE_TEXT): NV_E_FORMAT_TOO_LONG. */
+NV_API int NV_CALL nv_codec_size(int form, int mode, uint64_t text_len, uint64_t* size);
+/* The output buffer that one update call of a writer or reader of form needs for a piece of
+ * piece_len bytes (what) or that finish needs (piece_len ignored); what is NV_CODEC_*. */
+#define NV_CODEC_WRITER_UPDATE 0
+#define NV_CODEC_WRITER_FINISH 1
+#define NV_CODEC_READER_UPDATE 2
+NV_API int NV_CALL nv_codec_bound(int form, int what, size_t piece_len, size_t* bound);
+
+typedef struct nv_writer nv_writer;
+typedef struct nv_reader nv_reader;
+
+/* A writer of form for a text of text_len bytes in mode, with the key (6 to 48 bytes) and in
+ * a chained mode iv (8 bytes, not all zero; ignored and may be NULL in ECB). Fails with
+ * NV_E_INVALID_ARGUMENT (unknown form or mode), NV_E_FORMAT_TOO_LONG, or NV_E_EXCEPTION for a
+ * bad key or an unset IV (the library's messages). */
+NV_API int NV_CALL nv_writer_create(nv_writer** out, int form, int mode, const uint8_t* iv,
+                                    const void* key, size_t key_len, uint64_t text_len);
+/* Frees the writer and wipes its state. NULL is accepted. Always NV_OK. */
+NV_API int NV_CALL nv_writer_destroy(nv_writer* writer);
+/* The next text_len bytes of the text (text may be NULL when text_len is 0); the output that
+ * is ready goes to out. More text than announced: NV_E_FORMAT_SEQUENCE. */
+NV_API int NV_CALL nv_writer_update(nv_writer* writer, const void* text, size_t text_len,
+                                    void* out, size_t out_size, size_t* out_len);
+/* The rest of the output. Less text than announced: NV_E_FORMAT_SEQUENCE. */
+NV_API int NV_CALL nv_writer_finish(nv_writer* writer, void* out, size_t out_size,
+                                    size_t* out_len);
+
+/* A reader of form with the key; the mode comes from the input. */
+NV_API int NV_CALL nv_reader_create(nv_reader** out, int form, const void* key, size_t key_len);
+/* Frees the reader and wipes its state. NULL is accepted. Always NV_OK. */
+NV_API int NV_CALL nv_reader_destroy(nv_reader* reader);
+/* Byte form only, optional, before the header is read: the whole input's size, so that the
+ * size checks run right after the header (with the results that finish would give). */
+NV_API int NV_CALL nv_reader_set_input_size(nv_reader* reader, uint64_t size);
+/* The next in_len bytes (characters of a line) of the input; the text they complete goes to
+ * out. In a chained mode the data is deciphered only after the IV has been handed in
+ * (nv_reader_set_iv, nv_reader_set_iv_from_tail): feed the header first (the byte form's 12
+ * bytes; a line up to its 16th data character), then ask nv_reader_header. */
+NV_API int NV_CALL nv_reader_update(nv_reader* reader, const void* in, size_t in_len, void* out,
+                                    size_t out_size, size_t* out_len);
+/* What the header says, once it has been read (*ready 1; else 0 and the rest untouched):
+ * the mode, the text's length, whether the reader needs the IV (1) before the data, and in
+ * the byte form the IV's offset in the input (in a line 0). Any output pointer but ready may
+ * be NULL. */
+NV_API int NV_CALL nv_reader_header(const nv_reader* reader, int* ready, int* mode,
+                                    int64_t* text_len, int* needs_iv, uint64_t* iv_offset);
+/* Hands in the IV stored behind the data (8 bytes), read by the caller from the input. */
+NV_API int NV_CALL nv_reader_set_iv(nv_reader* reader, const uint8_t iv[8]);
+/* Takes the IV from the input's last tail_len bytes (characters of a line, which may hold
+ * line breaks and blanks): the byte form's last 8 bytes, a line's last data characters.
+ * NV_E_FORMAT_TRUNCATED when the tail holds too few (pass more, or the whole rest). */
+NV_API int NV_CALL nv_reader_set_iv_from_tail(nv_reader* reader, const void* tail,
+                                              size_t tail_len);
+/* The end of the input: the size checks, then the fill check (NV_E_FORMAT_*). Text already
+ * given out must be discarded when this fails. */
+NV_API int NV_CALL nv_reader_finish(nv_reader* reader);
+
+/* Whole inputs through the codec, in fixed memory. Enciphering: text_len bytes read from in
+ * (from its position), the form written to out (from its position; out's set_size may be
+ * NULL). Deciphering: the form from in, which must be able to seek in a chained mode (the IV
+ * first), checked as the reader does; the text written to out. The form of the input is
+ * taken from its first bytes (the byte form, or blanks and "EHeader:"); anything else gives
+ * NV_E_FORMAT_LINE_HEADER. What a failing call wrote to out must be discarded. */
+NV_API int NV_CALL nv_encrypt_stream(const nv_stream_callbacks* in, uint64_t text_len,
+                                     const nv_stream_callbacks* out, int form, int mode,
+                                     const uint8_t* iv, const void* key, size_t key_len);
+NV_API int NV_CALL nv_decrypt_stream(const nv_stream_callbacks* in,
+                                     const nv_stream_callbacks* out, const void* key,
+                                     size_t key_len);
+/* The same from the file named source to the file named target, which is created or
+ * replaced (not atomically; write to a new name and rename for that). source and target
+ * must be different files. NV_E_FOPEN / NV_E_FCREATE when a file cannot be opened. */
+NV_API int NV_CALL nv_encrypt_file(const char* source, const char* target, int form, int mode,
+                                   const uint8_t* iv, const void* key, size_t key_len);
+NV_API int NV_CALL nv_decrypt_file(const char* source, const char* target, const void* key,
+                                   size_t key_len);
 
 /* ---- SHA-1 (TDCP_sha1) ------------------------------------------------------------------- */
 
