@@ -22,6 +22,8 @@
 #include "norvane/core/vesk_cipher.h"
 
 #include "norvane/frontend/cipher_mode.h"
+#include "norvane/frontend/file_format.h"
+#include "norvane/frontend/form_codec.h"
 #include "norvane/frontend/pack.h"
 #include "norvane/frontend/zavidiz_cipher.h"
 

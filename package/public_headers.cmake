@@ -25,6 +25,8 @@ set(NORVANE_PUBLIC_HEADERS
   norvane/core/vesk_cipher.h
 
   norvane/frontend/cipher_mode.h
+  norvane/frontend/file_format.h
+  norvane/frontend/form_codec.h
   norvane/frontend/pack.h
   norvane/frontend/zavidiz_cipher.h
 

@@ -66,20 +66,23 @@ extern "C" {
 #define NV_E_UNKNOWN (-15)          /* a failure of no known kind */
 /* The codec's checks (nv_writer, nv_reader, nv_encrypt_*, nv_decrypt_*), one code each; the
  * messages are fixed texts, listed in docs/file-formats.md. */
-#define NV_E_FORMAT_VERSION (-16)     /* the byte form's version field is not 1 */
-#define NV_E_FORMAT_MODE (-17)        /* the header's mode byte is none of NV_MODE_* */
-#define NV_E_FORMAT_RESERVED (-18)    /* the header's reserved bytes 9 to 11 are not zero */
-#define NV_E_FORMAT_LENGTH (-19)      /* the stored length is negative or beyond the data */
-#define NV_E_FORMAT_TRUNCATED (-20)   /* the input ends inside the header or the IV; a line
-                                         has too few data characters */
-#define NV_E_FORMAT_TRAILING (-21)    /* bytes after the byte form; a line has too many */
-#define NV_E_FORMAT_FILL (-22)        /* the fill did not decipher to zero: wrong key or
+#define NV_E_FORMAT_VERSION (-16)  /* the byte form's version field is not 1 */
+#define NV_E_FORMAT_MODE (-17)     /* the header's mode byte is none of NV_MODE_* */
+#define NV_E_FORMAT_RESERVED (-18) /* the header's reserved bytes 9 to 11 are not zero */
+#define NV_E_FORMAT_LENGTH (-19)   /* the stored length is negative or beyond the data */
+#define NV_E_FORMAT_TRUNCATED                                                            \
+  (-20)                            /* the input ends inside the header or the IV; a line \
+                                      has too few data characters */
+#define NV_E_FORMAT_TRAILING (-21) /* bytes after the byte form; a line has too many */
+#define NV_E_FORMAT_FILL                                                                 \
+  (-22)                               /* the fill did not decipher to zero: wrong key or \
                                          changed data */
 #define NV_E_FORMAT_LINE_HEADER (-23) /* not "EHeader: " and four numbers */
 #define NV_E_FORMAT_LINE_SIZE (-24)   /* the line's size field does not fit its byte form */
 #define NV_E_FORMAT_TOO_LONG (-25)    /* a text too long for the form */
-#define NV_E_FORMAT_SEQUENCE (-26)    /* codec calls out of order (more or less text than
-                                         announced, chained data before its IV, ...) */
+#define NV_E_FORMAT_SEQUENCE                                \
+  (-26) /* codec calls out of order (more or less text than \
+           announced, chained data before its IV, ...) */
 
 /* The version of this interface; a binding can refuse a library older than it needs. */
 #define NV_API_VERSION 2
@@ -287,11 +290,10 @@ NV_API int NV_CALL nv_writer_create(nv_writer** out, int form, int mode, const u
 NV_API int NV_CALL nv_writer_destroy(nv_writer* writer);
 /* The next text_len bytes of the text (text may be NULL when text_len is 0); the output that
  * is ready goes to out. More text than announced: NV_E_FORMAT_SEQUENCE. */
-NV_API int NV_CALL nv_writer_update(nv_writer* writer, const void* text, size_t text_len,
-                                    void* out, size_t out_size, size_t* out_len);
+NV_API int NV_CALL nv_writer_update(nv_writer* writer, const void* text, size_t text_len, void* out,
+                                    size_t out_size, size_t* out_len);
 /* The rest of the output. Less text than announced: NV_E_FORMAT_SEQUENCE. */
-NV_API int NV_CALL nv_writer_finish(nv_writer* writer, void* out, size_t out_size,
-                                    size_t* out_len);
+NV_API int NV_CALL nv_writer_finish(nv_writer* writer, void* out, size_t out_size, size_t* out_len);
 
 /* A reader of form with the key; the mode comes from the input. */
 NV_API int NV_CALL nv_reader_create(nv_reader** out, int form, const void* key, size_t key_len);
@@ -302,8 +304,9 @@ NV_API int NV_CALL nv_reader_destroy(nv_reader* reader);
 NV_API int NV_CALL nv_reader_set_input_size(nv_reader* reader, uint64_t size);
 /* The next in_len bytes (characters of a line) of the input; the text they complete goes to
  * out. In a chained mode the data is deciphered only after the IV has been handed in
- * (nv_reader_set_iv, nv_reader_set_iv_from_tail): feed the header first (the byte form's 12
- * bytes; a line up to its 16th data character), then ask nv_reader_header. */
+ * (nv_reader_set_tail before the first call; or nv_reader_set_iv after feeding the byte
+ * form's 12 header bytes alone and asking nv_reader_header). Data that comes without it is
+ * dropped, and finish fails. */
 NV_API int NV_CALL nv_reader_update(nv_reader* reader, const void* in, size_t in_len, void* out,
                                     size_t out_size, size_t* out_len);
 /* What the header says, once it has been read (*ready 1; else 0 and the rest untouched):
@@ -314,11 +317,11 @@ NV_API int NV_CALL nv_reader_header(const nv_reader* reader, int* ready, int* mo
                                     int64_t* text_len, int* needs_iv, uint64_t* iv_offset);
 /* Hands in the IV stored behind the data (8 bytes), read by the caller from the input. */
 NV_API int NV_CALL nv_reader_set_iv(nv_reader* reader, const uint8_t iv[8]);
-/* Takes the IV from the input's last tail_len bytes (characters of a line, which may hold
- * line breaks and blanks): the byte form's last 8 bytes, a line's last data characters.
- * NV_E_FORMAT_TRUNCATED when the tail holds too few (pass more, or the whole rest). */
-NV_API int NV_CALL nv_reader_set_iv_from_tail(nv_reader* reader, const void* tail,
-                                              size_t tail_len);
+/* The input's last tail_len bytes, before the data is fed, for a caller whose input can seek:
+ * the reader keeps what holds a chained mode's IV (the byte form's last 8 bytes, a line's
+ * last 16 data characters; line breaks and blanks may be among them). A tail too short
+ * leaves the IV unknown, and finish then fails. */
+NV_API int NV_CALL nv_reader_set_tail(nv_reader* reader, const void* tail, size_t tail_len);
 /* The end of the input: the size checks, then the fill check (NV_E_FORMAT_*). Text already
  * given out must be discarded when this fails. */
 NV_API int NV_CALL nv_reader_finish(nv_reader* reader);
@@ -332,9 +335,8 @@ NV_API int NV_CALL nv_reader_finish(nv_reader* reader);
 NV_API int NV_CALL nv_encrypt_stream(const nv_stream_callbacks* in, uint64_t text_len,
                                      const nv_stream_callbacks* out, int form, int mode,
                                      const uint8_t* iv, const void* key, size_t key_len);
-NV_API int NV_CALL nv_decrypt_stream(const nv_stream_callbacks* in,
-                                     const nv_stream_callbacks* out, const void* key,
-                                     size_t key_len);
+NV_API int NV_CALL nv_decrypt_stream(const nv_stream_callbacks* in, const nv_stream_callbacks* out,
+                                     const void* key, size_t key_len);
 /* The same from the file named source to the file named target, which is created or
  * replaced (not atomically; write to a new name and rename for that). source and target
  * must be different files. NV_E_FOPEN / NV_E_FCREATE when a file cannot be opened. */

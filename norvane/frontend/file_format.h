@@ -13,6 +13,7 @@
 
 #include "norvane/export.h"
 #include "norvane/frontend/cipher_mode.h"
+#include "norvane/frontend/pack.h"
 #include "norvane/host/exception.h"
 
 namespace norvane {
@@ -33,9 +34,9 @@ inline constexpr size_t FormIvSize = 8;        // behind the data in CBC, CFB an
 // What every line begins with, and the whole text that writers put before the size field.
 inline constexpr char LinePrefix[] = "EHeader: ";
 inline constexpr char LineStart[] = "EHeader: 0,1,1,";
-// The data alphabet: digit d (0 to 63) is the character of code LineFirstChar + d.
-inline constexpr char LineFirstChar = ';';
-inline constexpr char LineLastChar = 'z';
+// The data alphabet: digit d (0 to 63) is the character of code PackFirstChar + d (pack.h),
+// ";" to "z".
+inline constexpr uint8_t LineLastChar = PackFirstChar + 63;
 // The longest header text that a writer produces: LineStart, 10 digits and the ".".
 inline constexpr size_t LineHeaderMax = sizeof LineStart - 1 + 10 + 1;
 

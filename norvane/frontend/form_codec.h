@@ -5,10 +5,10 @@
 // one call. docs/file-formats.md describes the formats, the checks and their order.
 //
 // The IV sits behind the data, but deciphering a chained mode needs it first. A reader
-// therefore takes it from the caller (SetInitVect, SetIvFromTail) before the data: a caller
-// whose source can seek reads it from the end (IvOffset, or the line's last characters);
-// only a caller whose source cannot seek needs to keep a copy of the enciphered input,
-// never of the text.
+// therefore takes it from the caller before the data: a caller whose source can seek hands
+// in the input's end (SetTail) before it feeds the input from the start, or reads the
+// header, then the 8 bytes at IvOffset (SetInitVect); only a caller whose source cannot
+// seek needs to keep a copy of the enciphered input (never of the text) to read it twice.
 #pragma once
 
 #include <cstddef>
@@ -87,11 +87,16 @@ class NORVANE_API TByteFormReader {
   // Finish would. Optional; call it before the header is read.
   void SetInputSize(uint64_t Size);
 
+  // The end of the input, before the data is fed: the reader keeps its last FormIvSize
+  // bytes, the IV in a chained mode (any longer tail may be given; trailing bytes make it
+  // the wrong one, which the size checks then report).
+  void SetTail(const void* Tail, size_t Count);
+
   // Takes the next Count bytes of the input and writes the text they complete to Out (at
   // least UpdateBound(Count) bytes); returns how many. The first 12 bytes are the header,
   // checked when complete (EFormatError). In a chained mode the data after the header is
-  // deciphered only once the IV has been handed in; a caller who means to do so feeds the
-  // header alone first. Data that comes without it is counted and dropped, and Finish then
+  // deciphered only once the IV is known (SetTail before, or SetInitVect after feeding the
+  // header alone). Data that comes without it is counted and dropped, and Finish then
   // raises feSequence (once the size checks have passed).
   size_t Update(const void* In, size_t Count, void* Out);
 
@@ -105,7 +110,8 @@ class NORVANE_API TByteFormReader {
   uint64_t Size() const { return FSize; }
 
   // Hands in the IV that lies behind the data (8 bytes at IvOffset), before the data. When
-  // the bytes that then arrive there differ, Finish raises feSequence.
+  // the bytes that then arrive there differ, Finish raises feSequence (after the size
+  // checks, which report trailing bytes and truncation first).
   void SetInitVect(const uint8_t Iv[FormIvSize]);
 
   // The end of the input: the size checks, then the fill check; raises EFormatError for the
@@ -117,27 +123,32 @@ class NORVANE_API TByteFormReader {
   void ReadHeader();
   void CheckSize(uint64_t Total) const;
   size_t Data(const uint8_t* In, size_t Count, uint8_t* Out);
+  void UseTail();
+  [[noreturn]] void HeaderError(TFormatError Code, const std::string& Problem) const;
 
   TZavidizCipher FCipher;
   TDataBlock FFeedback{};
   uint8_t FHeader[FormHeaderSize] = {};
   uint8_t FHeld[FormBlockSize] = {};  // enciphered bytes of a block not yet whole
   uint8_t FIv[FormIvSize] = {};       // handed in
+  uint8_t FTail[FormIvSize] = {};     // the input's last bytes, from SetTail
+  size_t FTailCount = 0;
   size_t FHeldCount = 0;
-  uint64_t FRead = 0;         // input bytes taken
-  uint64_t FInputSize = 0;    // when known
-  uint64_t FDataDone = 0;     // data bytes deciphered
-  uint64_t FSize = 0;         // the form's size that the header announces
+  uint64_t FRead = 0;       // input bytes taken
+  uint64_t FInputSize = 0;  // when known
+  uint64_t FDataDone = 0;   // data bytes deciphered
+  uint64_t FSize = 0;       // the form's size that the header announces
   int64_t FLength = 0;
-  size_t FIvSeen = 0;         // bytes of the stored IV compared so far
+  size_t FIvSeen = 0;  // bytes of the stored IV compared so far
   TCipherMode FMode = cmECB;
   bool FHeaderRead = false;
   bool FInputSizeKnown = false;
   bool FIvSet = false;
   bool FIvDiffers = false;
   bool FFillZero = true;
-  bool FDropped = false;      // data came without the IV
+  bool FDropped = false;  // data came without the IV
   bool FFinished = false;
+  bool FInLine = false;  // inside a TLineReader: header problems name the line
 };
 
 // Writes the printable line of a text of TextLength bytes: "EHeader: 0,1,1,N." and the
@@ -183,7 +194,7 @@ class NORVANE_API TLineWriter {
 class NORVANE_API TLineReader {
  public:
   // The text bytes that Update may write for Count characters.
-  static constexpr size_t UpdateBound(size_t Count) { return Count + FormBlockSize; }
+  static constexpr size_t UpdateBound(size_t Count) { return Count + 2 * FormBlockSize; }
 
   explicit TLineReader(const std::string& Key);
   ~TLineReader();
@@ -199,33 +210,36 @@ class NORVANE_API TLineReader {
   int64_t TextLength() const { return FBytes.TextLength(); }
   bool NeedsIv() const { return FBytes.NeedsIv(); }
 
-  // The IV from the line's end, for a caller whose source can seek: Tail is the last Count
-  // characters of the input, holding at least the last TailCharacters() data characters
-  // (line breaks and blanks may be among them). False, with nothing set, when it holds
-  // fewer. Once the header has been read.
-  bool SetIvFromTail(const char* Tail, size_t Count);
-  size_t TailCharacters() const;
+  // The end of the input, before the data is fed: the reader keeps its last TailCharacters
+  // data characters (line breaks and blanks may be among them), where a chained mode's IV
+  // is. With fewer the IV stays unknown and the data cannot be deciphered.
+  static constexpr size_t TailCharacters = 16;
+  void SetTail(const char* Tail, size_t Count);
   void SetInitVect(const uint8_t Iv[FormIvSize]) { FBytes.SetInitVect(Iv); }
 
   // The end of the input: the count of data characters, then the byte form's checks.
   void Finish();
 
  private:
-  void HeaderChar(char C);
-  void Group();
-  size_t FeedBytes(const uint8_t* Bytes, size_t Count, uint8_t* Out);
+  void HeaderText();
+  void UseTail();
+  size_t Flush(uint8_t* Out);
 
   TByteFormReader FBytes;
-  char FHeaderText[LineHeaderMax + 16] = {};  // the header text as read
+  char FHeaderText[64] = {};  // the header text as read, up to its "."
+  char FTail[TailCharacters] = {};
+  size_t FTailCount = 0;
   size_t FHeaderLength = 0;
-  uint64_t FFormSize = 0;   // the size field
-  uint64_t FNeeded = 0;     // data characters that the size field needs
-  uint64_t FCharacters = 0; // data characters read
-  uint64_t FBytesOut = 0;   // byte form bytes passed on
+  uint64_t FFormSize = 0;         // the size field
+  uint64_t FNeeded = 0;           // data characters that the size field needs
+  uint64_t FCharacters = 0;       // data characters read
+  uint64_t FBytesOut = 0;         // byte form bytes passed on
+  uint8_t FBatch[3 * 1024] = {};  // byte form bytes not yet passed on
+  size_t FBatchCount = 0;
   uint8_t FDigits[4] = {};
   size_t FDigitCount = 0;
-  bool FStarted = false;    // a character other than a blank came
-  bool FHeaderDone = false; // the header text is complete
+  bool FStarted = false;     // a character other than a blank came
+  bool FHeaderDone = false;  // the header text is complete
   bool FFinished = false;
 };
 

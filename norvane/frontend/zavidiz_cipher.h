@@ -59,6 +59,10 @@ class NORVANE_API TZavidizCipher : public TVeskCipher {
   std::string DecipherText(const std::string& Text, const std::string& Key, bool Filter);
 
  private:
+  // The codec runs the mode engine piece by piece (form_codec.h).
+  friend class TByteFormWriter;
+  friend class TByteFormReader;
+
   // The engine of the modes, shared by every operation (mode_engine.h); a member so that it
   // reaches the cipher's multi-block entry points.
   struct TModeEngine;
