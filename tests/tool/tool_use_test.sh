@@ -38,7 +38,7 @@ set -m
 declare -A number=([HUP]=1 [INT]=2 [QUIT]=3 [USR1]=10 [USR2]=12 [PIPE]=13 [ALRM]=14
   [TERM]=15 [XCPU]=24 [XFSZ]=25 [VTALRM]=26 [PROF]=27)
 for sig in "${!number[@]}"; do
-  "$norvane" decrypt -q "${K[@]}" big.nv -o plain.out 2> /dev/null &
+  "$norvane" decrypt -q -j 1 "${K[@]}" big.nv -o plain.out 2> /dev/null &
   pid=$!
   sleep 0.3
   if [ "$sig" = QUIT ] && [ -r "/proc/$pid/limits" ] && ! $sanitized; then
@@ -53,7 +53,7 @@ for sig in "${!number[@]}"; do
   no_leftovers "SIG$sig"
 done
 # A signal the caller ignores stays ignored: the run completes.
-(trap '' USR1; exec "$norvane" decrypt -q "${K[@]}" big.nv -o plain.out) &
+(trap '' USR1; exec "$norvane" decrypt -q -j 1 "${K[@]}" big.nv -o plain.out) &
 pid=$!
 sleep 0.3
 kill -s USR1 $pid
@@ -218,9 +218,10 @@ head -c 64 /dev/urandom > p64
 "$norvane" decrypt "${K[@]}" "$(printf 'new\nline')" 2> err.txt
 [ "$(cat err.txt)" = "norvane: 'new'\$'\\n''line': No such file or directory" ] ||
   fail "a name with a line break: $(cat err.txt)"
-# Piped byte form: refused as soon as it is longer than its header says.
-{ cat p64.nv; head -c $((8 * 1024 * 1024)) /dev/zero; } | "$norvane" decrypt "${K[@]}" -o target 2> err.txt
-[ $? -eq 2 ] && grep -q 'larger than the header says' err.txt || fail "long piped byte form: $(cat err.txt)"
+# Piped byte form: refused as soon as it is longer than its header says, as bad input
+# (status 3), as by name.
+{ cat p64.nv; head -c $((8 * 1024 * 1024)) /dev/zero; } | "$norvane" decrypt -q "${K[@]}" -o target 2> err.txt
+[ $? -eq 3 ] && grep -q 'standard input: trailing bytes' err.txt || fail "long piped byte form: $(cat err.txt)"
 [ -z "$(ls -A "$TMPDIR")" ] || fail "spool files left in TMPDIR: $(ls -A "$TMPDIR")"
 
 # --- the printable line is the byte form's bytes, 4 characters for 3 ---------------------------
