@@ -8,6 +8,8 @@
 #include "norvane/capi/callback_stream.h"
 #include "norvane/capi/capi_status.h"
 #include "norvane/core/data_block.h"
+#include "norvane/frontend/file_format.h"
+#include "norvane/frontend/form_errors.h"
 #include "norvane/frontend/zavidiz_cipher.h"
 #include "norvane/host/file_stream.h"
 
@@ -43,24 +45,25 @@ bool KeyOk(const void* Key, size_t KeyLen) {
   return Key != nullptr || KeyLen == 0;
 }
 
-bool IsChained(int Mode) {
-  return Mode != norvane::cmECB;
-}
-
-size_t Decimals(size_t Value) {
-  size_t Count = 1;
-  while (Value >= 10) {
-    Value /= 10;
-    ++Count;
+// The exact size of CipherString's line for a text of TextLen bytes: 0 for the empty text,
+// else the codec's line; false beyond the format's limit. A mode outside the four (which
+// CipherString refuses with its own message) is counted as a chained one, as before.
+bool LineSize(int Mode, size_t TextLen, size_t& Size) {
+  if (TextLen == 0) {
+    Size = 0;
+    return true;
   }
-  return Count;
+  uint64_t Line = 0;
+  if (!norvane::FormSize(norvane::fkLine, norvane::IsKnownMode(Mode) ? Mode : norvane::cmCBC,
+                         TextLen, Line)) {
+    return false;
+  }
+  Size = static_cast<size_t>(Line);
+  return true;
 }
 
-// The exact size of CipherString's line for a text of TextLen bytes.
-size_t LineSize(int Mode, size_t TextLen) {
-  if (TextLen == 0) return 0;
-  const size_t Bytes = 12 + 8 * ((TextLen + 7) / 8) + (IsChained(Mode) ? 8 : 0);
-  return std::strlen("EHeader: 0,1,1,") + Decimals(Bytes) + 1 + 4 * ((Bytes + 2) / 3);
+int TooLongForString(size_t TextLen) {
+  return Fail(NV_E_FORMAT_TOO_LONG, norvane::detail::StringTooLongMessage(TextLen));
 }
 
 // DecipherString or DecipherText into the caller's buffer.
@@ -166,7 +169,9 @@ int NV_CALL nv_cipher_decrypt_buffer(nv_cipher* cipher, void* buffer, int32_t co
 int NV_CALL nv_cipher_string_size(const nv_cipher* cipher, size_t text_len, size_t* line_len) {
   if (cipher == nullptr || line_len == nullptr)
     return InvalidArgument("A required argument is NULL");
-  *line_len = LineSize(cipher->Cipher.CipherMode, text_len);
+  size_t Need = 0;
+  if (!LineSize(cipher->Cipher.CipherMode, text_len, Need)) return TooLongForString(text_len);
+  *line_len = Need;
   return NV_OK;
 }
 
@@ -176,7 +181,8 @@ int NV_CALL nv_cipher_encrypt_string(nv_cipher* cipher, const void* text, size_t
   if (cipher == nullptr || out_len == nullptr || (text == nullptr && text_len != 0) ||
       !KeyOk(key, key_len))
     return InvalidArgument("A required argument is NULL");
-  const size_t Need = LineSize(cipher->Cipher.CipherMode, text_len);
+  size_t Need = 0;
+  if (!LineSize(cipher->Cipher.CipherMode, text_len, Need)) return TooLongForString(text_len);
   *out_len = Need;
   if (out == nullptr) return NV_OK;
   if (out_size < Need) return Fail(NV_E_BUFFER_TOO_SMALL, "The output buffer is too small");

@@ -87,6 +87,30 @@ const char* NV_CALL nv_status_name(int status) {
       return "NV_E_CIPHER_FAILURE";
     case NV_E_FILE:
       return "NV_E_FILE";
+    case NV_E_FORMAT_VERSION:
+      return "NV_E_FORMAT_VERSION";
+    case NV_E_FORMAT_MODE:
+      return "NV_E_FORMAT_MODE";
+    case NV_E_FORMAT_RESERVED:
+      return "NV_E_FORMAT_RESERVED";
+    case NV_E_FORMAT_LENGTH:
+      return "NV_E_FORMAT_LENGTH";
+    case NV_E_FORMAT_TRUNCATED:
+      return "NV_E_FORMAT_TRUNCATED";
+    case NV_E_FORMAT_TRAILING:
+      return "NV_E_FORMAT_TRAILING";
+    case NV_E_FORMAT_FILL:
+      return "NV_E_FORMAT_FILL";
+    case NV_E_FORMAT_LINE_HEADER:
+      return "NV_E_FORMAT_LINE_HEADER";
+    case NV_E_FORMAT_LINE_SIZE:
+      return "NV_E_FORMAT_LINE_SIZE";
+    case NV_E_FORMAT_TOO_LONG:
+      return "NV_E_FORMAT_TOO_LONG";
+    case NV_E_FORMAT_SEQUENCE:
+      return "NV_E_FORMAT_SEQUENCE";
+    case NV_E_FORMAT_UNKNOWN:
+      return "NV_E_FORMAT_UNKNOWN";
     default:
       return "NV_E_UNKNOWN";
   }

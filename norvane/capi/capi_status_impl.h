@@ -4,14 +4,48 @@
 #include <exception>
 #include <new>
 
+#include "norvane/frontend/file_format.h"
 #include "norvane/host/exception.h"
 
 namespace norvane::capi {
+
+// The status of each of the codec's errors.
+constexpr int FormatStatus(TFormatError Code) {
+  switch (Code) {
+    case feVersion:
+      return NV_E_FORMAT_VERSION;
+    case feMode:
+      return NV_E_FORMAT_MODE;
+    case feReserved:
+      return NV_E_FORMAT_RESERVED;
+    case feLength:
+      return NV_E_FORMAT_LENGTH;
+    case feTruncated:
+      return NV_E_FORMAT_TRUNCATED;
+    case feTrailing:
+      return NV_E_FORMAT_TRAILING;
+    case feFill:
+      return NV_E_FORMAT_FILL;
+    case feLineHeader:
+      return NV_E_FORMAT_LINE_HEADER;
+    case feLineSize:
+      return NV_E_FORMAT_LINE_SIZE;
+    case feTooLong:
+      return NV_E_FORMAT_TOO_LONG;
+    case feSequence:
+      return NV_E_FORMAT_SEQUENCE;
+    case feUnknownForm:
+      return NV_E_FORMAT_UNKNOWN;
+  }
+  return NV_E_FORMAT_SEQUENCE;
+}
 
 template <class TBody>
 int Guard(TBody&& Body) noexcept {
   try {
     return Body();
+  } catch (const EFormatError& E) {
+    return Fail(FormatStatus(E.Code()), E.Message());
   } catch (const EConvertError& E) {
     return Fail(NV_E_CONVERT, E.Message());
   } catch (const EReadError& E) {

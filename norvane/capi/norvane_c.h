@@ -65,24 +65,23 @@ extern "C" {
 #define NV_E_FILE (-14)             /* a file operation failed without a more specific reason */
 #define NV_E_UNKNOWN (-15)          /* a failure of no known kind */
 /* The codec's checks (nv_writer, nv_reader, nv_encrypt_*, nv_decrypt_*), one code each; the
- * messages are fixed texts, listed in docs/file-formats.md. */
-#define NV_E_FORMAT_VERSION (-16)  /* the byte form's version field is not 1 */
-#define NV_E_FORMAT_MODE (-17)     /* the header's mode byte is none of NV_MODE_* */
-#define NV_E_FORMAT_RESERVED (-18) /* the header's reserved bytes 9 to 11 are not zero */
-#define NV_E_FORMAT_LENGTH (-19)   /* the stored length is negative or beyond the data */
-#define NV_E_FORMAT_TRUNCATED                                                            \
-  (-20)                            /* the input ends inside the header or the IV; a line \
-                                      has too few data characters */
-#define NV_E_FORMAT_TRAILING (-21) /* bytes after the byte form; a line has too many */
-#define NV_E_FORMAT_FILL                                                                 \
-  (-22)                               /* the fill did not decipher to zero: wrong key or \
-                                         changed data */
+ * messages are fixed texts, listed in docs/file-formats.md. TRUNCATED: the input ends inside
+ * the header or the IV, or a line has too few data characters; TRAILING: bytes after the
+ * byte form, or a line has too many; FILL: the fill of the last block did not decipher to
+ * zero (a wrong key or changed data); SEQUENCE: codec calls out of order (more or less text
+ * than announced, a chained mode's data before its IV, a call after a failure). */
+#define NV_E_FORMAT_VERSION (-16)     /* the byte form's version field is not 1 */
+#define NV_E_FORMAT_MODE (-17)        /* the header's mode byte is none of NV_MODE_* */
+#define NV_E_FORMAT_RESERVED (-18)    /* the header's reserved bytes 9 to 11 are not zero */
+#define NV_E_FORMAT_LENGTH (-19)      /* the stored length is negative or beyond the data */
+#define NV_E_FORMAT_TRUNCATED (-20)   /* the input ends too early */
+#define NV_E_FORMAT_TRAILING (-21)    /* the input goes on after its end */
+#define NV_E_FORMAT_FILL (-22)        /* wrong key or changed data */
 #define NV_E_FORMAT_LINE_HEADER (-23) /* not "EHeader: " and four numbers */
 #define NV_E_FORMAT_LINE_SIZE (-24)   /* the line's size field does not fit its byte form */
 #define NV_E_FORMAT_TOO_LONG (-25)    /* a text too long for the form */
-#define NV_E_FORMAT_SEQUENCE                                \
-  (-26) /* codec calls out of order (more or less text than \
-           announced, chained data before its IV, ...) */
+#define NV_E_FORMAT_SEQUENCE (-26)    /* codec calls out of order */
+#define NV_E_FORMAT_UNKNOWN (-27)     /* neither the byte form nor a printable line */
 
 /* The version of this interface; a binding can refuse a library older than it needs. */
 #define NV_API_VERSION 2
@@ -265,6 +264,13 @@ NV_API const char* NV_CALL nv_mode_name(int mode);
 /* The mode of one of those names (zero-terminated) in *mode; else NV_E_INVALID_ARGUMENT. */
 NV_API int NV_CALL nv_mode_from_name(const char* name, int* mode);
 
+/* The form of an input from its first count bytes (as many as there are, up to 64 say):
+ * NV_FORM_LINE for blanks and "EHeader:" (or as much of it as there is; blanks only, or
+ * nothing, is the empty line of the empty text), NV_FORM_BYTES for a first byte that is
+ * neither printable nor a blank, else NV_E_FORMAT_UNKNOWN ("neither the byte form nor a
+ * printable line"). nv_decrypt_stream and nv_decrypt_file guess so. */
+NV_API int NV_CALL nv_guess_form(const void* first, size_t count);
+
 /* The exact size of what a writer of form (NV_FORM_*) gives out for a text of text_len
  * bytes in mode: the byte form is the header alone for an empty text; the line has no line
  * break. An unknown mode or form: NV_E_INVALID_ARGUMENT; a text longer than the form's limit
@@ -330,8 +336,8 @@ NV_API int NV_CALL nv_reader_finish(nv_reader* reader);
  * (from its position), the form written to out (from its position; out's set_size may be
  * NULL). Deciphering: the form from in, which must be able to seek in a chained mode (the IV
  * first), checked as the reader does; the text written to out. The form of the input is
- * taken from its first bytes (the byte form, or blanks and "EHeader:"); anything else gives
- * NV_E_FORMAT_LINE_HEADER. What a failing call wrote to out must be discarded. */
+ * taken from its first bytes (nv_guess_form); neither form gives NV_E_FORMAT_UNKNOWN. What a
+ * failing call wrote to out must be discarded. */
 NV_API int NV_CALL nv_encrypt_stream(const nv_stream_callbacks* in, uint64_t text_len,
                                      const nv_stream_callbacks* out, int form, int mode,
                                      const uint8_t* iv, const void* key, size_t key_len);

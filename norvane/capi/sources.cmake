@@ -3,6 +3,7 @@
 list(APPEND NORVANE_LIBRARY_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/callback_stream.cpp
   ${CMAKE_CURRENT_LIST_DIR}/capi_cipher.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/capi_codec.cpp
   ${CMAKE_CURRENT_LIST_DIR}/capi_components.cpp
   ${CMAKE_CURRENT_LIST_DIR}/capi_status.cpp
 )

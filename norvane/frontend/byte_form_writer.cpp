@@ -17,8 +17,7 @@ TByteFormWriter::TByteFormWriter(const std::string& Key, TCipherMode Mode,
                                  const TDataBlock& InitVect, uint64_t TextLength)
     : FLength(TextLength) {
   if (TextLength > static_cast<uint64_t>(MaxByteFormText)) {
-    throw EFormatError(feTooLong, "too large: the byte form holds texts of at most " +
-                                      std::to_string(MaxByteFormText) + " bytes");
+    throw EFormatError(feTooLong, detail::TooLargeMessage(fkByteForm));
   }
   // As CipherString: the key's limits first, and no subkeys for a mode that is refused.
   if (!IsKnownMode(Mode)) {

@@ -82,16 +82,18 @@ bool FormSize(TFormKind Form, int Mode, uint64_t TextLength, uint64_t& Size) {
 
 TFormGuess GuessForm(const void* First, size_t Count) {
   const auto* p = static_cast<const uint8_t*>(First);
-  // The version's 4 bytes, or as many of them as there are (a truncated byte form).
-  constexpr uint8_t Version[4] = {FormVersion, 0, 0, 0};
-  if (Count > 0 && std::memcmp(p, Version, Count < 4 ? Count : 4) == 0) return fgByteForm;
   size_t i = 0;
   while (i < Count && IsBlank(p[i])) ++i;
   // A start cut short by the end of the input may still be a (truncated) line.
   constexpr size_t Word = sizeof LinePrefix - 2;  // "EHeader:"
   const size_t n = Count - i < Word ? Count - i : Word;
   if (n == 0 || std::memcmp(p + i, LinePrefix, n) == 0) return fgLine;
+  if (i == 0 && (p[0] < 0x20 || p[0] >= 0x7F)) return fgByteForm;
   return fgNeither;
+}
+
+void RaiseUnknownForm() {
+  throw EFormatError(feUnknownForm, "neither the byte form nor a printable line");
 }
 
 }  // namespace norvane

@@ -77,9 +77,10 @@ NORVANE_API bool FormSize(TFormKind Form, int Mode, uint64_t TextLength, uint64_
 // The same conditions as FormSize.
 NORVANE_API bool LineByteFormSize(int Mode, uint64_t TextLength, uint64_t& Size);
 
-// Which form an input's first bytes begin: the byte form (its first 4 bytes are the
-// version), a line (blanks, then "EHeader:" or as much of it as there is), or neither.
-// An input of blanks only, or none, is a line: the empty line of the empty text.
+// Which form an input's first bytes begin: a line (blanks, then "EHeader:" or as much of it
+// as there is; blanks only, or nothing, is the empty line of the empty text), the byte form
+// (a first byte that is neither printable nor a blank: the low byte of the version, 1), or
+// neither (printable text that is not a line).
 enum TFormGuess : uint8_t { fgNeither = 0, fgByteForm = 1, fgLine = 2 };
 NORVANE_API TFormGuess GuessForm(const void* First, size_t Count);
 
@@ -91,21 +92,25 @@ NORVANE_API TFormGuess GuessForm(const void* First, size_t Count);
 // pieces. The messages are fixed texts (some with the sizes found); docs/file-formats.md
 // lists them.
 enum TFormatError : uint8_t {
-  feVersion = 0,     // the version field is not 1
-  feMode = 1,        // the mode byte is none of the four modes
-  feReserved = 2,    // bytes 9 to 11 are not zero
-  feLength = 3,      // the stored length is negative, or the data ends before it
-  feTruncated = 4,   // the input ends inside the header or inside the IV; a line: too few
-                     // data characters
-  feTrailing = 5,    // bytes after the end of the byte form; a line: too many characters
-  feFill = 6,        // the fill of the last block did not decipher to zero: a wrong key
-                     // or changed data
-  feLineHeader = 7,  // the line does not begin with "EHeader: " and four numbers
-  feLineSize = 8,    // the line's size field does not fit the byte form it carries
-  feTooLong = 9,     // a writer: the text is longer than the form holds
-  feSequence = 10    // a call out of order: more or less text than announced, data of a
-                     // chained mode before its IV, a second Finish
+  feVersion = 0,      // the version field is not 1
+  feMode = 1,         // the mode byte is none of the four modes
+  feReserved = 2,     // bytes 9 to 11 are not zero
+  feLength = 3,       // the stored length is negative, or the data ends before it
+  feTruncated = 4,    // the input ends inside the header or inside the IV; a line: too few
+                      // data characters
+  feTrailing = 5,     // bytes after the end of the byte form; a line: too many characters
+  feFill = 6,         // the fill of the last block did not decipher to zero: a wrong key
+                      // or changed data
+  feLineHeader = 7,   // the line does not begin with "EHeader: " and four numbers
+  feLineSize = 8,     // the line's size field does not fit the byte form it carries
+  feTooLong = 9,      // a writer: the text is longer than the form holds
+  feSequence = 10,    // a call out of order: more or less text than announced, data of a
+                      // chained mode before its IV, a second Finish
+  feUnknownForm = 11  // neither form (GuessForm's fgNeither), for callers that guess
 };
+
+// Raises the error of an input that is neither form (feUnknownForm).
+[[noreturn]] NORVANE_API void RaiseUnknownForm();
 
 class NORVANE_API EFormatError : public Exception {
  public:

@@ -55,6 +55,20 @@ namespace norvane::detail {
                      "decipher to zero");
 }
 
+// A text longer than the form holds.
+inline std::string TooLargeMessage(TFormKind Form) {
+  return Form == fkLine ? "too large: the printable line holds texts of at most " +
+                              std::to_string(MaxLineText) + " bytes"
+                        : "too large: the byte form holds texts of at most " +
+                              std::to_string(MaxByteFormText) + " bytes";
+}
+
+// CipherString's text too long for the string format.
+inline std::string StringTooLongMessage(uint64_t Length) {
+  return "CipherString: a text of " + std::to_string(Length) +
+         " bytes is too long for the string format.";
+}
+
 [[noreturn]] inline void RaiseSequence(const char* What) {
   throw EFormatError(feSequence, What);
 }

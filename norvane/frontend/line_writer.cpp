@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "norvane/frontend/form_codec.h"
+#include "norvane/frontend/form_errors.h"
 #include "norvane/frontend/pack_digits.h"
 #include "norvane/host/format.h"
 #include "norvane/host/secure_wipe.h"
@@ -23,9 +24,7 @@ TLineWriter::TLineWriter(const std::string& Key, TCipherMode Mode, const TDataBl
                          uint64_t TextLength)
     : FBytes(Key, Mode, InitVect,
              TextLength > static_cast<uint64_t>(MaxLineText)
-                 ? throw EFormatError(feTooLong,
-                                      "too large: the printable line holds texts of at most " +
-                                          std::to_string(MaxLineText) + " bytes")
+                 ? throw EFormatError(feTooLong, detail::TooLargeMessage(fkLine))
                  : TextLength) {
   FormSize(fkLine, Mode, TextLength, FSize);
 }

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "norvane/core/key_checks.h"
+#include "norvane/frontend/file_format.h"
+#include "norvane/frontend/form_errors.h"
 #include "norvane/frontend/mode_engine.h"
 #include "norvane/frontend/pack.h"
 #include "norvane/frontend/pack_digits.h"
@@ -24,23 +26,22 @@ namespace norvane {
 
 namespace {
 
-constexpr int32_t kFormatVersion = 1;
-constexpr int64_t kHeaderSize = 12;
+constexpr int32_t kFormatVersion = FormVersion;
+constexpr int64_t kHeaderSize = FormHeaderSize;
 // The longest text whose byte form (header, filled blocks and an IV) still has a size that
 // a signed 32-bit header field can hold.
-constexpr size_t kMaxTextLength = 0x7FFFFF00;
+constexpr size_t kMaxTextLength = MaxLineText;
 
 const char kHeaderError[] = "Decoding string error: header error.";
 // The line's text header before the size: the prefix and the two fields 1.
-const char kLinePrefix[] = "EHeader: 0,1,1,";
+constexpr const char (&kLinePrefix)[sizeof LineStart] = LineStart;
 
 }  // namespace
 
 std::string TZavidizCipher::CipherString(const std::string& Text, const std::string& Key) {
   if (Text.empty()) return std::string();
   if (Text.size() > kMaxTextLength) {
-    throw Exception(Format("CipherString: a text of %d bytes is too long for the string format.",
-                           {static_cast<long long>(Text.size())}));
+    throw Exception(detail::StringTooLongMessage(Text.size()));
   }
   // A value outside the four modes would leave the text as it is, and a line that carried
   // it in clear must not be handed out as enciphered. The key is checked first, as in every

@@ -461,7 +461,9 @@ TEST(FormCodecFormat, SizesModesAndGuesses) {
   EXPECT_EQ(Guess(""), fgLine);
   EXPECT_EQ(Guess("  "), fgLine);
   EXPECT_EQ(Guess("hello"), fgNeither);
-  EXPECT_EQ(Guess(std::string("\2\0\0\0", 4)), fgNeither);
+  EXPECT_EQ(Guess(std::string("\2\0\0\0", 4)), fgByteForm);  // refused for its version
+  EXPECT_EQ(Guess("note: EHeader: 0,1,1,12."), fgNeither);
+  EXPECT_EQ(Guess("\xff"), fgByteForm);
   EXPECT_EQ(std::string(LineStart).rfind(LinePrefix, 0), 0u);
 }
 

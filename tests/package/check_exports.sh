@@ -18,6 +18,9 @@ families=(
   FMem TStaticTable TSBoxes TSubKey TKeySchedule TKeyScheduleSide TVeskCipher XorData
   # Cipher front end
   TZavidizCipher WriteThePack UnWriteThePack
+  # The formats' codec
+  TByteFormWriter TByteFormReader TLineWriter TLineReader ModeName ModeFromName FormSize
+  LineByteFormSize GuessForm
   # Components
   TDCP_hash TDCP_sha1 TDCP_blockcipher TDCP_blowfish LRot16 RRot16 LRot32 RRot32 XorBlock
 )

@@ -1,0 +1,561 @@
+// The C interface of the formats' codec: the mode list, the size queries, writer and reader
+// handles, and whole inputs through them from callbacks or files (norvane_c.h).
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "norvane/capi/capi_status.h"
+#include "norvane/frontend/file_format.h"
+#include "norvane/frontend/form_codec.h"
+#include "norvane/frontend/form_errors.h"
+#include "norvane/host/exception.h"
+#include "norvane/host/file_stream.h"
+#include "norvane/host/secure_wipe.h"
+
+struct nv_writer {
+  std::optional<norvane::TByteFormWriter> Bytes;
+  std::optional<norvane::TLineWriter> Line;
+  bool Spent = false;  // a call failed: the output is incomplete
+};
+
+struct nv_reader {
+  std::optional<norvane::TByteFormReader> Bytes;
+  std::optional<norvane::TLineReader> Line;
+  bool Spent = false;
+};
+
+namespace {
+
+using norvane::capi::Fail;
+using norvane::capi::Guard;
+using norvane::capi::TSecretText;
+
+int InvalidArgument(const char* What) {
+  return Fail(NV_E_INVALID_ARGUMENT, What);
+}
+
+bool KeyOk(const void* Key, size_t KeyLen) {
+  return Key != nullptr || KeyLen == 0;
+}
+
+bool FormOk(int Form) {
+  return Form == NV_FORM_BYTES || Form == NV_FORM_LINE;
+}
+
+// The bound of one call, or 0 when the piece is too large to bound.
+size_t Bound(int Form, int What, size_t Piece) {
+  if (Piece > SIZE_MAX / 2) return 0;
+  const bool Line = Form == NV_FORM_LINE;
+  switch (What) {
+    case NV_CODEC_WRITER_UPDATE:
+      return Line ? norvane::TLineWriter::UpdateBound(Piece)
+                  : norvane::TByteFormWriter::UpdateBound(Piece);
+    case NV_CODEC_WRITER_FINISH:
+      return Line ? norvane::TLineWriter::FinishBound : norvane::TByteFormWriter::FinishBound;
+    case NV_CODEC_READER_UPDATE:
+      return Line ? norvane::TLineReader::UpdateBound(Piece)
+                  : norvane::TByteFormReader::UpdateBound(Piece);
+    default:
+      return 0;
+  }
+}
+
+int Spent() {
+  return Fail(NV_E_FORMAT_SEQUENCE, "An earlier call on this handle failed");
+}
+
+// Runs Body on a handle that a failure spends.
+template <class THandle, class TBody>
+int OnHandle(THandle* Handle, TBody&& Body) {
+  if (Handle->Spent) return Spent();
+  const int Status = Guard(Body);
+  if (Status != NV_OK && Status != NV_E_BUFFER_TOO_SMALL) Handle->Spent = true;
+  return Status;
+}
+
+// What a source or sink of whole-input calls does: read up to n bytes (0 at the end), write
+// n bytes, and for deciphering read the input's last n bytes and come back.
+struct TIo {
+  virtual size_t Read(uint8_t* Data, size_t Count) = 0;
+  virtual void Write(const uint8_t* Data, size_t Count) = 0;
+  // False when the input cannot seek.
+  virtual bool Tail(uint8_t* Data, size_t Count, size_t& Got) = 0;
+
+ protected:
+  ~TIo() = default;
+};
+
+constexpr size_t kChunk = 64 * 1024;
+
+struct TCallbackIo final : TIo {
+  const nv_stream_callbacks& C;
+  explicit TCallbackIo(const nv_stream_callbacks& Callbacks) : C(Callbacks) {}
+  size_t Read(uint8_t* Data, size_t Count) override {
+    size_t Got = 0;
+    while (Got < Count) {
+      const int32_t n = C.read(C.context, Data + Got, static_cast<int32_t>(Count - Got));
+      if (n < 0 || static_cast<size_t>(n) > Count - Got) {
+        throw norvane::EReadError("Stream read error");
+      }
+      if (n == 0) break;
+      Got += static_cast<size_t>(n);
+    }
+    return Got;
+  }
+  void Write(const uint8_t* Data, size_t Count) override {
+    while (Count > 0) {
+      const int32_t n = C.write(C.context, Data, static_cast<int32_t>(Count));
+      if (n <= 0 || static_cast<size_t>(n) > Count) {
+        throw norvane::EWriteError("Stream write error");
+      }
+      Data += n;
+      Count -= static_cast<size_t>(n);
+    }
+  }
+  bool Tail(uint8_t* Data, size_t Count, size_t& Got) override {
+    if (C.seek == nullptr) return false;
+    const int64_t Here = C.seek(C.context, 0, NV_SEEK_CURRENT);
+    const int64_t End = Here < 0 ? -1 : C.seek(C.context, 0, NV_SEEK_END);
+    if (End < Here) return false;
+    const int64_t From =
+        End - Here > static_cast<int64_t>(Count) ? End - static_cast<int64_t>(Count) : Here;
+    if (C.seek(C.context, From, NV_SEEK_BEGIN) != From) {
+      throw norvane::EStreamError("Stream seek error");
+    }
+    Got = Read(Data, static_cast<size_t>(End - From));
+    if (C.seek(C.context, Here, NV_SEEK_BEGIN) != Here) {
+      throw norvane::EStreamError("Stream seek error");
+    }
+    return true;
+  }
+};
+
+struct TFileIo final : TIo {
+  norvane::TFileStream& F;
+  explicit TFileIo(norvane::TFileStream& File) : F(File) {}
+  size_t Read(uint8_t* Data, size_t Count) override {
+    return static_cast<size_t>(F.Read(Data, static_cast<int32_t>(Count)));
+  }
+  void Write(const uint8_t* Data, size_t Count) override {
+    F.WriteBuffer(Data, static_cast<int32_t>(Count));
+  }
+  bool Tail(uint8_t* Data, size_t Count, size_t& Got) override {
+    const int64_t Here = F.Position();
+    const int64_t End = F.Size();
+    const int64_t From =
+        End - Here > static_cast<int64_t>(Count) ? End - static_cast<int64_t>(Count) : Here;
+    F.SetPosition(From);
+    Got = Read(Data, static_cast<size_t>(End - From));
+    F.SetPosition(Here);
+    return true;
+  }
+};
+
+// Buffers of the whole-input calls, wiped when they go (the text passes through them).
+struct TChunks {
+  std::vector<uint8_t> In, Out;
+  TChunks(size_t InSize, size_t OutSize) : In(InSize), Out(OutSize) {}
+  ~TChunks() {
+    norvane::detail::SecureWipe(In.data(), In.size(), 0);
+    norvane::detail::SecureWipe(Out.data(), Out.size(), 0);
+  }
+};
+
+template <class TWriter>
+void EncipherWith(TWriter& W, TIo& In, uint64_t TextLength, TIo& Out) {
+  TChunks Buffers(kChunk, TWriter::UpdateBound(kChunk) + TWriter::FinishBound);
+  // Characters of a line, bytes of the byte form: both writers take a char buffer.
+  char* Sink = reinterpret_cast<char*>(Buffers.Out.data());
+  for (uint64_t Done = 0; Done < TextLength;) {
+    const size_t Want =
+        TextLength - Done < kChunk ? static_cast<size_t>(TextLength - Done) : kChunk;
+    const size_t Got = In.Read(Buffers.In.data(), Want);
+    if (Got == 0) throw norvane::EReadError("Stream read error");
+    Out.Write(Buffers.Out.data(), W.Update(Buffers.In.data(), Got, Sink));
+    Done += Got;
+  }
+  Out.Write(Buffers.Out.data(), W.Finish(Sink));
+}
+
+int Encipher(TIo& In, uint64_t TextLength, TIo& Out, int Form, int Mode, const uint8_t* Iv,
+             const void* Key, size_t KeyLen) {
+  TSecretText K(Key, KeyLen);
+  const norvane::TDataBlock Vector =
+      norvane::IsChainedMode(Mode) ? norvane::LoadDataBlock(Iv) : norvane::TDataBlock{};
+  const auto M = static_cast<norvane::TCipherMode>(Mode);
+  if (Form == NV_FORM_LINE) {
+    norvane::TLineWriter W(K.Get(), M, Vector, TextLength);
+    EncipherWith(W, In, TextLength, Out);
+  } else {
+    norvane::TByteFormWriter W(K.Get(), M, Vector, TextLength);
+    EncipherWith(W, In, TextLength, Out);
+  }
+  return NV_OK;
+}
+
+constexpr size_t kTail = 4096;
+
+template <class TReader>
+void DecipherWith(TReader& R, TIo& In, TIo& Out, const uint8_t* First, size_t FirstCount) {
+  TChunks Buffers(0, TReader::UpdateBound(kChunk));
+  std::vector<uint8_t> Chunk(kChunk);
+  // The input's end first, for a chained mode's IV: the last kTail bytes after the first
+  // ones, completed from the first ones when the rest is shorter. A source that cannot
+  // seek gives none.
+  size_t TailCount = 0;
+  if (In.Tail(Chunk.data() + FirstCount, kTail, TailCount)) {
+    const size_t Before = FirstCount < kTail - TailCount ? FirstCount : kTail - TailCount;
+    std::memcpy(Chunk.data() + FirstCount - Before, First + FirstCount - Before, Before);
+    R.SetTail(reinterpret_cast<const char*>(Chunk.data() + FirstCount - Before),
+              Before + TailCount);
+  }
+  auto Feed = [&](const uint8_t* p, size_t n) {
+    Out.Write(Buffers.Out.data(),
+              R.Update(reinterpret_cast<const char*>(p), n, Buffers.Out.data()));
+  };
+  Feed(First, FirstCount);
+  for (;;) {
+    const size_t Got = In.Read(Chunk.data(), Chunk.size());
+    if (Got == 0) break;
+    Feed(Chunk.data(), Got);
+  }
+  R.Finish();
+}
+
+int Decipher(TIo& In, TIo& Out, const void* Key, size_t KeyLen) {
+  TSecretText K(Key, KeyLen);
+  // The form from the first bytes.
+  uint8_t First[64];
+  const size_t Count = In.Read(First, sizeof First);
+  switch (norvane::GuessForm(First, Count)) {
+    case norvane::fgByteForm: {
+      norvane::TByteFormReader R(K.Get());
+      DecipherWith(R, In, Out, First, Count);
+      break;
+    }
+    case norvane::fgLine: {
+      norvane::TLineReader R(K.Get());
+      DecipherWith(R, In, Out, First, Count);
+      break;
+    }
+    default:
+      norvane::RaiseUnknownForm();
+  }
+  return NV_OK;
+}
+
+bool CallbacksOk(const nv_stream_callbacks* S, bool Reading) {
+  return S != nullptr && (Reading ? S->read != nullptr : S->write != nullptr);
+}
+
+int CheckWriterArguments(int Form, int Mode, const uint8_t* Iv, const void* Key, size_t KeyLen) {
+  if (!FormOk(Form)) return InvalidArgument("Unknown form");
+  if (!norvane::IsKnownMode(Mode)) return InvalidArgument("Unknown cipher mode");
+  if (norvane::IsChainedMode(Mode) && Iv == nullptr) {
+    return InvalidArgument("A chained mode needs an IV");
+  }
+  if (!KeyOk(Key, KeyLen)) return InvalidArgument("A required argument is NULL");
+  return NV_OK;
+}
+
+int TooLong(int Form) {
+  return Fail(NV_E_FORMAT_TOO_LONG,
+              norvane::detail::TooLargeMessage(Form == NV_FORM_LINE ? norvane::fkLine
+                                                                    : norvane::fkByteForm));
+}
+
+}  // namespace
+
+extern "C" {
+
+int NV_CALL nv_mode_is_chained(int mode) {
+  if (!norvane::IsKnownMode(mode)) return InvalidArgument("Unknown cipher mode");
+  return norvane::IsChainedMode(mode) ? 1 : 0;
+}
+
+const char* NV_CALL nv_mode_name(int mode) {
+  return norvane::ModeName(mode);
+}
+
+int NV_CALL nv_mode_from_name(const char* name, int* mode) {
+  if (name == nullptr || mode == nullptr) return InvalidArgument("A required argument is NULL");
+  norvane::TCipherMode Found = norvane::cmECB;
+  if (!norvane::ModeFromName(name, Found)) return InvalidArgument("Unknown cipher mode name");
+  *mode = Found;
+  return NV_OK;
+}
+
+int NV_CALL nv_guess_form(const void* first, size_t count) {
+  if (first == nullptr && count != 0) return InvalidArgument("A required argument is NULL");
+  switch (norvane::GuessForm(first, count)) {
+    case norvane::fgByteForm:
+      return NV_FORM_BYTES;
+    case norvane::fgLine:
+      return NV_FORM_LINE;
+    default:
+      return Guard([]() -> int { norvane::RaiseUnknownForm(); });
+  }
+}
+
+int NV_CALL nv_codec_size(int form, int mode, uint64_t text_len, uint64_t* size) {
+  if (size == nullptr) return InvalidArgument("A required argument is NULL");
+  if (!FormOk(form)) return InvalidArgument("Unknown form");
+  if (!norvane::IsKnownMode(mode)) return InvalidArgument("Unknown cipher mode");
+  const auto Form = form == NV_FORM_LINE ? norvane::fkLine : norvane::fkByteForm;
+  if (!norvane::FormSize(Form, mode, text_len, *size)) return TooLong(form);
+  return NV_OK;
+}
+
+int NV_CALL nv_codec_bound(int form, int what, size_t piece_len, size_t* bound) {
+  if (bound == nullptr) return InvalidArgument("A required argument is NULL");
+  if (!FormOk(form)) return InvalidArgument("Unknown form");
+  const size_t Value = Bound(form, what, piece_len);
+  if (Value == 0) return InvalidArgument("Unknown call or a piece too large");
+  *bound = Value;
+  return NV_OK;
+}
+
+int NV_CALL nv_writer_create(nv_writer** out, int form, int mode, const uint8_t* iv,
+                             const void* key, size_t key_len, uint64_t text_len) {
+  if (out == nullptr) return InvalidArgument("A required argument is NULL");
+  *out = nullptr;
+  const int Checked = CheckWriterArguments(form, mode, iv, key, key_len);
+  if (Checked != NV_OK) return Checked;
+  return Guard([&] {
+    TSecretText Key(key, key_len);
+    auto W = std::make_unique<nv_writer>();
+    const norvane::TDataBlock Iv =
+        norvane::IsChainedMode(mode) ? norvane::LoadDataBlock(iv) : norvane::TDataBlock{};
+    const auto M = static_cast<norvane::TCipherMode>(mode);
+    if (form == NV_FORM_LINE) {
+      W->Line.emplace(Key.Get(), M, Iv, text_len);
+    } else {
+      W->Bytes.emplace(Key.Get(), M, Iv, text_len);
+    }
+    *out = W.release();
+    return NV_OK;
+  });
+}
+
+int NV_CALL nv_writer_destroy(nv_writer* writer) {
+  delete writer;
+  return NV_OK;
+}
+
+int NV_CALL nv_writer_update(nv_writer* writer, const void* text, size_t text_len, void* out,
+                             size_t out_size, size_t* out_len) {
+  if (writer == nullptr || out_len == nullptr || (text == nullptr && text_len != 0) ||
+      out == nullptr)
+    return InvalidArgument("A required argument is NULL");
+  const size_t Need =
+      Bound(writer->Line ? NV_FORM_LINE : NV_FORM_BYTES, NV_CODEC_WRITER_UPDATE, text_len);
+  if (Need == 0) return InvalidArgument("The piece is too large");
+  if (out_size < Need) {
+    *out_len = Need;
+    return Fail(NV_E_BUFFER_TOO_SMALL, "The output buffer is too small");
+  }
+  return OnHandle(writer, [&] {
+    *out_len = writer->Line ? writer->Line->Update(text, text_len, static_cast<char*>(out))
+                            : writer->Bytes->Update(text, text_len, out);
+    return NV_OK;
+  });
+}
+
+int NV_CALL nv_writer_finish(nv_writer* writer, void* out, size_t out_size, size_t* out_len) {
+  if (writer == nullptr || out_len == nullptr || out == nullptr)
+    return InvalidArgument("A required argument is NULL");
+  const size_t Need = Bound(writer->Line ? NV_FORM_LINE : NV_FORM_BYTES, NV_CODEC_WRITER_FINISH, 0);
+  if (out_size < Need) {
+    *out_len = Need;
+    return Fail(NV_E_BUFFER_TOO_SMALL, "The output buffer is too small");
+  }
+  return OnHandle(writer, [&] {
+    *out_len =
+        writer->Line ? writer->Line->Finish(static_cast<char*>(out)) : writer->Bytes->Finish(out);
+    return NV_OK;
+  });
+}
+
+int NV_CALL nv_reader_create(nv_reader** out, int form, const void* key, size_t key_len) {
+  if (out == nullptr) return InvalidArgument("A required argument is NULL");
+  *out = nullptr;
+  if (!FormOk(form)) return InvalidArgument("Unknown form");
+  if (!KeyOk(key, key_len)) return InvalidArgument("A required argument is NULL");
+  return Guard([&] {
+    TSecretText Key(key, key_len);
+    auto R = std::make_unique<nv_reader>();
+    if (form == NV_FORM_LINE) {
+      R->Line.emplace(Key.Get());
+    } else {
+      R->Bytes.emplace(Key.Get());
+    }
+    *out = R.release();
+    return NV_OK;
+  });
+}
+
+int NV_CALL nv_reader_destroy(nv_reader* reader) {
+  delete reader;
+  return NV_OK;
+}
+
+int NV_CALL nv_reader_set_input_size(nv_reader* reader, uint64_t size) {
+  if (reader == nullptr) return InvalidArgument("A required argument is NULL");
+  if (!reader->Bytes) return InvalidArgument("Only a byte form reader takes the input's size");
+  if (reader->Bytes->HeaderRead()) return InvalidArgument("The header has been read already");
+  return OnHandle(reader, [&] {
+    reader->Bytes->SetInputSize(size);
+    return NV_OK;
+  });
+}
+
+int NV_CALL nv_reader_update(nv_reader* reader, const void* in, size_t in_len, void* out,
+                             size_t out_size, size_t* out_len) {
+  if (reader == nullptr || out_len == nullptr || (in == nullptr && in_len != 0) || out == nullptr)
+    return InvalidArgument("A required argument is NULL");
+  const size_t Need =
+      Bound(reader->Line ? NV_FORM_LINE : NV_FORM_BYTES, NV_CODEC_READER_UPDATE, in_len);
+  if (Need == 0) return InvalidArgument("The piece is too large");
+  if (out_size < Need) {
+    *out_len = Need;
+    return Fail(NV_E_BUFFER_TOO_SMALL, "The output buffer is too small");
+  }
+  return OnHandle(reader, [&] {
+    *out_len = reader->Line ? reader->Line->Update(static_cast<const char*>(in), in_len, out)
+                            : reader->Bytes->Update(in, in_len, out);
+    return NV_OK;
+  });
+}
+
+int NV_CALL nv_reader_header(const nv_reader* reader, int* ready, int* mode, int64_t* text_len,
+                             int* needs_iv, uint64_t* iv_offset) {
+  if (reader == nullptr || ready == nullptr) return InvalidArgument("A required argument is NULL");
+  const bool Read = reader->Line ? reader->Line->HeaderRead() : reader->Bytes->HeaderRead();
+  *ready = Read ? 1 : 0;
+  if (!Read) return NV_OK;
+  if (mode != nullptr) *mode = reader->Line ? reader->Line->Mode() : reader->Bytes->Mode();
+  if (text_len != nullptr) {
+    *text_len = reader->Line ? reader->Line->TextLength() : reader->Bytes->TextLength();
+  }
+  if (needs_iv != nullptr) {
+    *needs_iv = (reader->Line ? reader->Line->NeedsIv() : reader->Bytes->NeedsIv()) ? 1 : 0;
+  }
+  if (iv_offset != nullptr) *iv_offset = reader->Line ? 0 : reader->Bytes->IvOffset();
+  return NV_OK;
+}
+
+int NV_CALL nv_reader_set_iv(nv_reader* reader, const uint8_t iv[8]) {
+  if (reader == nullptr || iv == nullptr) return InvalidArgument("A required argument is NULL");
+  return OnHandle(reader, [&] {
+    if (reader->Line) {
+      reader->Line->SetInitVect(iv);
+    } else {
+      reader->Bytes->SetInitVect(iv);
+    }
+    return NV_OK;
+  });
+}
+
+int NV_CALL nv_reader_set_tail(nv_reader* reader, const void* tail, size_t tail_len) {
+  if (reader == nullptr || (tail == nullptr && tail_len != 0))
+    return InvalidArgument("A required argument is NULL");
+  return OnHandle(reader, [&] {
+    if (reader->Line) {
+      reader->Line->SetTail(static_cast<const char*>(tail), tail_len);
+    } else {
+      reader->Bytes->SetTail(tail, tail_len);
+    }
+    return NV_OK;
+  });
+}
+
+int NV_CALL nv_reader_finish(nv_reader* reader) {
+  if (reader == nullptr) return InvalidArgument("A required argument is NULL");
+  return OnHandle(reader, [&] {
+    if (reader->Line) {
+      reader->Line->Finish();
+    } else {
+      reader->Bytes->Finish();
+    }
+    return NV_OK;
+  });
+}
+
+int NV_CALL nv_encrypt_stream(const nv_stream_callbacks* in, uint64_t text_len,
+                              const nv_stream_callbacks* out, int form, int mode, const uint8_t* iv,
+                              const void* key, size_t key_len) {
+  if (!CallbacksOk(in, true) || !CallbacksOk(out, false))
+    return InvalidArgument("A required argument is NULL");
+  const int Checked = CheckWriterArguments(form, mode, iv, key, key_len);
+  if (Checked != NV_OK) return Checked;
+  return Guard([&] {
+    TCallbackIo Source(*in), Target(*out);
+    return Encipher(Source, text_len, Target, form, mode, iv, key, key_len);
+  });
+}
+
+int NV_CALL nv_decrypt_stream(const nv_stream_callbacks* in, const nv_stream_callbacks* out,
+                              const void* key, size_t key_len) {
+  if (!CallbacksOk(in, true) || !CallbacksOk(out, false) || !KeyOk(key, key_len))
+    return InvalidArgument("A required argument is NULL");
+  return Guard([&] {
+    TCallbackIo Source(*in), Target(*out);
+    return Decipher(Source, Target, key, key_len);
+  });
+}
+
+}  // extern "C"
+
+namespace {
+
+// The target must not be the source: creating it would empty the source first.
+bool SameFile(const char* Source, const char* Target) {
+  std::error_code Error;
+  return std::filesystem::equivalent(Source, Target, Error) && !Error;
+}
+
+}  // namespace
+
+extern "C" {
+
+int NV_CALL nv_encrypt_file(const char* source, const char* target, int form, int mode,
+                            const uint8_t* iv, const void* key, size_t key_len) {
+  if (source == nullptr || target == nullptr) return InvalidArgument("A required argument is NULL");
+  const int Checked = CheckWriterArguments(form, mode, iv, key, key_len);
+  if (Checked != NV_OK) return Checked;
+  return Guard([&] {
+    norvane::TFileStream In(source, norvane::fmOpenRead);
+    if (SameFile(source, target)) return InvalidArgument("The target is the source");
+    const uint64_t Length = static_cast<uint64_t>(In.Size());
+    uint64_t Size = 0;
+    if (!norvane::FormSize(form == NV_FORM_LINE ? norvane::fkLine : norvane::fkByteForm, mode,
+                           Length, Size))
+      return TooLong(form);
+    norvane::TFileStream Out(target, norvane::fmCreate);
+    TFileIo Source(In), Target(Out);
+    const int Status = Encipher(Source, Length, Target, form, mode, iv, key, key_len);
+    Out.FlushBuffer();
+    return Status;
+  });
+}
+
+int NV_CALL nv_decrypt_file(const char* source, const char* target, const void* key,
+                            size_t key_len) {
+  if (source == nullptr || target == nullptr || !KeyOk(key, key_len))
+    return InvalidArgument("A required argument is NULL");
+  return Guard([&] {
+    norvane::TFileStream In(source, norvane::fmOpenRead);
+    if (SameFile(source, target)) return InvalidArgument("The target is the source");
+    norvane::TFileStream Out(target, norvane::fmCreate);
+    TFileIo Source(In), Target(Out);
+    const int Status = Decipher(Source, Target, key, key_len);
+    Out.FlushBuffer();
+    return Status;
+  });
+}
+
+}  // extern "C"
