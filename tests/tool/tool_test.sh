@@ -369,7 +369,7 @@ bad_inputs=(
   "3|truncated.bin: the stored length is beyond the data (30 bytes where the header needs 52)|decrypt --key-file key.txt truncated.bin -o target"
   "3|truncated.txt: truncated printable line|decrypt --key-file key.txt truncated.txt -o target"
   "3|corrupt.txt: corrupt printable line|decrypt --key-file key.txt corrupt.txt -o target"
-  "3|nodot.txt: not something encrypt wrote|decrypt --key-file key.txt nodot.txt -o target"
+  "3|nodot.txt: neither the byte form nor a printable line|decrypt --key-file key.txt nodot.txt -o target"
   "3|badmode.bin: corrupt header (unknown mode 7)|decrypt --key-file key.txt badmode.bin -o target"
   "4|missing.bin: No such file or directory|decrypt --key-file key.txt missing.bin -o target"
   "4|nofolder/target: No such file or directory|encrypt --key-file key.txt odd -o nofolder/target"

@@ -174,11 +174,8 @@ printf '\001\000\000\000' > random.bin.head && cat random.bin >> random.bin.head
 printf '\001' | dd of=reserved.nv bs=1 seek=10 conv=notrunc status=none
 # status | message | arguments (output: target)
 refused=(
-  "3|empty: empty: not something encrypt wrote|decrypt ${K[*]} empty"
-  "3|blanks: not something encrypt wrote|decrypt ${K[*]} blanks"
-  "3|/dev/null: empty: not something encrypt wrote|decrypt ${K[*]} /dev/null"
-  "3|random.bin: not something encrypt wrote (neither its bytes nor a printable line)|decrypt ${K[*]} random.bin"
-  "3|preamble.txt: text before the printable line: it must start with 'EHeader:'|decrypt ${K[*]} preamble.txt"
+  "3|random.bin: neither the byte form nor a printable line|decrypt ${K[*]} random.bin"
+  "3|preamble.txt: neither the byte form nor a printable line|decrypt ${K[*]} preamble.txt"
   "3|reserved.nv: corrupt header (reserved bytes 9 to 11 are not zero)|decrypt ${K[*]} reserved.nv"
   "4|'': No such file or directory|encrypt ${K[*]} ''"
   "4|'': No such file or directory|decrypt ${K[*]} env.nv -o ''"
@@ -199,6 +196,13 @@ done
 "$norvane" blowfish encrypt --mode ecb --key-hex $bfkey "$(printf 'odd\nname')" 2> err.txt
 grep -qF "'odd'\$'\\n''name'" err.txt && [ "$(wc -l < err.txt)" -le 2 ] ||
   fail "blowfish with a name with a line break: $(cat err.txt)"
+# No input at all, or blanks only, is the empty line of the empty text (as the library
+# reads it): empty output.
+for input in empty blanks /dev/null; do
+  "$norvane" decrypt "${K[@]}" "$input" -o empty.out 2> err.txt && [ -e empty.out ] && [ ! -s empty.out ] ||
+    fail "decrypt of $input: $(cat err.txt)"
+  rm -f empty.out
+done
 # An empty input: what encrypt writes decrypts to empty output, in both forms.
 for form in "" "-a"; do
   # shellcheck disable=SC2086

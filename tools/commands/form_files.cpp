@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstring>
 #include <iostream>
-#include <string_view>
 #include <vector>
 
 #include "commands/block_pieces.h"
@@ -42,7 +41,8 @@ struct TextBuffer {
   Fail(ExitStatus::IoError, NameForMessage(Path) + ": " + platform::ErrorText(Error));
 }
 
-// The form that First (an input's first bytes) begins; refuses anything else.
+// The form that First (an input's first bytes) begins; anything else is refused with the
+// library's error.
 TFormKind CheckGuess(const std::string& Name, const uint8_t* First, size_t Count) {
   switch (GuessForm(First, Count)) {
     case fgByteForm:
@@ -52,15 +52,11 @@ TFormKind CheckGuess(const std::string& Name, const uint8_t* First, size_t Count
     case fgNeither:
       break;
   }
-  const std::string_view start(reinterpret_cast<const char*>(First), Count);
-  std::string_view prefix(LinePrefix);
-  while (!prefix.empty() && prefix.back() == ' ') prefix.remove_suffix(1);
-  if (start.find(prefix) != std::string_view::npos) {
-    Fail(ExitStatus::BadInput, Name + ": text before the printable line: it must start with '" +
-                                   std::string(prefix) + "'");
+  try {
+    RaiseUnknownForm();
+  } catch (const EFormatError& e) {
+    FailFormat(Name, e);
   }
-  Fail(ExitStatus::BadInput,
-       Name + ": not something encrypt wrote (neither its bytes nor a printable line)");
 }
 
 // A key that nobody knows, for readers that check a header and decipher nothing.
