@@ -5,11 +5,29 @@ set(NORVANE_TOOL_SOURCES)
 foreach(source commands/block_pieces.cpp commands/cmd_blowfish.cpp commands/cmd_decrypt.cpp
     commands/cmd_demo.cpp commands/cmd_encrypt.cpp commands/cmd_sha1.cpp commands/cmd_table.cpp
     commands/form_files.cpp commands/hex.cpp commands/mode_names.cpp commands/zavidiz_options.cpp
-    io/input.cpp io/output.cpp platform/os_random.cpp platform/platform_posix_quote.cpp
+    io/input.cpp io/output.cpp io/spool.cpp platform/os_random.cpp
+    platform/platform_posix_quote.cpp
     sha1/sha1_check.cpp sha1/sha1_common.cpp sha1/sha1_parallel.cpp terminal/key_input.cpp
     terminal/progress.cpp terminal/secret.cpp)
   list(APPEND NORVANE_TOOL_SOURCES ${CMAKE_CURRENT_LIST_DIR}/${source})
 endforeach()
+# The spool files' cipher (io/spool_cipher.h): CNG's AES on Windows, libcrypto's AES where
+# the build has it, else the package's own cipher. NORVANE_TOOL_LIBS is what it needs
+# linked; the libraries never link it.
+set(NORVANE_TOOL_LIBS)
+if(WIN32)
+  list(APPEND NORVANE_TOOL_SOURCES ${CMAKE_CURRENT_LIST_DIR}/io/spool_cipher_windows.cpp)
+  list(APPEND NORVANE_TOOL_LIBS bcrypt)
+else()
+  find_package(OpenSSL COMPONENTS Crypto)
+  if(TARGET OpenSSL::Crypto)
+    list(APPEND NORVANE_TOOL_SOURCES ${CMAKE_CURRENT_LIST_DIR}/io/spool_cipher_openssl.cpp)
+    list(APPEND NORVANE_TOOL_LIBS OpenSSL::Crypto)
+  else()
+    message(STATUS "norvane tool: no libcrypto; spool files use the package's own cipher")
+    list(APPEND NORVANE_TOOL_SOURCES ${CMAKE_CURRENT_LIST_DIR}/io/spool_cipher_own.cpp)
+  endif()
+endif()
 if(WIN32)
   list(APPEND NORVANE_TOOL_SOURCES ${CMAKE_CURRENT_LIST_DIR}/platform/platform_windows.cpp
     ${CMAKE_CURRENT_LIST_DIR}/platform/platform_windows_terminal.cpp

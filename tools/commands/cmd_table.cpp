@@ -42,6 +42,7 @@ ExitStatus RunTable(const TableOptions& Options) {
     }
     OutputOptions outputOptions;
     outputOptions.Force = Options.Force;
+    outputOptions.Named = true;
     std::unique_ptr<Output> output = Output::Open(Options.SaveFile, outputOptions);
     // A device or FIFO target (IsFile false) is written directly.
     const std::string& name = output->IsFile() ? output->TempPath() : Options.SaveFile;

@@ -11,6 +11,7 @@
 #include "commands/hex.h"
 #include "io/input.h"
 #include "io/output.h"
+#include "io/spool.h"
 #include "norvane/frontend/form_codec.h"
 #include "platform/os_random.h"
 #include "platform/platform.h"
@@ -269,12 +270,11 @@ size_t Source::Read(void* Buffer, size_t Count) {
 std::unique_ptr<Input> Source::TakeFile(const std::string& Folder, int64_t Limit,
                                         const std::string& TooLarge) {
   if (FFile) return std::move(FFile);
-  SpoolWriter spool(Folder, FPath);
+  Spool spool(Folder, FPath, Limit, TooLarge);
   TextBuffer chunk(kChunk);
   for (;;) {
     const size_t n = Read(chunk.Data(), kChunk);
     if (n == 0) break;
-    if (spool.Size() + static_cast<int64_t>(n) > Limit) Fail(ExitStatus::Usage, FName + TooLarge);
     spool.Write(chunk.Data(), n);
   }
   return spool.Finish();
@@ -402,7 +402,7 @@ void ReadFormFromStream(const std::string& Key, Source& In, Output& Out,
       uint64_t taken = got;
       if (reader.NeedsIv()) {
         // The IV lies behind the data: the enciphered rest goes to a spool file first.
-        SpoolWriter spool(Options.SpoolFolder, In.Path());
+        Spool spool(Options.SpoolFolder, In.Path());
         spool.Write(first + head, got - head);
         while (taken < limit) {
           const size_t n = In.Read(chunk.data(), std::min<uint64_t>(kChunk, limit - taken));
@@ -438,7 +438,7 @@ void ReadFormFromStream(const std::string& Key, Source& In, Output& Out,
     // to a spool file; the header then gives the line's size, which bounds the rest.
     const Secret probeKey = ProbeKey();
     TLineReader probe(probeKey.Value());
-    SpoolWriter spool(Options.SpoolFolder, In.Path());
+    Spool spool(Options.SpoolFolder, In.Path());
     size_t used = FeedLineHeader(probe, first, got);
     spool.Write(first, got);
     size_t last = got;  // the bytes of the last piece read, in chunk or first

@@ -27,11 +27,7 @@ void AddZavidizOptions(CLI::App& Command, ZavidizOptions& Options) {
 }
 
 std::string OutputFolder(const std::string& OutputPath) {
-  if (OutputPath == "-" || OutputPath.empty()) return DefaultSpoolFolder();
-  std::string resolved;
-  int error = 0;
-  if (!platform::ResolveLinks(OutputPath, resolved, error)) return FolderOf(OutputPath);
-  return FolderOf(resolved);
+  return SpoolFolderFor(OutputPath);
 }
 
 std::string QuoteInputName(const Input& In) {

@@ -61,18 +61,6 @@ class FileInput : public Input {
   bool FHasIdentity;
 };
 
-// A copy of a stream in a file of its own, removed when the input is closed.
-class SpoolInput final : public FileInput {
- public:
-  SpoolInput(std::string Name, int Fd, int64_t Size, std::string Path)
-      : FileInput(std::move(Name), Fd, Size, 0, 0, 0, false), FPath(std::move(Path)) {}
-  ~SpoolInput() override { platform::RemoveFile(FPath); }
-  void SetSize(int64_t Size) { Resize(Size); }
-
- private:
-  std::string FPath;
-};
-
 class BytesInput final : public Input {
  public:
   BytesInput(std::string Name, std::string Bytes)
@@ -94,26 +82,33 @@ class BytesInput final : public Input {
   std::string FBytes;
 };
 
-std::unique_ptr<Input> SpoolStream(int Fd, const std::string& Name, SpoolOptions Spool) {
-  SpoolWriter spool(Spool.Folder.empty() ? DefaultSpoolFolder() : Spool.Folder, Name);
+std::unique_ptr<Input> SpoolStream(int Fd, const std::string& Name, SpoolOptions Options) {
+  Spool spool(Options.Folder.empty() ? DefaultSpoolFolder() : Options.Folder, Name, INT64_MAX,
+              Options.TooLarge, Options.TooLargeStatus);
   std::vector<char> chunk(256 * 1024);
-  bool checked = !Spool.CheckStart;
+  bool checked = !Options.CheckStart;
   size_t held = 0;  // bytes in chunk not yet written (before the start is checked)
   int error = 0;
   for (;;) {
     int64_t n = platform::ReadSome(Fd, chunk.data() + held, chunk.size() - held, error);
-    if (n < 0) FailIo(Name, error);
+    if (n < 0) {
+      WipeBytes(chunk.data(), chunk.size());
+      FailIo(Name, error);
+    }
     held += static_cast<size_t>(n);
     if (!checked && (held >= 64 || n == 0)) {
       checked = true;
-      Spool.CheckStart(std::string(chunk.data(), std::min<size_t>(held, 64)), Spool);
+      Options.CheckStart(std::string(chunk.data(), std::min<size_t>(held, 64)), Options);
     }
     if (checked && held > 0) {
-      if (spool.Size() + static_cast<int64_t>(held) > Spool.Limit) {
+      if (Options.Keep) held = Options.Keep(chunk.data(), held);
+      spool.SetMaxSize(Options.Limit);
+      try {
+        spool.Write(chunk.data(), held);
+      } catch (...) {
         WipeBytes(chunk.data(), chunk.size());
-        Fail(ExitStatus::Usage, NameForMessage(Name) + Spool.TooLarge);
+        throw;
       }
-      spool.Write(chunk.data(), held);
       held = 0;
     }
     if (n == 0) break;
@@ -130,37 +125,6 @@ std::string NameForMessage(const std::string& Name) {
 
 std::string DefaultSpoolFolder() {
   return platform::TempFolder();
-}
-
-SpoolWriter::SpoolWriter(const std::string& Folder, std::string Name) : FName(std::move(Name)) {
-  int error = 0;
-  FFd = platform::CreateTempFile(Folder, "spool", FPath, error);
-  if (FFd < 0) {
-    Fail(ExitStatus::IoError, "cannot create a spool file for " + NameForMessage(FName) + " in " +
-                                  platform::QuoteName(Folder) + ": " + platform::ErrorText(error));
-  }
-}
-
-SpoolWriter::~SpoolWriter() {
-  if (FFd < 0) return;
-  int error;
-  platform::CloseFd(FFd, error);
-  platform::RemoveFile(FPath);
-}
-
-void SpoolWriter::Write(const void* Data, size_t Count) {
-  int error = 0;
-  if (!platform::WriteAll(FFd, Data, Count, error)) {
-    Fail(ExitStatus::IoError,
-         "spool file for " + NameForMessage(FName) + ": " + platform::ErrorText(error));
-  }
-  FSize += static_cast<int64_t>(Count);
-}
-
-std::unique_ptr<Input> SpoolWriter::Finish() {
-  auto input = std::make_unique<SpoolInput>(FName, FFd, FSize, FPath);
-  FFd = -1;
-  return input;
 }
 
 std::string Input::ReadAll() {

@@ -1,12 +1,15 @@
 // Input: a named file or standard input ("-"), read at any offset. A regular file is read
 // where it lies, in fixed memory; anything else (a pipe, a terminal, a device) is first
-// copied to a spool file, since the formats need its length and its end before its start.
+// copied to a spool (io/spool.h), since the formats need its length and its end before its start.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+
+#include "commands/exit_status.h"
+#include "io/spool.h"
 
 namespace norvane::tool {
 
@@ -30,35 +33,21 @@ class Input {
   std::string FName;
 };
 
-// How input that is not a regular file is spooled: into a file readable by the caller
-// alone in Folder (removed when the input is closed, and by a signal), refusing it with
-// TooLarge (a Usage error) as soon as more than Limit bytes have come.
+// How input that is not a regular file is spooled (io/spool.h: a file with no name, its
+// bytes enciphered under a key in memory only) in Folder, refusing it with TooLarge (a
+// TooLargeStatus error) as soon as more than Limit bytes have been kept.
 struct SpoolOptions {
   std::string Folder;  // empty: TMPDIR, or /tmp
   int64_t Limit = INT64_MAX;
   std::string TooLarge;  // the message after the name
+  ExitStatus TooLargeStatus = ExitStatus::Usage;
   // Called once with the first bytes (up to 64, fewer only when the input is shorter),
-  // before the rest is read; may raise ToolError, or lower Limit.
+  // before the rest is read; may raise ToolError, lower Limit or set Keep.
   std::function<void(const std::string& FirstBytes, SpoolOptions& Self)> CheckStart;
-};
-
-// A spool file being written in order; Finish hands it over as an input.
-class SpoolWriter {
- public:
-  // Name is the input's name for messages.
-  SpoolWriter(const std::string& Folder, std::string Name);
-  ~SpoolWriter();
-  SpoolWriter(const SpoolWriter&) = delete;
-  SpoolWriter& operator=(const SpoolWriter&) = delete;
-  void Write(const void* Data, size_t Count);
-  int64_t Size() const { return FSize; }
-  std::unique_ptr<Input> Finish();
-
- private:
-  std::string FName;
-  std::string FPath;
-  int FFd = -1;
-  int64_t FSize = 0;
+  // When set, called with every piece read (the first bytes included), in order: moves the
+  // bytes worth keeping to the piece's start and returns their count; only those are
+  // spooled and counted against Limit (a printable line's blanks and line breaks, say).
+  std::function<size_t(char* Data, size_t Count)> Keep;
 };
 
 // A name as messages show it: "standard input", or the path quoted as coreutils does.

@@ -33,6 +33,38 @@ std::string BaseOf(const std::string& Path) {
   return slash == std::string::npos ? Path : Path.substr(slash + 1);
 }
 
+void Output::CheckNotInput(const std::string& Path, const platform::FileInfo& Target, bool Exists,
+                           const OutputOptions& Options) {
+  uint64_t device, inode;
+  if (Exists && !Options.InPlace && Options.Source != nullptr &&
+      Options.Source->Identity(device, inode) && device == Target.Device && inode == Target.Inode) {
+    Fail(ExitStatus::Usage,
+         platform::QuoteName(Path) + ": output is the input file (use --in-place to replace it)");
+  }
+}
+
+std::unique_ptr<Output> Output::OpenDescriptor(const std::string& Path, int Descriptor,
+                                               const OutputOptions& Options) {
+  if (Options.InPlace) {
+    Fail(ExitStatus::Usage, platform::QuoteName(Path) + ": --in-place needs a regular file");
+  }
+  int error = 0;
+  platform::FileInfo info;
+  if (!platform::StatFd(Descriptor, info, error)) FailIo(Path, error);
+  CheckNotInput(Path, info, true, Options);
+  if (Options.Binary && platform::IsTerminal(Descriptor)) {
+    Fail(ExitStatus::Usage,
+         "refusing to write binary output to a terminal (use -o FILE, or --armor)");
+  }
+  // A second descriptor of the same open file: its offset is the one the shell's
+  // redirection set up, shared with whatever writes before and after.
+  int fd = platform::DuplicateFd(Descriptor, error);
+  if (fd < 0) FailIo(Path, error);
+  auto output = std::unique_ptr<Output>(new Output(Path, fd));
+  output->FOwnsFd = true;
+  return output;
+}
+
 Output::Output(std::string Name, int Fd) : FName(std::move(Name)), FFd(Fd) {
   FBuffer.reserve(kBufferSize);
 }
@@ -47,19 +79,25 @@ std::unique_ptr<Output> Output::Open(const std::string& Path, const OutputOption
     return std::unique_ptr<Output>(new Output("standard output", 1));
   }
   // Through symbolic links, also a dangling one, the file they lead to is written.
-  std::string targetPath;
+  std::string targetPath, refused;
   int error = 0;
-  if (!platform::ResolveLinks(Path, targetPath, error)) FailIo(Path, error);
+  if (!platform::ResolveLinks(Path, targetPath, error, &refused)) {
+    if (!refused.empty()) {
+      Fail(ExitStatus::IoError,
+           platform::QuoteName(Path) + ": refusing to follow the symbolic link " +
+               platform::QuoteName(refused) +
+               " in a sticky folder that everybody may write: the link belongs neither to "
+               "you nor to the folder's owner");
+    }
+    FailIo(Path, error);
+  }
+  const int descriptor = platform::DescriptorOfName(targetPath);
+  if (descriptor >= 0) return OpenDescriptor(Path, descriptor, Options);
   platform::FileInfo target;
   bool exists = platform::StatPath(targetPath, target, error);
   if (!exists && error != ENOENT) FailIo(Path, error);
   if (exists && target.Kind == platform::FileKind::Directory) FailIo(Path, EISDIR);
-  uint64_t device, inode;
-  if (exists && !Options.InPlace && Options.Source != nullptr &&
-      Options.Source->Identity(device, inode) && device == target.Device && inode == target.Inode) {
-    Fail(ExitStatus::Usage,
-         platform::QuoteName(Path) + ": output is the input file (use --in-place to replace it)");
-  }
+  CheckNotInput(Path, target, exists, Options);
   if (exists && target.Kind != platform::FileKind::Regular) {
     // A device, a FIFO or a socket (such as /dev/null) is written as it is: it cannot be
     // replaced by a file, and must not be.
@@ -90,12 +128,14 @@ std::unique_ptr<Output> Output::Open(const std::string& Path, const OutputOption
     }
   }
   std::string temp;
-  int fd = platform::CreateTempFile(FolderOf(targetPath), BaseOf(targetPath), temp, error);
+  const std::string folder = FolderOf(targetPath);
+  int fd = Options.Named ? platform::CreateTempFile(folder, BaseOf(targetPath), temp, error)
+                         : platform::CreateTargetFile(folder, BaseOf(targetPath), temp, error);
   if (fd < 0) FailIo(Path, error);
   auto output = std::unique_ptr<Output>(new Output(Path, fd));
   output->FTempPath = temp;
   output->FTargetPath = targetPath;
-  output->FFolder = FolderOf(targetPath);
+  output->FFolder = folder;
   if (exists) {
     output->FOld = std::make_unique<Attributes>();
     output->FOld->Info = target;
@@ -104,14 +144,12 @@ std::unique_ptr<Output> Output::Open(const std::string& Path, const OutputOption
 }
 
 Output::~Output() {
-  if (FOwnsFd) {
-    int error;
-    platform::CloseFd(FFd, error);
-  }
-  if (FTempPath.empty() || FCommitted) return;
   int error;
+  if (FOwnsFd) platform::CloseFd(FFd, error);
+  if (FTargetPath.empty() || FCommitted) return;
+  // A new file with no name goes with its descriptor.
   if (FFd >= 0) platform::CloseFd(FFd, error);
-  platform::RemoveFile(FTempPath);
+  if (!FTempPath.empty()) platform::RemoveFile(FTempPath);
 }
 
 void Output::Write(const void* Data, size_t Count) {
@@ -141,7 +179,7 @@ void Output::Commit() {
     FOwnsFd = false;
     if (!platform::CloseFd(FFd, error)) FailIo(FName, error);
   }
-  if (FTempPath.empty()) return;
+  if (FTargetPath.empty()) return;
   // The new file takes the old one's permissions, owner and group where the caller may;
   // a new one gets the usual permissions. Until now only the caller could read it.
   if (FOld) {
@@ -151,6 +189,11 @@ void Output::Commit() {
     FailIo(FName, error);
   }
   if (!platform::SyncFd(FFd, error)) FailIo(FName, error);
+  // Complete and synced: only now does it get a name, for the rename over the target.
+  if (FTempPath.empty() &&
+      !platform::NameTargetFile(FFd, FFolder, BaseOf(FTargetPath), FTempPath, error)) {
+    FailIo(FName, error);
+  }
   int fd = FFd;
   FFd = -1;
   if (!platform::CloseFd(fd, error)) FailIo(FName, error);

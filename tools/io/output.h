@@ -1,7 +1,11 @@
-// Output: standard output, or a file written all or nothing. A file is written to a
-// temporary file in the target's folder, which Commit renames over the target; without
-// Commit (a failure, an exception, a signal) the temporary file is removed and the target
-// is left as it was. A device or FIFO target is written directly.
+// Output: standard output, or a file written all or nothing. A file is written to a new
+// file in the target's folder, readable by the caller alone, that has no name where the
+// system allows (Linux's O_TMPFILE; elsewhere ".NAME.norvane-XXXXXX"); Commit gives it a
+// name and renames it over the target. Without Commit (a failure, an exception, a signal)
+// the new file goes and the target is left as it was. A target that is no regular file is
+// written directly: a device or FIFO through its name, and a name of an open descriptor
+// (/dev/stdout, /dev/stderr, /dev/fd/N) through that descriptor, so that a log that
+// standard output is redirected to keeps what came before and after.
 #pragma once
 
 #include <cstddef>
@@ -13,27 +17,35 @@
 namespace norvane::tool {
 
 class Input;
+namespace platform {
+struct FileInfo;
+}
 
 struct OutputOptions {
   bool Binary = true;             // refuse to write it to a terminal
   bool InPlace = false;           // the target is the input itself
   bool Force = false;             // replace a read-only or multiply linked target
   const Input* Source = nullptr;  // the input, so that it is never overwritten by accident
+  bool Named = false;             // the new file needs a name from the start (TempPath)
 };
 
 class Output {
  public:
   // "-": standard output. Raises ToolError: Usage when the target is the input without
   // InPlace, binary output would go to a terminal, or the target is read-only or has
-  // other hard links without Force; IoError when the temporary file cannot be created.
+  // other hard links without Force; IoError when the new file cannot be created, or when
+  // Path leads through a symbolic link that the sticky-folder rule refuses to follow
+  // (platform::ResolveLinks).
   static std::unique_ptr<Output> Open(const std::string& Path, const OutputOptions& Options);
   ~Output();
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
 
   const std::string& Name() const { return FName; }
-  bool IsFile() const { return !FTempPath.empty(); }
-  // The temporary file that Commit renames over the target (empty for standard output).
+  // True when Commit replaces a file (false for standard output and direct writes).
+  bool IsFile() const { return !FTargetPath.empty(); }
+  // The new file that Commit renames over the target: empty for standard output, direct
+  // writes, and a new file that has no name yet (unless OutputOptions.Named).
   const std::string& TempPath() const { return FTempPath; }
   // The folder that the output goes to (for a spool file beside it).
   const std::string& Folder() const { return FFolder; }
@@ -43,12 +55,16 @@ class Output {
 
  private:
   Output(std::string Name, int Fd);
+  static std::unique_ptr<Output> OpenDescriptor(const std::string& Path, int Descriptor,
+                                                const OutputOptions& Options);
+  static void CheckNotInput(const std::string& Path, const platform::FileInfo& Target, bool Exists,
+                            const OutputOptions& Options);
   void Flush();
 
   std::string FName;
   int FFd;
-  std::string FTempPath;  // empty for standard output and direct writes
-  std::string FTargetPath;
+  std::string FTempPath;    // empty for standard output, direct writes, and no name yet
+  std::string FTargetPath;  // empty for standard output and direct writes
   std::string FFolder = ".";
   struct Attributes;
   std::unique_ptr<Attributes> FOld;

@@ -64,8 +64,20 @@ bool MayWrite(const std::string& Path);
 
 // Where a path leads when its symbolic links are followed, even when the last one is
 // dangling: the path of the file that writing through Path creates or replaces. Path
-// itself when it is no link; false on a loop or an unreadable link.
-bool ResolveLinks(const std::string& Path, std::string& Resolved, int& Error);
+// itself when it is no link; false on a loop or an unreadable link. The walk stops at a
+// name of an open descriptor (DescriptorOfName), which is then Resolved. A link in a
+// sticky folder that everybody may write is followed only when the caller or the folder's
+// owner owns it (the rule with which Linux protects such folders, fs.protected_symlinks):
+// else false with Error EACCES, and Refused (when given) is the link's path.
+bool ResolveLinks(const std::string& Path, std::string& Resolved, int& Error,
+                  std::string* Refused = nullptr);
+
+// The descriptor of this process that Path names: 0, 1 and 2 for /dev/stdin, /dev/stdout
+// and /dev/stderr, N for /dev/fd/N, /proc/self/fd/N and /proc/PID/fd/N of this process;
+// -1 for any other path (and on systems without such names). Writing to such a target
+// means writing to the open descriptor: opening the name again would start a file that
+// the descriptor appends to from its beginning, and replacing it would replace that file.
+int DescriptorOfName(const std::string& Path);
 
 int OpenRead(const std::string& Path, int& Error);
 // Opens an existing non-regular file (a device, a FIFO) for writing, never creating one.
@@ -101,8 +113,26 @@ bool IsTerminal(int Fd);
 
 // Creates a new empty file ".BASE.norvane-XXXXXX" in Folder, readable and writable by the
 // owner only, and registers it for removal on signals. Returns its descriptor, -1 on failure.
+// BASE is Base cut short (at a character's start) when the name would be longer than the
+// file system allows.
 int CreateTempFile(const std::string& Folder, const std::string& Base, std::string& Path,
                    int& Error);
+
+// Creates the file that is to become a target in Folder, readable and writable by the owner
+// only from its creation. Where the system can, it has no name (Linux's O_TMPFILE): nothing
+// of it remains when the process ends before NameTargetFile, even by SIGKILL, and Path is
+// left empty. Elsewhere it is CreateTempFile's, and Path is its name.
+int CreateTargetFile(const std::string& Folder, const std::string& Base, std::string& Path,
+                     int& Error);
+// Gives a file of CreateTargetFile that has no name yet CreateTempFile's name in Folder
+// (registered for removal on signals), for ReplaceFile.
+bool NameTargetFile(int Fd, const std::string& Folder, const std::string& Base, std::string& Path,
+                    int& Error);
+// Creates a file for a spool in Folder that is readable and writable by the owner only and
+// never keeps a name: Linux's O_TMPFILE, else a new file removed at once after its creation
+// (on Windows, one deleted when it is closed, also when the process is ended). Closing the
+// descriptor frees it.
+int CreateSpoolFile(const std::string& Folder, int& Error);
 // Gives the file at Fd the permissions of Like, and its owner and group where the caller
 // may (an owner it may not give is left as the caller, and the set-id bits are then
 // dropped; OwnerKept tells whether owner and group are now Like's).

@@ -143,6 +143,35 @@ bool ReadUrandom(unsigned char* P, size_t Count, int& Error) {
   return true;
 }
 
+// ".BASE.norvane-SUFFIX" in Folder, with Base cut short at the start of a character when
+// the name would be longer than the file system allows.
+std::string TempName(const std::string& Folder, const std::string& Base,
+                     const std::string& Suffix) {
+  long limit = pathconf(Folder.c_str(), _PC_NAME_MAX);
+  if (limit <= 0 || limit > 4096) limit = 255;
+  const size_t extra = std::strlen("..norvane-") + Suffix.size();
+  std::string base = Base;
+  if (base.size() + extra > static_cast<size_t>(limit)) {
+    size_t keep = static_cast<size_t>(limit) > extra + 1 ? static_cast<size_t>(limit) - extra : 1;
+    while (keep > 1 && (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80) --keep;
+    base.resize(keep);
+  }
+  return Folder + "/." + base + ".norvane-" + Suffix;
+}
+
+// A new file in Folder with no name, readable and writable by the owner only; -1 where the
+// system or the file system has none, or where it could not be named later (no /proc).
+int OpenUnnamed(const std::string& Folder) {
+#if defined(O_TMPFILE)
+  static const bool named = access("/proc/self/fd", X_OK) == 0;
+  if (!named) return -1;
+  return open(Folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR);
+#else
+  (void)Folder;
+  return -1;
+#endif
+}
+
 }  // namespace
 
 void StartUp() {
@@ -243,13 +272,23 @@ bool MayWrite(const std::string& Path) {
   return access(Path.c_str(), W_OK) == 0;
 }
 
-bool ResolveLinks(const std::string& Path, std::string& Resolved, int& Error) {
+bool ResolveLinks(const std::string& Path, std::string& Resolved, int& Error,
+                  std::string* Refused) {
   std::string path = Path;
   for (int depth = 0; depth < 40; ++depth) {
     struct stat st;
-    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+    if (DescriptorOfName(path) >= 0 || lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
       Resolved = path;
       return true;
+    }
+    // The tool follows the link itself, so the kernel's protection of sticky folders that
+    // everybody may write does not apply: the same rule here.
+    struct stat folder;
+    if (stat(FolderOf(path).c_str(), &folder) == 0 && (folder.st_mode & S_ISVTX) != 0 &&
+        (folder.st_mode & S_IWOTH) != 0 && st.st_uid != geteuid() && st.st_uid != folder.st_uid) {
+      if (Refused != nullptr) *Refused = path;
+      Error = EACCES;
+      return false;
     }
     std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
     ssize_t n = readlink(path.c_str(), link.data(), link.size());
@@ -266,6 +305,23 @@ bool ResolveLinks(const std::string& Path, std::string& Resolved, int& Error) {
   }
   Error = ELOOP;
   return false;
+}
+
+int DescriptorOfName(const std::string& Path) {
+  if (Path == "/dev/stdin") return 0;
+  if (Path == "/dev/stdout") return 1;
+  if (Path == "/dev/stderr") return 2;
+  std::string rest;
+  const std::string self = "/proc/" + std::to_string(getpid()) + "/fd/";
+  for (const char* prefix : {"/dev/fd/", "/proc/self/fd/", "/proc/thread-self/fd/"}) {
+    if (Path.rfind(prefix, 0) == 0) rest = Path.substr(std::strlen(prefix));
+  }
+  if (Path.rfind(self, 0) == 0) rest = Path.substr(self.size());
+  if (rest.empty() || rest.size() > 9 ||
+      rest.find_first_not_of("0123456789") != std::string::npos) {
+    return -1;
+  }
+  return std::stoi(rest);
 }
 
 int OpenRead(const std::string& Path, int& Error) {
@@ -344,7 +400,7 @@ bool IsTerminal(int Fd) {
 
 int CreateTempFile(const std::string& Folder, const std::string& Base, std::string& Path,
                    int& Error) {
-  std::string temp = Folder + "/." + Base + ".norvane-XXXXXX";
+  std::string temp = TempName(Folder, Base, "XXXXXX");
   // Blocked signals between creating the file and registering it: no window in which a
   // signal could leave it behind.
   SignalBlock block;
@@ -360,6 +416,70 @@ int CreateTempFile(const std::string& Folder, const std::string& Base, std::stri
     return -1;
   }
   Path = temp;
+  return fd;
+}
+
+int CreateTargetFile(const std::string& Folder, const std::string& Base, std::string& Path,
+                     int& Error) {
+  int fd = OpenUnnamed(Folder);
+  if (fd >= 0) {
+    Path.clear();
+    return fd;
+  }
+  return CreateTempFile(Folder, Base, Path, Error);
+}
+
+bool NameTargetFile(int Fd, const std::string& Folder, const std::string& Base, std::string& Path,
+                    int& Error) {
+#if defined(O_TMPFILE)
+  const std::string self = "/proc/self/fd/" + std::to_string(Fd);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    unsigned char random[6];
+    if (!RandomBytes(random, sizeof random, Error)) return false;
+    static const char kLetters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-";
+    std::string suffix;
+    for (unsigned char c : random) suffix += kLetters[c & 63];
+    std::string temp = TempName(Folder, Base, suffix);
+    SignalBlock block;
+    // With AT_EMPTY_PATH where the caller may (it needs CAP_DAC_READ_SEARCH), else through
+    // the descriptor's name in /proc.
+    if (linkat(Fd, "", AT_FDCWD, temp.c_str(), AT_EMPTY_PATH) != 0 &&
+        linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+      if (errno == EEXIST) continue;
+      Error = errno;
+      return false;
+    }
+    if (!RegisterTempFile(temp)) {
+      unlink(temp.c_str());
+      Error = ENAMETOOLONG;
+      return false;
+    }
+    Path = temp;
+    return true;
+  }
+  Error = EEXIST;
+#else
+  (void)Fd;
+  (void)Folder;
+  (void)Base;
+  (void)Path;
+  Error = ENOTSUP;
+#endif
+  return false;
+}
+
+int CreateSpoolFile(const std::string& Folder, int& Error) {
+  int fd = OpenUnnamed(Folder);
+  if (fd >= 0) return fd;
+  std::string temp = TempName(Folder, "spool", "XXXXXX");
+  SignalBlock block;
+  fd = mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) {
+    Error = errno;
+    return -1;
+  }
+  unlink(temp.c_str());
   return fd;
 }
 

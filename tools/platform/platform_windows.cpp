@@ -147,6 +147,72 @@ void SplitPath(const std::string& Path, std::string& Folder, std::string& Base) 
   }
 }
 
+// An antivirus scanner, the search indexer or a backup program may hold a file open for a
+// moment without sharing it, and a file being deleted refuses to be opened until its last
+// handle closes: the calls that meet such a file try again for a while (about 10 s in all)
+// before they report it.
+bool IsBusy(DWORD Code) {
+  return Code == ERROR_SHARING_VIOLATION || Code == ERROR_LOCK_VIOLATION ||
+         Code == ERROR_ACCESS_DENIED || Code == ERROR_DELETE_PENDING ||
+         Code == ERROR_UNABLE_TO_REMOVE_REPLACED || Code == ERROR_UNABLE_TO_MOVE_REPLACEMENT ||
+         Code == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2;
+}
+
+constexpr int kBusyAttempts = 60;
+
+// The pause before attempt Attempt (from 1): 10 ms, growing to 250 ms.
+void WaitBeforeRetry(int Attempt) {
+  DWORD ms = Attempt < 5 ? 10u * static_cast<DWORD>(Attempt) : 250u;
+  Sleep(ms);
+}
+
+// CreateFileW, tried again while the file is busy. Access denied is mostly a lasting
+// answer (the access control list, a folder); it is retried only when RetryDenied says so.
+HANDLE CreateFileRetrying(const std::wstring& Path, DWORD Access, DWORD Share, DWORD Disposition,
+                          DWORD Flags, bool RetryDenied) {
+  for (int attempt = 1;; ++attempt) {
+    HANDLE h = CreateFileW(Path.c_str(), Access, Share, nullptr, Disposition, Flags, nullptr);
+    if (h != INVALID_HANDLE_VALUE) return h;
+    DWORD code = GetLastError();
+    bool busy = code == ERROR_ACCESS_DENIED ? RetryDenied : IsBusy(code);
+    if (!busy || attempt >= kBusyAttempts) {
+      SetLastError(code);
+      return INVALID_HANDLE_VALUE;
+    }
+    WaitBeforeRetry(attempt);
+  }
+}
+
+// ".BASE.norvane-SUFFIX" in Folder: Base cut short (at the start of a character) so that
+// the name stays within the 255 characters that a name may have.
+std::string TempName(const std::string& Folder, const std::string& Base,
+                     const std::string& Suffix) {
+  std::string folder, base;
+  SplitPath(Folder == "." ? Base : Folder + "/" + Base, folder, base);
+  const size_t extra = std::strlen("..norvane-") + Suffix.size();
+  if (base.size() + extra > 255) {
+    size_t keep = 255 - extra;
+    while (keep > 1 && (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80) --keep;
+    base.resize(keep);
+  }
+  std::string prefix;
+  if (folder != ".") {
+    const char last = folder.back();
+    prefix = folder + (last == ':' || last == '\\' || last == '/' ? "" : "\\");
+  }
+  return prefix + "." + base + ".norvane-" + Suffix;
+}
+
+// Six random letters of the 64 that names may hold on every file system.
+bool RandomSuffix(std::string& Suffix, int& Error) {
+  unsigned char random[6];
+  if (!RandomBytes(random, sizeof random, Error)) return false;
+  static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-";
+  Suffix.clear();
+  for (unsigned char c : random) Suffix += kLetters[c & 63];
+  return true;
+}
+
 }  // namespace
 
 void StartUp() {
@@ -242,7 +308,7 @@ bool MayWrite(const std::string& Path) {
   return true;
 }
 
-bool ResolveLinks(const std::string& Path, std::string& Resolved, int& Error) {
+bool ResolveLinks(const std::string& Path, std::string& Resolved, int& Error, std::string*) {
   std::wstring wide;
   if (!detail::ToWide(Path, wide)) {
     Error = ENOENT;
@@ -290,8 +356,8 @@ int OpenRead(const std::string& Path, int& Error) {
   }
   // Others may read, write, rename and replace the file meanwhile, as on POSIX (--in-place
   // replaces the file that is open here).
-  HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = CreateFileRetrying(wide, GENERIC_READ, kShareAll, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                false);
   if (h == INVALID_HANDLE_VALUE) {
     DWORD code = GetLastError();
     DWORD attributes = GetFileAttributesW(wide.c_str());
@@ -318,8 +384,8 @@ int OpenWriteExisting(const std::string& Path, int& Error) {
     Error = ENOENT;
     return -1;
   }
-  HANDLE h = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = CreateFileRetrying(wide, GENERIC_WRITE, kShareAll, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, false);
   if (h == INVALID_HANDLE_VALUE) {
     Error = detail::ErrnoOf(GetLastError());
     return -1;
@@ -439,22 +505,10 @@ bool IsTerminal(int Fd) {
 
 int CreateTempFile(const std::string& Folder, const std::string& Base, std::string& Path,
                    int& Error) {
-  // The caller splits at '/' only; a Windows path is split again at '\' and the drive.
-  std::string folder, base;
-  SplitPath(Folder == "." ? Base : Folder + "/" + Base, folder, base);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    unsigned char random[6];
-    if (!RandomBytes(random, sizeof random, Error)) return -1;
-    static const char kLetters[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-";
     std::string suffix;
-    for (unsigned char c : random) suffix += kLetters[c & 63];
-    std::string temp = (folder == "." ? std::string()
-                                      : folder + (folder.back() == ':' || folder.back() == '\\' ||
-                                                          folder.back() == '/'
-                                                      ? ""
-                                                      : "\\")) +
-                       "." + base + ".norvane-" + suffix;
+    if (!RandomSuffix(suffix, Error)) return -1;
+    std::string temp = TempName(Folder, Base, suffix);
     std::wstring wide;
     if (!detail::ToWide(temp, wide)) {
       Error = ENOENT;
@@ -475,7 +529,11 @@ int CreateTempFile(const std::string& Folder, const std::string& Base, std::stri
                            CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
       DWORD code = GetLastError();
-      if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) continue;
+      // A name being deleted answers "access denied": another name then.
+      if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS ||
+          code == ERROR_ACCESS_DENIED) {
+        continue;
+      }
       Error = detail::ErrnoOf(code);
       return -1;
     }
@@ -491,6 +549,50 @@ int CreateTempFile(const std::string& Folder, const std::string& Base, std::stri
     return fd;
   }
   Error = EEXIST;
+  return -1;
+}
+
+int CreateTargetFile(const std::string& Folder, const std::string& Base, std::string& Path,
+                     int& Error) {
+  // A file that ReplaceFileW can swap in needs a name from the start.
+  return CreateTempFile(Folder, Base, Path, Error);
+}
+
+bool NameTargetFile(int, const std::string&, const std::string&, std::string&, int& Error) {
+  Error = ENOTSUP;
+  return false;
+}
+
+int CreateSpoolFile(const std::string& Folder, int& Error) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string suffix;
+    if (!RandomSuffix(suffix, Error)) return -1;
+    std::wstring wide;
+    if (!detail::ToWide(TempName(Folder, "spool", suffix), wide)) {
+      Error = ENOENT;
+      return -1;
+    }
+    // Deleted by the system when its last handle closes, also when the process is ended
+    // from outside; kept in memory where the cache allows.
+    HANDLE h = CreateFileW(
+        wide.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
+        FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      DWORD code = GetLastError();
+      if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS ||
+          code == ERROR_ACCESS_DENIED) {
+        continue;
+      }
+      Error = detail::ErrnoOf(code);
+      return -1;
+    }
+    return DescriptorOf(h, _O_RDWR, Error);
+  }
+  Error = EEXIST;
+  return -1;
+}
+
+int DescriptorOfName(const std::string&) {
   return -1;
 }
 
@@ -553,15 +655,26 @@ bool ReplaceFile(const std::string& Temp, const std::string& Target, int& Error)
   // fails on every file here), a rename over the old name with write-through, one step on
   // the same volume as well, does it: the target is the old or the new file, never missing
   // or partial.
-  bool ok = ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
-                         nullptr, nullptr) != 0;
-  if (!ok) {
-    ok = MoveFileExW(temp.c_str(), target.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  bool ok = false;
+  for (int attempt = 1;; ++attempt) {
+    ok = ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                      nullptr, nullptr) != 0;
     if (!ok) {
-      Error = detail::ErrnoOf(GetLastError());
+      ok = MoveFileExW(temp.c_str(), target.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    }
+    if (ok) break;
+    DWORD code = GetLastError();
+    // The target (or the new file) held open without FILE_SHARE_DELETE by a scanner or a
+    // reader for a moment: both calls are tried again, for about 10 s in all.
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    const bool readOnly =
+        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+    if (!IsBusy(code) || (code == ERROR_ACCESS_DENIED && readOnly) || attempt >= kBusyAttempts) {
+      Error = detail::ErrnoOf(code);
       return false;
     }
+    WaitBeforeRetry(attempt);
   }
   for (int i = 0; i < kSlots; ++i) {
     if (gTempUsed[i] && gTempFiles[i] == temp) {

@@ -1,0 +1,76 @@
+// A spool: bytes that have to be kept for a while (piped input, whose length and end the
+// formats need before its start), in a file of their own that no one else can use. The
+// file has no name (it is freed when the process ends, also by SIGKILL, on Linux and
+// wherever the system removes an open file at once; see CreateSpoolFile) and holds only
+// the bytes enciphered under a key that exists in this process's memory alone
+// (SpoolCipher), so that none of them reaches the disk readable.
+//
+//   auto spool = Spool::Create(Folder, "standard input", Limit, ": too large ...");
+//   spool->Write(Data, Count);           // in order; refused beyond the limit
+//   std::unique_ptr<Input> in = Spool::Finish(std::move(spool));  // read back at any offset
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "commands/exit_status.h"
+
+namespace norvane::tool {
+
+class Input;
+
+class Spool {
+ public:
+  // A new spool in Folder (empty: TMPDIR, or /tmp) for the input called Name in messages.
+  // More than MaxSize bytes in all raise ToolError(TooLargeStatus) with the message
+  // NameForMessage(Name) + TooLarge. Raises ToolError (IoError) when the file cannot be
+  // created: "cannot create a spool file for NAME in FOLDER: REASON".
+  Spool(const std::string& Folder, std::string Name, int64_t MaxSize = INT64_MAX,
+        std::string TooLarge = ": too large", ExitStatus TooLargeStatus = ExitStatus::Usage);
+  static std::unique_ptr<Spool> Create(const std::string& Folder, std::string Name,
+                                       int64_t MaxSize = INT64_MAX,
+                                       std::string TooLarge = ": too large",
+                                       ExitStatus TooLargeStatus = ExitStatus::Usage) {
+    return std::make_unique<Spool>(Folder, std::move(Name), MaxSize, std::move(TooLarge),
+                                   TooLargeStatus);
+  }
+  ~Spool();
+  Spool(const Spool&) = delete;
+  Spool& operator=(const Spool&) = delete;
+
+  // A lower (or higher) limit, once more is known (a header read); the bytes written so far
+  // are checked against it at once.
+  void SetMaxSize(int64_t MaxSize);
+  int64_t MaxSize() const;
+
+  // Appends Count bytes (Data is left as it is). Raises ToolError: the limit above, or
+  // IoError "spool file for NAME: REASON" when the file cannot be written (a full disk).
+  void Write(const void* Data, size_t Count);
+  int64_t Size() const;
+
+  // Exactly Count bytes from Offset, which lie inside what was written.
+  void ReadAt(int64_t Offset, void* Buffer, size_t Count);
+
+  // The spool as an input (Input::Name() is the spool's Name): reads decipher, and the file
+  // goes when the input is destroyed. Also as a member, for a spool held by value.
+  static std::unique_ptr<Input> Finish(std::unique_ptr<Spool> Self);
+  std::unique_ptr<Input> Finish();
+
+ private:
+  struct State;
+  explicit Spool(std::unique_ptr<State> From);
+  std::unique_ptr<State> F;
+};
+
+// The name the earlier interface had.
+using SpoolWriter = Spool;
+
+// Where a command spools piped input for the target OutputPath: beside a regular file
+// target (or a new one), so that the room it needs is on the target's file system; in
+// TMPDIR (else /tmp) for standard output ("-"), a device, a FIFO, a socket or an open
+// descriptor's name (/dev/stdout), whose folder may not be writable (/dev).
+std::string SpoolFolderFor(const std::string& OutputPath);
+
+}  // namespace norvane::tool
