@@ -23,7 +23,7 @@ namespace norvane::tool {
 namespace {
 
 // All pieces in flight together take at most this much memory.
-constexpr size_t kBudget = 8 * 1024 * 1024;
+constexpr size_t kBudget = 4 * 1024 * 1024;
 constexpr size_t kMinPiece = 64 * 1024;
 constexpr size_t kMaxPiece = 1024 * 1024;
 

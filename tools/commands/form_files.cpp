@@ -344,7 +344,7 @@ TFormKind ProbeForm(Input& In) {
   const int64_t size = In.Size();
   std::vector<uint8_t> first(static_cast<size_t>(std::min<int64_t>(size, kProbeSize)));
   if (!first.empty()) In.ReadAt(0, first.data(), first.size());
-  const TFormKind kind = CheckGuess(name, first.data(), std::min<size_t>(first.size(), 256));
+  const TFormKind kind = CheckGuess(name, first.data(), std::min<size_t>(first.size(), 64));
   const Secret key = ProbeKey();
   try {
     if (kind == fkByteForm) {
