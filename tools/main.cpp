@@ -12,9 +12,13 @@
 
 #include "commands/commands.h"
 #include "commands/exit_status.h"
+#include "commands/hex.h"
+#include "commands/long_options.h"
 #include "norvane/host/exception.h"
 #include "norvane/host/version.h"
 #include "platform/platform.h"
+#include "terminal/progress.h"
+#include "terminal/secret.h"
 
 namespace {
 
@@ -54,11 +58,61 @@ int FinishStreams(int Status, ExitStatus WriteFailure) {
 
 const char* const kCommands[] = {"encrypt", "decrypt", "sha1", "blowfish", "table", "demo"};
 
-bool IsCommand(const char* Name) {
+bool IsCommand(const std::string& Name) {
   for (const char* c : kCommands) {
-    if (std::strcmp(c, Name) == 0) return true;
+    if (Name == c) return true;
   }
   return false;
+}
+
+void WipeWords(std::vector<std::string>& Words) {
+  for (std::string& word : Words) norvane::tool::WipeBytes(word.data(), word.capacity());
+}
+
+// A usage error as coreutils words it: the message, then where the help is. Where is
+// "norvane" or "norvane COMMAND".
+int UsageError(const std::string& Where, const std::string& Message, ExitStatus Status) {
+  std::cout.flush();
+  std::cerr << "norvane: " << Message << "\nTry '" << Where << " --help' for more information.\n";
+  return static_cast<int>(Status);
+}
+
+// The options of a command (or of the tool itself) as getopt_long would list them: in the
+// order they were declared, --help last.
+std::vector<norvane::tool::OptionSpec> SpecsOf(const CLI::App& App) {
+  std::vector<norvane::tool::OptionSpec> specs, help;
+  for (const CLI::Option* option : App.get_options()) {
+    if (option->get_lnames().empty() && option->get_snames().empty()) continue;  // positional
+    norvane::tool::OptionSpec spec;
+    spec.TakesValue = option->get_expected_max() > 0;
+    const std::vector<std::string>& shorts = option->get_snames();
+    if (!shorts.empty()) spec.Short = shorts.front()[0];
+    const std::vector<std::string>& longs = option->get_lnames();
+    bool isHelp = option == App.get_help_ptr();
+    if (longs.empty()) {
+      (isHelp ? help : specs).push_back(spec);
+      continue;
+    }
+    for (size_t n = 0; n < longs.size(); ++n) {
+      spec.Long = longs[n];
+      (isHelp ? help : specs).push_back(spec);
+      spec.Short = 0;
+    }
+  }
+  specs.insert(specs.end(), help.begin(), help.end());
+  return specs;
+}
+
+// Every option that takes a vector takes 16 hex digits: an empty one is refused like any
+// other, never taken for "no vector given".
+const CLI::Validator& VectorDigits() {
+  static const CLI::Validator check(
+      [](std::string& Value) {
+        auto bytes = norvane::tool::FromHex(Value);
+        return bytes && bytes->size() == 8 ? std::string() : "expected 16 hex digits (8 bytes)";
+      },
+      "HEX");
+  return check;
 }
 
 }  // namespace
@@ -95,25 +149,73 @@ int main(int argc, char** argv) {
   }
   app.footer(
       "Commands: encrypt, decrypt, sha1, blowfish, table, demo; 'norvane COMMAND --help' shows "
-      "a command's options.\nExit status: 0 success; 1 sha1 mismatch or unreadable file (as "
-      "sha1sum); 2 usage error;\n3 wrong key or corrupt input; 4 I/O failure. The manual: "
-      "man norvane.");
+      "a command's options.\nLong options may be abbreviated, as with getopt.\nExit status: 0 "
+      "success; 1 sha1 mismatch, unreadable file or usage error (as sha1sum);\n2 usage error; 3 "
+      "wrong key or corrupt input; 4 I/O failure. The manual: man norvane.");
 
-  // "norvane help [COMMAND]" is --help; a word that is no command is reported as such.
-  std::vector<std::string> args(argv, argv + argc);
-  if (argc >= 2 && std::strcmp(argv[1], "help") == 0) {
-    args.erase(args.begin() + 1);
-    args.push_back("--help");
-  } else if (argc >= 2 && argv[1][0] != '-' && !IsCommand(argv[1])) {
-    return FinishStreams(
-        Report(ExitStatus::Usage, norvane::tool::platform::QuoteName(argv[1]) +
-                                      " is not a norvane command (see 'norvane --help')"),
-        ExitStatus::IoError);
+  for (auto& command : commands) {
+    // As getopt: an option given again replaces the earlier value.
+    for (CLI::Option* option : command.App->get_options()) {
+      if (!option->get_lnames().empty() || !option->get_snames().empty()) {
+        option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+      }
+    }
+    if (CLI::Option* iv = command.App->get_option_no_throw("--iv")) iv->check(VectorDigits());
+  }
+
+  // The words are read as getopt_long reads them (abbreviations, "--name=value", clusters),
+  // first the tool's own options, then the command's; CLI11 parses what that gives.
+  std::vector<std::string> words(argv + 1, argv + argc);
+  norvane::tool::OptionScan top = norvane::tool::ScanOptions(SpecsOf(app), words, true);
+  norvane::tool::OptionScan scan;
+  if (!top.Error.empty()) {
+    return FinishStreams(UsageError("norvane", top.Error, ExitStatus::Usage), ExitStatus::IoError);
+  }
+  std::vector<std::string> args{argv[0]};
+  args.insert(args.end(), top.Words.begin(), top.Words.end());
+  std::vector<std::string> rest(words.begin() + static_cast<std::ptrdiff_t>(top.Stopped),
+                                words.end());
+  std::string name;
+  if (!rest.empty()) {
+    name = rest.front();
+    rest.erase(rest.begin());
+    // "norvane help [COMMAND]" is "norvane [COMMAND] --help".
+    if (name == "help") {
+      if (rest.size() > 1) {
+        return FinishStreams(
+            UsageError("norvane", "help takes one command at most", ExitStatus::Usage),
+            ExitStatus::IoError);
+      }
+      name = rest.empty() ? "" : rest.front();
+      rest.assign(1, "--help");
+    }
+    if (!name.empty() && !IsCommand(name)) {
+      return FinishStreams(
+          UsageError("norvane",
+                     norvane::tool::platform::QuoteName(name) + " is not a norvane command",
+                     ExitStatus::Usage),
+          ExitStatus::IoError);
+    }
+  }
+  // sha1 keeps sha1sum's statuses: 1 for a usage error and for a failed write.
+  const ExitStatus usageStatus = name == "sha1" ? ExitStatus::Failure : ExitStatus::Usage;
+  const std::string where = name.empty() ? "norvane" : "norvane " + name;
+  if (!name.empty()) {
+    CLI::App* command = app.get_subcommand(name);
+    scan = norvane::tool::ScanOptions(SpecsOf(*command), rest, false);
+    if (!scan.Error.empty()) {
+      return FinishStreams(UsageError(where, scan.Error, usageStatus),
+                           name == "sha1" ? ExitStatus::Failure : ExitStatus::IoError);
+    }
+    args.push_back(name);
+    args.insert(args.end(), scan.Words.begin(), scan.Words.end());
+  } else if (!rest.empty()) {
+    args.insert(args.end(), rest.begin(), rest.end());
   }
   std::vector<char*> argvOut;
   for (std::string& a : args) argvOut.push_back(a.data());
 
-  ExitStatus writeFailure = ExitStatus::IoError;
+  ExitStatus writeFailure = name == "sha1" ? ExitStatus::Failure : ExitStatus::IoError;
   try {
     app.parse(static_cast<int>(argvOut.size()), argvOut.data());
   } catch (const CLI::CallForHelp& e) {
@@ -123,19 +225,25 @@ int main(int argc, char** argv) {
   } catch (const CLI::CallForVersion& e) {
     return FinishStreams(app.exit(e), writeFailure);
   } catch (const CLI::ParseError& e) {
-    std::string where = app.get_subcommands().empty()
-                            ? "norvane"
-                            : "norvane " + app.get_subcommands().front()->get_name();
     std::string message = e.what();
-    if (app.get_subcommands().empty() &&
-        message.find("subcommand is required") != std::string::npos) {
+    if (name.empty() && message.find("subcommand is required") != std::string::npos) {
       message = "a command is required: encrypt, decrypt, sha1, blowfish, table or demo";
     }
-    return FinishStreams(Report(ExitStatus::Usage, message + " (see '" + where + " --help')"),
-                         writeFailure);
+    return FinishStreams(UsageError(where, message, usageStatus), writeFailure);
   }
-  if (!app.get_subcommands().empty() && app.get_subcommands().front()->get_name() == "sha1") {
-    writeFailure = ExitStatus::Failure;
+  // The words may hold a key given with --key; CLI11 has its own copy now.
+  for (auto* list : {&words, &rest, &args, &top.Words, &scan.Words}) WipeWords(*list);
+
+  // The progress bar is not drawn on the terminal that the output goes to.
+  if (!name.empty()) {
+    const CLI::App* command = app.get_subcommand(name);
+    const CLI::Option* output = command->get_option_no_throw("--output");
+    const CLI::Option* inPlace = command->get_option_no_throw("--in-place");
+    if (inPlace != nullptr && inPlace->count() > 0) {
+      norvane::tool::SetProgressOutput(false, "");
+    } else if (output != nullptr && output->count() > 0 && output->as<std::string>() != "-") {
+      norvane::tool::SetProgressOutput(false, output->as<std::string>());
+    }
   }
 
   int status;

@@ -13,22 +13,27 @@ def escape(text):
     return text
 
 
-def inline(text):
+def inline(lines):
+    """The roff lines of a block of Markdown lines: a code span or a bold run may go over a
+    line break, and a code span inside bold text is bold with it."""
+    text = "\n".join(lines)
     out = []
     pos = 0
-    for m in re.finditer(r"`([^`]+)`|\*\*([^*]+)\*\*", text):
+    for m in re.finditer(r"\*\*((?:`[^`]*`|[^*`])+)\*\*|`([^`]+)`", text):
         out.append(escape(text[pos:m.start()]))
-        if m.group(1) is not None:
-            out.append("\\fB" + escape(m.group(1)) + "\\fR")
-        else:
+        if m.group(2) is not None:
             out.append("\\fB" + escape(m.group(2)) + "\\fR")
+        else:
+            out.append("\\fB" + escape(m.group(1).replace("`", "")) + "\\fR")
         pos = m.end()
     out.append(escape(text[pos:]))
-    line = "".join(out)
-    # A line that starts with a dot or a quote would be a request.
-    if line.startswith(".") or line.startswith("'"):
-        line = "\\&" + line
-    return line
+    result = []
+    for line in "".join(out).split("\n"):
+        # A line that starts with a dot or a quote would be a request.
+        if line.startswith(".") or line.startswith("'"):
+            line = "\\&" + line
+        result.append(line)
+    return result
 
 
 def convert(lines, version):
@@ -39,7 +44,7 @@ def convert(lines, version):
     def flush():
         if paragraph:
             out.append(".PP")
-            out.extend(inline(p) for p in paragraph)
+            out.extend(inline(paragraph))
             paragraph.clear()
 
     while i < len(lines):
@@ -52,7 +57,7 @@ def convert(lines, version):
             out.append(".SH " + escape(line[3:].upper()))
         elif line.startswith("### "):
             flush()
-            out.append(".SS " + inline(line[4:]))
+            out.append(".SS " + " ".join(inline([line[4:]])))
         elif line.startswith("```"):
             flush()
             out.append(".PP\n.nf\n.RS 2")
@@ -72,7 +77,7 @@ def convert(lines, version):
                 i += 1
             out.append(".PP\n.TS\nallbox;\n" + " ".join("l" for _ in rows[0]) + ".")
             for cells in rows:
-                out.append("\t".join("T{\n" + inline(c) + "\nT}" for c in cells))
+                out.append("\t".join("T{\n" + "\n".join(inline([c])) + "\nT}" for c in cells))
             out.append(".TE")
             continue
         elif re.match(r"^(- |\d+\. )", line):
@@ -84,20 +89,20 @@ def convert(lines, version):
                 text.append(lines[i].strip())
                 i += 1
             out.append('.IP "%s" 4' % bullet)
-            out.extend(inline(t) for t in text)
+            out.extend(inline(text))
             continue
         elif line.startswith(": "):
             # A definition: the term is the paragraph before.
             term = paragraph[:]
             paragraph.clear()
             out.append(".TP")
-            out.append(inline(" ".join(term)))
+            out.extend(inline([" ".join(term)]))
             text = [line[2:]]
             i += 1
             while i < len(lines) and lines[i].startswith("  ") and lines[i].strip():
                 text.append(lines[i].strip())
                 i += 1
-            out.extend(inline(t) for t in text)
+            out.extend(inline(text))
             continue
         elif not line.strip():
             flush()

@@ -174,7 +174,7 @@ printf '\001\000\000\000' > random.bin.head && cat random.bin >> random.bin.head
 printf '\001' | dd of=reserved.nv bs=1 seek=10 conv=notrunc status=none
 # status | message | arguments (output: target)
 refused=(
-  "3|random.bin: neither the byte form nor a printable line|decrypt ${K[*]} random.bin"
+  "3|random.bin: corrupt header (unknown format version)|decrypt ${K[*]} random.bin"
   "3|preamble.txt: neither the byte form nor a printable line|decrypt ${K[*]} preamble.txt"
   "3|reserved.nv: corrupt header (reserved bytes 9 to 11 are not zero)|decrypt ${K[*]} reserved.nv"
   "4|'': No such file or directory|encrypt ${K[*]} ''"

@@ -2,8 +2,11 @@
 // 8-bit CFB, keyed by --key-hex or by a passphrase hashed with SHA-1. The output has the
 // input's length (ECB needs whole 8-byte blocks) and carries no header and no vector.
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cctype>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,11 +44,19 @@ struct BlowfishOptions {
 void KeyCipher(TDCP_blowfish& Cipher, BlowfishOptions& Options, const std::string* Iv) {
   const void* vector = Iv != nullptr ? Iv->data() : nullptr;
   if (Options.HaveKeyHex) {
-    std::cerr << "norvane: warning: a key given with --key-hex is visible to other users of "
-                 "this machine\n";
-    auto bytes = FromHex(Options.KeyHex);
+    if (!Options.Quiet) {
+      std::cerr << "norvane: warning: a key given with --key-hex is visible to other users of "
+                   "this machine\n";
+    }
+    const std::string& hex = Options.KeyHex;
+    const bool digits = std::all_of(hex.begin(), hex.end(), [](char C) {
+      return std::isxdigit(static_cast<unsigned char>(C)) != 0;
+    });
+    const bool odd = hex.size() % 2 != 0;
+    auto bytes = digits && !odd ? FromHex(hex) : std::nullopt;
     WipeBytes(Options.KeyHex.data(), Options.KeyHex.size());
-    if (!bytes) Fail(ExitStatus::Usage, "--key-hex: not a hex string");
+    if (!digits) Fail(ExitStatus::Usage, "--key-hex: not a hex string");
+    if (odd) Fail(ExitStatus::Usage, "--key-hex: an odd number of hex digits (2 for each byte)");
     Secret key(std::move(*bytes));
     size_t size = key.Value().size();
     if (size < 1 || size > 56) {
@@ -55,6 +66,7 @@ void KeyCipher(TDCP_blowfish& Cipher, BlowfishOptions& Options, const std::strin
     return;
   }
   Options.Key.InputIsStandardInput = Options.InputPath == "-";
+  Options.Key.Quiet = Options.Quiet;
   Secret passphrase = ReadKey(Options.Key, "passphrase", Options.Action == "encrypt", nullptr);
   if (vector == nullptr) {
     Cipher.InitStr(passphrase.Value());
@@ -177,7 +189,8 @@ Command AddBlowfishCommand(CLI::App& Parent) {
   app->add_flag("--in-place", options->InPlace, "Replace the input file (atomically)");
   app->add_flag("-f,--force", options->Force,
                 "Replace a target that is read-only or has other hard links");
-  app->add_flag("-q,--quiet", options->Quiet, "No progress bar and no warning about the vector");
+  app->add_flag("-q,--quiet", options->Quiet,
+                "No progress bar and no warnings (about the vector, --key or --key-hex)");
   AddKeyOptions(*app, options->Key);
   return {app, [options] { return RunBlowfish(*options); }};
 }

@@ -16,15 +16,19 @@ namespace {
 struct Sha1Options {
   std::vector<std::string> Files;
   bool Check = false;
-  bool Binary = false;
-  bool Text = false;
   bool Tag = false;
   bool Zero = false;
-  unsigned Jobs = 0;  // 0: one per core
+  // -1 as long as neither -b, -t nor --tag was given; then 1 for binary, 0 for text.
+  int Binary = -1;
+  bool BinaryGiven = false, TextGiven = false;  // set by CLI11; the order decides (Binary)
+  unsigned Jobs = 0;                            // 0: one per core
   Sha1CheckOptions CheckOptions;
   const CLI::Option* QuietOption = nullptr;
   const CLI::Option* StatusOption = nullptr;
   const CLI::Option* WarnOption = nullptr;
+  const CLI::Option* BinaryOption = nullptr;
+  const CLI::Option* TextOption = nullptr;
+  const CLI::Option* TagOption = nullptr;
 };
 
 // As sha1sum: with --zero the line ends with a zero byte and the name is written as it is;
@@ -37,14 +41,15 @@ void PrintDigest(const std::string& Digest, const std::string& Name, const Sha1O
   if (Options.Tag) {
     line += "SHA1 (" + shown + ") = " + Digest;
   } else {
-    line += Digest + (Options.Binary ? " *" : "  ") + shown;
+    line += Digest + (Options.Binary == 1 ? " *" : "  ") + shown;
   }
   line += Options.Zero ? '\0' : '\n';
   std::cout.write(line.data(), static_cast<std::streamsize>(line.size()));
 }
 
-// --quiet, --status and --warn undo one another: the last one given counts, as in sha1sum.
-void ApplyLastOfQuietStatusWarn(const CLI::App& App, Sha1Options& Options) {
+// Options that undo one another take effect in the order given, as in sha1sum: of --quiet,
+// --status and --warn the last one counts; -b and --tag set binary mode, -t text mode.
+void ApplyInOrder(const CLI::App& App, Sha1Options& Options) {
   Sha1CheckOptions& check = Options.CheckOptions;
   for (const CLI::Option* option : App.parse_order()) {
     if (option == Options.QuietOption || option == Options.StatusOption ||
@@ -52,29 +57,51 @@ void ApplyLastOfQuietStatusWarn(const CLI::App& App, Sha1Options& Options) {
       check.Quiet = option == Options.QuietOption;
       check.Status = option == Options.StatusOption;
       check.Warn = option == Options.WarnOption;
+    } else if (option == Options.BinaryOption || option == Options.TagOption) {
+      Options.Binary = 1;
+    } else if (option == Options.TextOption) {
+      Options.Binary = 0;
     }
   }
 }
 
-ExitStatus RunSha1(const CLI::App& App, Sha1Options& Options) {
-  ApplyLastOfQuietStatusWarn(App, Options);
-  Sha1CheckOptions& check = Options.CheckOptions;
-  bool checkOnly = check.Quiet || check.Status || check.Warn || check.Strict || check.IgnoreMissing;
-  if (Options.Check && Options.Tag) {
-    Fail(ExitStatus::Usage, "the --tag option is meaningless when verifying checksums");
-  }
-  if (Options.Check && (Options.Binary || Options.Text)) {
-    Fail(ExitStatus::Usage,
-         "the --binary and --text options are meaningless when verifying checksums");
-  }
+// A usage error in sha1sum's words and with its status: the message, then where help is.
+ExitStatus UsageError(const std::string& Message) {
+  Warn(Message);
+  std::cerr << "Try 'norvane sha1 --help' for more information.\n";
+  return ExitStatus::Failure;
+}
+
+// The combinations that sha1sum refuses, in the order in which it checks them; empty when
+// the options fit together.
+std::string Conflict(const Sha1Options& Options) {
+  const Sha1CheckOptions& check = Options.CheckOptions;
+  if (Options.Tag && Options.Binary == 0) return "--tag does not support --text mode";
   if (Options.Check && Options.Zero) {
-    Fail(ExitStatus::Usage, "the --zero option is not supported when verifying checksums");
+    return "the --zero option is not supported when verifying checksums";
   }
-  if (!Options.Check && checkOnly) {
-    Fail(ExitStatus::Usage,
-         "--quiet, --status, --warn, --strict and --ignore-missing are meaningful only when "
-         "verifying checksums");
+  if (Options.Check && Options.Tag) {
+    return "the --tag option is meaningless when verifying checksums";
   }
+  if (Options.Check && Options.Binary >= 0) {
+    return "the --binary and --text options are meaningless when verifying checksums";
+  }
+  if (Options.Check) return "";
+  const char* only = check.IgnoreMissing ? "--ignore-missing"
+                     : check.Status      ? "--status"
+                     : check.Warn        ? "--warn"
+                     : check.Quiet       ? "--quiet"
+                     : check.Strict      ? "--strict"
+                                         : nullptr;
+  if (only == nullptr) return "";
+  return std::string("the ") + only + " option is meaningful only when verifying checksums";
+}
+
+ExitStatus RunSha1(const CLI::App& App, Sha1Options& Options) {
+  ApplyInOrder(App, Options);
+  Sha1CheckOptions& check = Options.CheckOptions;
+  const std::string conflict = Conflict(Options);
+  if (!conflict.empty()) return UsageError(conflict);
   if (Options.Files.empty()) Options.Files.push_back("-");
   bool ok = true;
   const unsigned jobs = Options.Jobs == 0 ? platform::CoreCount() : Options.Jobs;
@@ -106,27 +133,33 @@ Command AddSha1Command(CLI::App& Parent) {
                   "Files to hash, or with --check lists to verify (standard input when none "
                   "or -)")
       ->type_name("");
+  // In sha1sum's order, which is the order in which an ambiguous abbreviation lists them.
   app->add_flag("-c,--check", options->Check, "Read digests from the FILEs and check them");
-  app->add_flag("-b,--binary", options->Binary, "Mark the files as read in binary mode (*)");
-  app->add_flag("-t,--text", options->Text, "Mark the files as read in text mode (default)");
-  app->add_flag("--tag", options->Tag, "Write BSD-style lines: SHA1 (FILE) = DIGEST");
-  app->add_flag("-z,--zero", options->Zero,
-                "End each output line with a zero byte, not a line break, and write names as "
-                "they are");
-  app->add_option("-j,--jobs", options->Jobs,
-                  "Hash up to N files at once, also with --check (default: one per processor core)")
-      ->type_name("N")
-      ->check(CLI::Range(1u, 1024u));
   app->add_flag("--ignore-missing", options->CheckOptions.IgnoreMissing,
                 "With --check: skip files that do not exist");
   options->QuietOption = app->add_flag("--quiet", options->CheckOptions.Quiet,
                                        "With --check: no OK line for each file that matches");
   options->StatusOption = app->add_flag("--status", options->CheckOptions.Status,
                                         "With --check: print nothing; the exit status tells");
-  app->add_flag("--strict", options->CheckOptions.Strict,
-                "With --check: fail on improperly formatted lines");
   options->WarnOption = app->add_flag("-w,--warn", options->CheckOptions.Warn,
                                       "With --check: warn about improperly formatted lines");
+  app->add_flag("--strict", options->CheckOptions.Strict,
+                "With --check: fail on improperly formatted lines");
+  options->TagOption = app->add_flag("--tag", options->Tag,
+                                     "Write BSD-style lines: SHA1 (FILE) = DIGEST (binary mode)");
+  app->add_flag("-z,--zero", options->Zero,
+                "End each output line with a zero byte, not a line break, and write names as "
+                "they are");
+  options->BinaryOption =
+      app->add_flag("-b,--binary", options->BinaryGiven,
+                    "Mark the files as read in binary mode (*); the last of -b, "
+                    "-t and --tag counts");
+  options->TextOption = app->add_flag("-t,--text", options->TextGiven,
+                                      "Mark the files as read in text mode (default)");
+  app->add_option("-j,--jobs", options->Jobs,
+                  "Hash up to N files at once, also with --check (default: one per processor core)")
+      ->type_name("N")
+      ->check(CLI::Range(1u, 1024u));
   return {app, [app, options] { return RunSha1(*app, *options); }};
 }
 

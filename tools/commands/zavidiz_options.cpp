@@ -22,7 +22,8 @@ void AddZavidizOptions(CLI::App& Command, ZavidizOptions& Options) {
   Command.add_flag("--in-place", Options.InPlace, "Replace the input file (atomically)");
   Command.add_flag("-f,--force", Options.Force,
                    "Replace a target that is read-only or has other hard links");
-  Command.add_flag("-q,--quiet", Options.Quiet, "No progress bar and no warnings");
+  Command.add_flag("-q,--quiet", Options.Quiet,
+                   "No progress bar and no warnings (also none about --key)");
   AddKeyOptions(Command, Options.Key);
 }
 
@@ -54,6 +55,7 @@ KeyCheck ZavidizKeyCheck(TZavidizCipher& Cipher) {
 
 Secret ReadAndSetKey(TZavidizCipher& Cipher, ZavidizOptions& Options, bool Confirm) {
   Options.Key.InputIsStandardInput = Options.InputPath == "-";
+  Options.Key.Quiet = Options.Quiet;
   return ReadKey(Options.Key, "key", Confirm, ZavidizKeyCheck(Cipher));
 }
 

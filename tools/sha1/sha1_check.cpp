@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/platform.h"
@@ -20,12 +22,26 @@ bool IsBlank(char C) {
   return C == ' ' || C == '\t';
 }
 
-bool IsHexRun(const std::string& Text, size_t From) {
+// sha1sum reads a list line as a C string: a zero byte ends the name (and the digest), so a
+// line of a list written with -z names the file before its zero byte.
+std::string UpToZero(const std::string& Text, size_t From, size_t To) {
+  size_t zero = Text.find('\0', From);
+  return Text.substr(From, (zero < To ? zero : To) - From);
+}
+
+// 40 hex digits at From, then the end of the text or a zero byte.
+bool IsDigest(const std::string& Text, size_t From) {
   if (Text.size() < From + kHexDigits) return false;
   for (size_t i = From; i < From + kHexDigits; ++i) {
     if (!std::isxdigit(static_cast<unsigned char>(Text[i]))) return false;
   }
-  return true;
+  return Text.size() == From + kHexDigits || Text[From + kHexDigits] == '\0';
+}
+
+// An escaped name: a zero byte in it is refused, as a lone or unknown escape is.
+std::optional<std::string> Unescaped(const std::string& Name) {
+  if (Name.find('\0') != std::string::npos) return std::nullopt;
+  return UnescapeName(Name);
 }
 
 struct ListEntry {
@@ -33,63 +49,70 @@ struct ListEntry {
   std::string Name;
 };
 
-// "NAME) = HASH", the rest of a tagged line after "SHA1 (".
+// "NAME) = HASH", the rest of a tagged line after "SHA1 (": the name ends at the last ')'.
 bool ParseTagged(const std::string& Rest, bool Escaped, ListEntry& Entry) {
   size_t close = Rest.rfind(')');
-  if (close == std::string::npos || close == 0) return false;
-  std::string name = Rest.substr(0, close);
+  if (close == std::string::npos) return false;
+  std::string name;
+  if (Escaped) {
+    auto unescaped = Unescaped(Rest.substr(0, close));
+    if (!unescaped) return false;
+    name = *unescaped;
+  } else {
+    name = UpToZero(Rest, 0, close);
+  }
   size_t i = close + 1;
   while (i < Rest.size() && IsBlank(Rest[i])) ++i;
   if (i >= Rest.size() || Rest[i] != '=') return false;
   ++i;
   while (i < Rest.size() && IsBlank(Rest[i])) ++i;
-  if (Rest.size() - i != kHexDigits || !IsHexRun(Rest, i)) return false;
-  if (Escaped) {
-    auto unescaped = UnescapeName(name);
-    if (!unescaped) return false;
-    name = *unescaped;
-  }
-  Entry.Digest = Rest.substr(i);
+  if (!IsDigest(Rest, i)) return false;
+  Entry.Digest = Rest.substr(i, kHexDigits);
   Entry.Name = name;
   return true;
 }
 
-// One line of a list. Reversed tells whether the list uses "HASH NAME" with one blank: -1
-// undecided, 0 no, 1 yes (decided by the first line that shows it, as sha1sum does).
-bool ParseLine(const std::string& Line, int& Reversed, ListEntry& Entry) {
+// One line of a list, read as sha1sum reads it. Reversed tells whether the list uses
+// "HASH NAME" with one blank: -1 undecided, 0 no, 1 yes (decided by the first line that
+// shows it). A list read from standard input cannot name standard input.
+bool ParseLine(const std::string& Line, bool ListIsStdin, int& Reversed, ListEntry& Entry) {
+  auto at = [&Line](size_t I) { return I < Line.size() ? Line[I] : '\0'; };
   size_t i = 0;
-  while (i < Line.size() && IsBlank(Line[i])) ++i;
+  while (IsBlank(at(i))) ++i;
   bool escaped = false;
-  if (i < Line.size() && Line[i] == '\\') {
+  if (at(i) == '\\') {
     escaped = true;
     ++i;
   }
   if (Line.compare(i, 4, "SHA1") == 0) {
     i += 4;
-    if (i < Line.size() && Line[i] == ' ') ++i;
-    if (i < Line.size() && Line[i] == '(') return ParseTagged(Line.substr(i + 1), escaped, Entry);
-    return false;
+    if (at(i) == ' ') ++i;
+    if (at(i) != '(') return false;
+    if (!ParseTagged(Line.substr(i + 1), escaped, Entry)) return false;
+    return !(ListIsStdin && Entry.Name == "-");
   }
-  if (!IsHexRun(Line, i)) return false;
+  // The digest, a blank, and a name of at least one character (one more after a '\\').
+  if (Line.size() - i < kHexDigits + 2 + (at(i) == '\\' ? 1 : 0)) return false;
+  if (!IsBlank(at(i + kHexDigits))) return false;
   std::string digest = Line.substr(i, kHexDigits);
-  i += kHexDigits;
-  if (i >= Line.size() || !IsBlank(Line[i])) return false;
-  ++i;
-  if (Line.size() - i == 1 || (i < Line.size() && Line[i] != ' ' && Line[i] != '*')) {
+  if (!IsDigest(digest, 0)) return false;
+  i += kHexDigits + 1;
+  if (Line.size() - i == 1 || (at(i) != ' ' && at(i) != '*')) {
     if (Reversed == 0) return false;
     Reversed = 1;
   } else if (Reversed != 1) {
-    if (i >= Line.size()) return false;
     Reversed = 0;
     ++i;  // the blank or "*" that tells text from binary mode
   }
-  std::string name = Line.substr(i);
-  if (name.empty()) return false;
+  std::string name;
   if (escaped) {
-    auto unescaped = UnescapeName(name);
+    auto unescaped = Unescaped(Line.substr(i));
     if (!unescaped) return false;
     name = *unescaped;
+  } else {
+    name = UpToZero(Line, i, Line.size());
   }
+  if (ListIsStdin && name == "-") return false;
   Entry.Digest = digest;
   Entry.Name = name;
   return true;
@@ -242,7 +265,7 @@ bool CheckSha1Lists(const std::string& ListPath, const Sha1CheckOptions& Options
     if (line.empty()) continue;
     Item item;
     item.LineNumber = lineNumber;
-    item.Proper = ParseLine(line, Reversed, item.Entry);
+    item.Proper = ParseLine(line, isStdin, Reversed, item.Entry);
     if (item.Proper) {
       anyProper = true;
     } else {

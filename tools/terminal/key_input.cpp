@@ -15,8 +15,10 @@ namespace {
 constexpr size_t kMaxKeyFileSize = 64 * 1024;
 constexpr size_t kMaxTypedKey = 1023;
 
+// One final LF or CRLF; a CR without an LF behind it is part of the key.
 void StripLineEnd(std::string& Text) {
-  if (!Text.empty() && Text.back() == '\n') Text.pop_back();
+  if (Text.empty() || Text.back() != '\n') return;
+  Text.pop_back();
   if (!Text.empty() && Text.back() == '\r') Text.pop_back();
 }
 
@@ -121,8 +123,10 @@ Secret ReadKey(KeyOptions& Options, const char* What, bool Confirm, const KeyChe
     }
     key = ReadKeyFile(Options.KeyFile);
   } else if (Options.HaveKeyText) {
-    std::cerr << "norvane: warning: a key given with --key is visible to other users of this "
-                 "machine; prefer --key-file or NORVANE_KEY\n";
+    if (!Options.Quiet) {
+      std::cerr << "norvane: warning: a key given with --key is visible to other users of this "
+                   "machine; prefer --key-file or NORVANE_KEY\n";
+    }
     key = Secret(std::move(Options.KeyText));
     WipeBytes(Options.KeyText.data(), Options.KeyText.capacity());
     Options.KeyText.clear();

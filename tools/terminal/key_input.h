@@ -20,6 +20,8 @@ struct KeyOptions {
   bool HaveKeyText = false;
   // Set by the command: its data comes from standard input, so --key-file - cannot.
   bool InputIsStandardInput = false;
+  // Set by the command from -q: no warning about a key given with --key.
+  bool Quiet = false;
 };
 
 // Adds --key-file and --key to Command.

@@ -1,12 +1,17 @@
 // A progress bar on standard error with the rate and the time left, shown only when
-// standard error is a terminal, the input is larger than a few MiB and --quiet was not
-// given. A signal that ends the tool clears it.
+// standard error is a terminal that the output does not go to, the input is larger than a
+// few MiB and --quiet was not given. A signal that ends the tool clears it.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <string>
 
 namespace norvane::tool {
+
+// Tells where the command writes: standard output, or the file Path (empty for one that is
+// known to be a regular file). Until it is called, the output is standard output.
+void SetProgressOutput(bool StandardOutput, const std::string& Path);
 
 class Progress {
  public:
