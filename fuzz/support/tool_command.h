@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "exit_status.h"
+#include "commands/exit_status.h"
 
 namespace norvane::fuzz {
 
