@@ -1,4 +1,4 @@
-# The tool against the library: whole `norvane encrypt` and `decrypt` runs over a 64 MiB
+# The tool against the library: whole `norvane encrypt` and `decrypt` runs (-j 1) over a 64 MiB
 # file beside the library's CipherBuffer and DecipherBuffer over the same bytes in memory.
 if(NORVANE_BUILD_TOOLS)
   norvane_bench(tool_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/tool_bench.cpp)

@@ -225,7 +225,7 @@ void EncipherPieces(TByteFormWriter& Writer, const std::string& Key, Input& In, 
 }
 
 std::string FillMessage() {
-  return "the fill of the last block did not decipher to zero: a wrong key or changed data";
+  return "wrong key or corrupt input: the fill bytes of the last block did not decipher to zero";
 }
 
 }  // namespace norvane::tool
