@@ -124,7 +124,28 @@ for mode in ecb cbc cfb ofb; do
       "$norvane" decrypt -q -j $j "${K[@]}" one.nv -o many.out || fail "decrypt -j $j $mode $file"
       cmp -s "$file" many.out || fail "decrypt -j $j $mode $file: not the text"
     done
+    # A pipe goes through the codec's reader alone (as it comes, or from a spool).
+    cat one.nv | "$norvane" decrypt -q "${K[@]}" > piped.out || fail "piped decrypt $mode $file"
+    cmp -s "$file" piped.out || fail "piped decrypt $mode $file: not the text"
   done
+  # The printable line's writer carries the byte form inside: in ECB it holds the bytes
+  # that the pieces wrote.
+  if [ $mode = ecb ]; then
+    "$norvane" encrypt -q -a -j 1 "${K[@]}" --mode ecb large -o large.line
+    "$norvane" encrypt -q -j 4 "${K[@]}" --mode ecb large -o large.ecb
+    python3 - large.line large.ecb << 'PY' || fail "ecb: the line's byte form is not what -j 4 wrote"
+import sys
+line = open(sys.argv[1], "rb").read().rstrip(b"\n")
+data = line.split(b".", 1)[1]
+out = bytearray()
+for i in range(0, len(data), 4):
+    d = [c - 59 for c in data[i:i + 4]]
+    n = d[0] | d[1] << 6 | d[2] << 12 | d[3] << 18
+    out += bytes((n & 255, n >> 8 & 255, n >> 16 & 255))
+form = open(sys.argv[2], "rb").read()
+assert bytes(out[:len(form)]) == form
+PY
+  fi
   # A wrong key, a cut and an extended file: the verdict and message of -j 1.
   rm -f many.out
   "$norvane" encrypt -q "${K[@]}" --mode $mode large -o one.nv

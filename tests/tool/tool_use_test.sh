@@ -30,7 +30,8 @@ if nm -D "$norvane" 2> /dev/null | grep -q __asan_init; then sanitized=true; fi
 printf 'k3y-for-tests\n' > key.txt
 K=(--key-file key.txt)
 head -c $((96 * 1024 * 1024)) /dev/zero > big
-"$norvane" encrypt -q "${K[@]}" big -o big.nv || fail "encrypt big"
+# OFB: deciphered on one core, at about 50 MB/s, so a run lasts long enough for a signal.
+"$norvane" encrypt -q --mode ofb "${K[@]}" big -o big.nv || fail "encrypt big"
 
 # --- every catchable ending signal removes the temporary file; no core file limit ----------
 # With job control on, background jobs keep SIGINT and SIGQUIT at their default actions.
@@ -167,7 +168,8 @@ done
 # --- decrypt: only what encrypt wrote ---------------------------------------------------------
 : > empty
 printf '   \n\t\n' > blanks
-head -c 4096 /dev/urandom > random.bin
+# A binary file (its first byte no text): taken for the byte form, whose version it is not.
+{ printf '\200'; head -c 4095 /dev/urandom; } > random.bin
 printf '\001\000\000\000' > random.bin.head && cat random.bin >> random.bin.head
 { printf 'the text before\n'; "$norvane" encrypt -a "${K[@]}" small; } > preamble.txt
 "$norvane" encrypt "${K[@]}" small -o reserved.nv

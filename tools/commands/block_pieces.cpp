@@ -143,7 +143,7 @@ bool CanSplit(TCipherMode Mode, bool Deciphering) {
 }
 
 bool WorthSplitting(int64_t Size, unsigned Jobs) {
-  return Jobs > 1 && Size >= 2 * static_cast<int64_t>(PieceSize(Jobs));
+  return Jobs >= 1 && Size >= 2 * static_cast<int64_t>(PieceSize(Jobs));
 }
 
 bool DecipherPieces(const std::string& Key, TCipherMode Mode, const uint8_t* Iv, Input& In,
@@ -152,23 +152,29 @@ bool DecipherPieces(const std::string& Key, TCipherMode Mode, const uint8_t* Iv,
   const size_t piece = PieceSize(Jobs);
   const int64_t count = (Size + static_cast<int64_t>(piece) - 1) / static_cast<int64_t>(piece);
   const bool chained = IsChainedMode(Mode);
+  // An input need not be read from several threads at once (a spool deciphers its bytes
+  // with one state): the reads take turns, the ciphers do not.
+  std::mutex reading;
   // One cipher per thread: the subkeys are its state.
   std::vector<TZavidizCipher> ciphers(Jobs);
   for (TZavidizCipher& cipher : ciphers) cipher.CipherMode = Mode;
   PieceRunner runner(count, Jobs, piece + FormIvSize, [&](int64_t Piece, uint8_t* Buffer) {
     const int64_t at = Piece * static_cast<int64_t>(piece);
     const size_t n = static_cast<size_t>(std::min<int64_t>(piece, Size - at));
-    In.ReadAt(Offset + at, Buffer, n);
     size_t total = n;
-    if (chained) {
-      // The buffer operation takes the chaining value from behind the blocks: the IV for
-      // the first piece, the enciphered block before the piece for the others.
-      if (Piece == 0) {
-        std::memcpy(Buffer + n, Iv, FormIvSize);
-      } else {
-        In.ReadAt(Offset + at - static_cast<int64_t>(FormBlockSize), Buffer + n, FormIvSize);
+    {
+      std::lock_guard<std::mutex> lock(reading);
+      In.ReadAt(Offset + at, Buffer, n);
+      if (chained) {
+        // The buffer operation takes the chaining value from behind the blocks: the IV for
+        // the first piece, the enciphered block before the piece for the others.
+        if (Piece == 0) {
+          std::memcpy(Buffer + n, Iv, FormIvSize);
+        } else {
+          In.ReadAt(Offset + at - static_cast<int64_t>(FormBlockSize), Buffer + n, FormIvSize);
+        }
+        total += FormIvSize;
       }
-      total += FormIvSize;
     }
     TZavidizCipher& cipher = ciphers[static_cast<size_t>(Piece % Jobs)];
     if (cipher.DecipherBuffer(Buffer, static_cast<int32_t>(total), Key) != crOK) {
@@ -203,12 +209,16 @@ void EncipherPieces(TByteFormWriter& Writer, const std::string& Key, Input& In, 
   }
   const int64_t rest = size - static_cast<int64_t>(piece);
   const int64_t count = (rest + static_cast<int64_t>(piece) - 1) / static_cast<int64_t>(piece);
+  std::mutex reading;  // as in DecipherPieces
   std::vector<TZavidizCipher> ciphers(Jobs);
   for (TZavidizCipher& cipher : ciphers) cipher.CipherMode = cmECB;
   PieceRunner runner(count, Jobs, piece, [&](int64_t Piece, uint8_t* Buffer) {
     const int64_t at = static_cast<int64_t>(piece) * (Piece + 1);
     const size_t n = static_cast<size_t>(std::min<int64_t>(piece, size - at));
-    In.ReadAt(at, Buffer, n);
+    {
+      std::lock_guard<std::mutex> lock(reading);
+      In.ReadAt(at, Buffer, n);
+    }
     // The last block is filled with zero bytes.
     const size_t blocks = (n + FormBlockSize - 1) / FormBlockSize * FormBlockSize;
     std::memset(Buffer + n, 0, blocks - n);

@@ -1,6 +1,7 @@
 // One large file on several cores (-j): the byte form's data cut into pieces of whole
 // blocks, each enciphered or deciphered on a thread of its own through the library's buffer
-// operations, and written in order. Only the modes whose blocks do not depend on the block
+// operations, and written in order by the calling thread (so with -j 1 too the cipher
+// works while the piece before is written). Only the modes whose blocks do not depend on the block
 // before's result can be cut: ECB both ways, and CBC and CFB when deciphering (a block needs
 // only the enciphered block before it, which is in the file). CBC and CFB enciphering and
 // OFB either way carry a chaining value that exists only once the block before is done.
@@ -25,7 +26,8 @@ class Progress;
 // True when Mode's blocks can be worked on apart in that direction.
 bool CanSplit(TCipherMode Mode, bool Deciphering);
 
-// True when Size bytes make at least two pieces for Jobs threads, so that splitting pays.
+// True when Size bytes make at least two pieces for Jobs threads (one included: its pieces
+// are read and enciphered while the one before is written), so that splitting pays.
 bool WorthSplitting(int64_t Size, unsigned Jobs);
 
 // Deciphers the Size bytes (whole blocks) of In from Offset in Mode, Iv being the chaining

@@ -156,8 +156,7 @@ void ReadByteForm(const std::string& Key, Input& In, Output& Out, const ReadOpti
   reader.Update(head, headSize, none);
   NoteUndetectable(name, reader.TextLength(), Options.Quiet);
   Progress progress(size, Options.Quiet);
-  if (reader.HeaderRead() && reader.TextLength() > 0 && Options.Jobs > 1 &&
-      CanSplit(reader.Mode(), true)) {
+  if (reader.HeaderRead() && reader.TextLength() > 0 && CanSplit(reader.Mode(), true)) {
     const int64_t end =
         IsChainedMode(reader.Mode()) ? static_cast<int64_t>(reader.IvOffset()) : size;
     const int64_t data = end - static_cast<int64_t>(FormHeaderSize);
@@ -299,7 +298,7 @@ void WriteForm(TFormKind Kind, const std::string& Key, TCipherMode Mode, const T
   try {
     if (Kind == fkByteForm) {
       TByteFormWriter writer(Key, Mode, Iv, size);
-      if (Jobs > 1 && CanSplit(Mode, false) && WorthSplitting(In.Size(), Jobs)) {
+      if (CanSplit(Mode, false) && WorthSplitting(In.Size(), Jobs)) {
         EncipherPieces(writer, Key, In, Out, Jobs, progress);
         progress.Finish();
         return;
