@@ -3,7 +3,9 @@
 // start to exit, beside CipherBuffer (DecipherBuffer) over the same 64 MiB in memory. The
 // file is in the page cache; the output goes to /dev/null (written directly, no sync), so
 // the rows compare the cipher work plus what the tool adds: reading, the codec, writing,
-// the process. BM_ToolDecryptCbc1GiB/N deciphers a 1 GiB CBC file with -j N, for the
+// the process. The BM_LibraryProcess rows make the buffer call in a process of its own
+// that reads the file into memory first: whole processes on both sides.
+// BM_ToolDecryptCbc1GiB/N deciphers a 1 GiB CBC file with -j N, for the
 // speed-up of one large file on several cores.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
@@ -60,11 +62,11 @@ std::vector<uint8_t> Plain() {
   return data;
 }
 
-// Runs the tool with Args and NORVANE_KEY set; the seconds from start to exit.
-double RunTool(std::vector<std::string> Args) {
+// Runs Program with Args and NORVANE_KEY set; the seconds from start to exit, or -1 when
+// it failed.
+double RunProgram(std::string Program, std::vector<std::string> Args) {
   std::vector<char*> argv;
-  std::string program = NORVANE_TOOL_PATH;
-  argv.push_back(program.data());
+  argv.push_back(Program.data());
   for (auto& a : Args) argv.push_back(a.data());
   argv.push_back(nullptr);
   std::vector<std::string> env{std::string("NORVANE_KEY=") + kKey};
@@ -76,13 +78,17 @@ double RunTool(std::vector<std::string> Args) {
   envp.push_back(nullptr);
   auto start = std::chrono::steady_clock::now();
   pid_t pid;
-  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) {
+  if (posix_spawn(&pid, Program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) {
     return -1;
   }
   int status = 0;
   waitpid(pid, &status, 0);
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+}
+
+double RunTool(std::vector<std::string> Args) {
+  return RunProgram(NORVANE_TOOL_PATH, std::move(Args));
 }
 
 void ModeArgs(benchmark::internal::Benchmark* B) {
@@ -111,7 +117,9 @@ void BM_Library(benchmark::State& State) {
   State.SetLabel(ModeName(mode));
 }
 
-template <bool Enciphering>
+// Process: the library's buffer call as a process of its own (tool_buffer_call), which
+// reads the same file first; otherwise the tool.
+template <bool Enciphering, bool Process = false>
 void BM_Tool(benchmark::State& State) {
   auto mode = static_cast<TCipherMode>(State.range(0));
   const std::string plain = WorkFile("plain"), enciphered = WorkFile("enc");
@@ -124,10 +132,19 @@ void BM_Tool(benchmark::State& State) {
     return;
   }
   for (auto _ : State) {
-    double seconds = Enciphering
-                         ? RunTool({"encrypt", "-q", "-j", "1", "--mode", ModeName(mode), "-o",
-                                    "/dev/null", plain})
-                         : RunTool({"decrypt", "-q", "-j", "1", "-o", "/dev/null", enciphered});
+    double seconds;
+    if (Process) {
+      const std::string ordinal = std::to_string(static_cast<int>(mode));
+      seconds =
+          Enciphering
+              ? RunProgram(NORVANE_BUFFER_CALL_PATH, {"enc", ordinal, plain, "0"})
+              : RunProgram(NORVANE_BUFFER_CALL_PATH,
+                           {"dec", ordinal, enciphered, std::to_string(norvane::FormHeaderSize)});
+    } else {
+      seconds = Enciphering ? RunTool({"encrypt", "-q", "-j", "1", "--mode", ModeName(mode), "-o",
+                                       "/dev/null", plain})
+                            : RunTool({"decrypt", "-q", "-j", "1", "-o", "/dev/null", enciphered});
+    }
     if (seconds < 0) {
       State.SkipWithError("the tool failed");
       break;
@@ -187,6 +204,13 @@ BENCHMARK_TEMPLATE(BM_Library, true)->Name("BM_LibraryCipherBuffer64MiB")->Apply
 BENCHMARK_TEMPLATE(BM_Tool, true)->Name("BM_ToolEncrypt64MiB")->Apply(ModeArgs);
 BENCHMARK_TEMPLATE(BM_Library, false)->Name("BM_LibraryDecipherBuffer64MiB")->Apply(ModeArgs);
 BENCHMARK_TEMPLATE(BM_Tool, false)->Name("BM_ToolDecrypt64MiB")->Apply(ModeArgs);
+// The buffer calls again, each in a process that reads the file first, like the tool.
+BENCHMARK_TEMPLATE(BM_Tool, true, true)
+    ->Name("BM_LibraryProcessCipherBuffer64MiB")
+    ->Apply(ModeArgs);
+BENCHMARK_TEMPLATE(BM_Tool, false, true)
+    ->Name("BM_LibraryProcessDecipherBuffer64MiB")
+    ->Apply(ModeArgs);
 // The file is removed after the last row (8 jobs).
 BENCHMARK(BM_ToolDecryptCbc1GiB)
     ->Arg(1)
