@@ -39,13 +39,9 @@ set(NORVANE_PUBLIC_HEADERS
   norvane/capi/norvane_c.h
 )
 
-# The file in the source tree that a public header path names: the export macro lives in
-# package/, every other header beside its sources.
+# The file in the source tree that a public header path names: every header lives beside its
+# sources, under the same path.
 function(norvane_public_header_source header out)
-  if(header STREQUAL "norvane/export.h")
-    set(${out} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/${header} PARENT_SCOPE)
-  else()
-    get_filename_component(root ${CMAKE_CURRENT_FUNCTION_LIST_DIR} DIRECTORY)
-    set(${out} ${root}/${header} PARENT_SCOPE)
-  endif()
+  get_filename_component(root ${CMAKE_CURRENT_FUNCTION_LIST_DIR} DIRECTORY)
+  set(${out} ${root}/${header} PARENT_SCOPE)
 endfunction()

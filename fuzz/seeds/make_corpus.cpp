@@ -11,6 +11,7 @@
 #include "norvane/components/dcp_blowfish.h"
 #include "norvane/components/dcp_sha1.h"
 #include "norvane/core/data_block.h"
+#include "norvane/frontend/form_codec.h"
 #include "norvane/frontend/pack.h"
 #include "norvane/frontend/zavidiz_cipher.h"
 #include "norvane/host/component.h"
@@ -119,6 +120,34 @@ void StringSeeds() {
   Put("string_round_trip", "no-iv",
       Byte(cmCBC) + std::string(8, '\0') + KeyField() + Byte(0) + "text");
   Put("string_round_trip", "mode-4", Byte(4) + std::string(8, 'i') + KeyField() + Byte(0) + "t");
+}
+
+// The codec's readers: byte forms and lines of every mode, the empty text, and damaged ones.
+void CodecSeeds() {
+  const TDataBlock Iv = LoadDataBlock(kIv);
+  auto Form = [&](uint8_t Mode, const std::string& Text) {
+    TByteFormWriter W(kKey, static_cast<TCipherMode>(Mode), Iv, Text.size());
+    std::vector<char> Out(TByteFormWriter::UpdateBound(Text.size()) + TByteFormWriter::FinishBound);
+    size_t n = W.Update(Text.data(), Text.size(), Out.data());
+    n += W.Finish(Out.data() + n);
+    return std::string(Out.data(), n);
+  };
+  for (uint8_t m = 0; m < 4; ++m) {
+    for (size_t t : {size_t{0}, size_t{3}, size_t{6}}) {
+      const std::string Text = t == 0 ? std::string() : kTexts[t];
+      const std::string Name = std::string(kModeNames[m]) + "-" + std::to_string(Text.size());
+      const std::string Bytes = Form(m, Text);
+      Put("form_codec", Name + "-bytes", Byte(0) + Byte(7) + KeyField() + Bytes);
+      Put("form_codec", Name + "-line",
+          Byte(1) + Byte(5) + KeyField() + LineOf(Bytes, std::to_string(Bytes.size())) + "\n");
+    }
+  }
+  std::string Reserved = Form(cmCBC, "hello");
+  Reserved[10] = 1;
+  Put("form_codec", "reserved", Byte(0) + Byte(3) + KeyField() + Reserved);
+  Put("form_codec", "trailing", Byte(0) + Byte(3) + KeyField() + Form(cmOFB, "hello") + "x");
+  Put("form_codec", "empty-line", Byte(1) + Byte(0) + KeyField() + " \r\n");
+  Put("form_codec", "only-header", Byte(1) + Byte(0) + KeyField() + "EHeader: 0,1,1,28.\n");
 }
 
 void BufferSeeds() {
@@ -240,6 +269,7 @@ int main(int argc, char** argv) {
   }
   gRoot = argv[1];
   StringSeeds();
+  CodecSeeds();
   BufferSeeds();
   ComponentSeeds();
   HashAndCipherSeeds();

@@ -1,12 +1,35 @@
 #include "norvane/capi/callback_stream.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "norvane/host/exception.h"
 #include "norvane/host/secure_wipe.h"
 
 namespace norvane::capi {
+
+size_t ReadFromCallbacks(const nv_stream_callbacks& C, uint8_t* Data, size_t Count) {
+  size_t Got = 0;
+  while (Got < Count) {
+    const int32_t Want = static_cast<int32_t>(std::min<size_t>(Count - Got, INT32_MAX));
+    const int32_t n = C.read(C.context, Data + Got, Want);
+    if (n < 0 || n > Want) throw EReadError("Stream read error");
+    if (n == 0) break;
+    Got += static_cast<size_t>(n);
+  }
+  return Got;
+}
+
+void WriteToCallbacks(const nv_stream_callbacks& C, const uint8_t* Data, size_t Count) {
+  while (Count > 0) {
+    const int32_t Offer = static_cast<int32_t>(std::min<size_t>(Count, INT32_MAX));
+    const int32_t n = C.write(C.context, Data, Offer);
+    if (n <= 0 || n > Offer) throw EWriteError("Stream write error");
+    Data += n;
+    Count -= static_cast<size_t>(n);
+  }
+}
 
 TCallbackStream::TCallbackStream(const nv_stream_callbacks& Callbacks)
     : C(Callbacks), Window(new uint8_t[WindowSize]) {
@@ -32,12 +55,10 @@ void TCallbackStream::MoveCaller(int64_t To) {
 void TCallbackStream::WriteOut() {
   if (DirtyHi <= DirtyLo) return;
   MoveCaller(WinStart + DirtyLo);
-  while (DirtyLo < DirtyHi) {
-    const int32_t Written = C.write(C.context, Window.get() + DirtyLo, DirtyHi - DirtyLo);
-    if (Written <= 0 || Written > DirtyHi - DirtyLo) throw EWriteError("Stream write error");
-    DirtyLo += Written;
-    CallerPos += Written;
-  }
+  // The caller's position moves with what it takes; unknown should a write fail.
+  CallerPos = -1;
+  WriteToCallbacks(C, Window.get() + DirtyLo, static_cast<size_t>(DirtyHi - DirtyLo));
+  CallerPos = WinStart + DirtyHi;
   DirtyLo = DirtyHi = 0;
 }
 
@@ -48,14 +69,9 @@ void TCallbackStream::Load(int64_t At) {
   const int64_t Want = std::min<int64_t>(WindowSize, std::max<int64_t>(FSize - At, 0));
   if (Want == 0) return;
   MoveCaller(At);
-  while (WinLen < Want) {
-    const int32_t Got =
-        C.read(C.context, Window.get() + WinLen, static_cast<int32_t>(Want - WinLen));
-    if (Got < 0 || Got > Want - WinLen) throw EReadError("Stream read error");
-    if (Got == 0) break;
-    WinLen += Got;
-    CallerPos += Got;
-  }
+  CallerPos = -1;
+  WinLen = static_cast<int32_t>(ReadFromCallbacks(C, Window.get(), static_cast<size_t>(Want)));
+  CallerPos = At + WinLen;
 }
 
 int32_t TCallbackStream::Read(void* Buffer, int32_t Count) {

@@ -10,6 +10,13 @@
 
 namespace norvane::capi {
 
+// The caller's read callback until Count bytes have come or the stream ends (a call that
+// gives 0); returns the count. A negative or impossible result raises EReadError.
+size_t ReadFromCallbacks(const nv_stream_callbacks& C, uint8_t* Data, size_t Count);
+// The caller's write callback until all Count bytes have been taken. A result that is not
+// positive, or more than was offered, raises EWriteError.
+void WriteToCallbacks(const nv_stream_callbacks& C, const uint8_t* Data, size_t Count);
+
 class TCallbackStream final : public TStream {
  public:
   static constexpr int32_t WindowSize = 64 * 1024;

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "norvane/capi/callback_stream.h"
 #include "norvane/capi/capi_status.h"
 #include "norvane/frontend/file_format.h"
 #include "norvane/frontend/form_codec.h"
@@ -95,26 +96,10 @@ struct TCallbackIo final : TIo {
   const nv_stream_callbacks& C;
   explicit TCallbackIo(const nv_stream_callbacks& Callbacks) : C(Callbacks) {}
   size_t Read(uint8_t* Data, size_t Count) override {
-    size_t Got = 0;
-    while (Got < Count) {
-      const int32_t n = C.read(C.context, Data + Got, static_cast<int32_t>(Count - Got));
-      if (n < 0 || static_cast<size_t>(n) > Count - Got) {
-        throw norvane::EReadError("Stream read error");
-      }
-      if (n == 0) break;
-      Got += static_cast<size_t>(n);
-    }
-    return Got;
+    return norvane::capi::ReadFromCallbacks(C, Data, Count);
   }
   void Write(const uint8_t* Data, size_t Count) override {
-    while (Count > 0) {
-      const int32_t n = C.write(C.context, Data, static_cast<int32_t>(Count));
-      if (n <= 0 || static_cast<size_t>(n) > Count) {
-        throw norvane::EWriteError("Stream write error");
-      }
-      Data += n;
-      Count -= static_cast<size_t>(n);
-    }
+    norvane::capi::WriteToCallbacks(C, Data, Count);
   }
   bool Tail(uint8_t* Data, size_t Count, size_t& Got) override {
     if (C.seek == nullptr) return false;
@@ -160,8 +145,8 @@ struct TChunks {
   std::vector<uint8_t> In, Out;
   TChunks(size_t InSize, size_t OutSize) : In(InSize), Out(OutSize) {}
   ~TChunks() {
-    norvane::detail::SecureWipe(In.data(), In.size(), 0);
-    norvane::detail::SecureWipe(Out.data(), Out.size(), 0);
+    if (!In.empty()) norvane::detail::SecureWipe(In.data(), In.size(), 0);
+    if (!Out.empty()) norvane::detail::SecureWipe(Out.data(), Out.size(), 0);
   }
 };
 

@@ -20,19 +20,6 @@ void WipeStream(TMemoryStream& Stream) {
 
 }  // namespace
 
-namespace detail {
-void LoadSideState(TKeyScheduleSide& Side, TSideState& State) {
-  const int64_t Length = Side.KeyStream->Size();
-  State.Count = static_cast<int>(Length / 2);
-  const uint8_t* p = static_cast<const uint8_t*>(Side.KeyStream->Memory());
-  for (int c = 0; c < State.Count; ++c) State.Words[c] = Load16LE(p + 2 * c);
-  std::memcpy(State.Seeds, Side.Seeds, sizeof State.Seeds);
-  std::memcpy(State.Selectors, Side.Selectors, sizeof State.Selectors);
-  std::memcpy(State.Registers, Side.Registers, sizeof State.Registers);
-  State.Left = Side.Side == sdLeft;
-}
-}  // namespace detail
-
 TKeyScheduleSide::TKeyScheduleSide(TSBoxes* Boxes, TLeftRight Side)
     : SBoxes(Boxes), KeyStream(std::make_unique<TMemoryStream>()), Side(Side) {}
 

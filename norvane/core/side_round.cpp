@@ -5,7 +5,11 @@
 // at most five chains of look-ups instead of one per word and pass, with the same result.
 #include "norvane/core/side_round.h"
 
+#include <cstring>
+
 #include "norvane/core/fast_sboxes.h"
+#include "norvane/core/key_schedule_side.h"
+#include "norvane/host/byte_order.h"
 #include "norvane/host/secure_wipe.h"
 
 namespace norvane::detail {
@@ -85,6 +89,17 @@ void SecondPassWrite(uint8_t* R, uint16_t w, unsigned Sel, unsigned Mask) {
 }
 
 }  // namespace
+
+void LoadSideState(TKeyScheduleSide& Side, TSideState& State) {
+  const int64_t Length = Side.KeyStream->Size();
+  State.Count = static_cast<int>(Length / 2);
+  const uint8_t* p = static_cast<const uint8_t*>(Side.KeyStream->Memory());
+  for (int c = 0; c < State.Count; ++c) State.Words[c] = Load16LE(p + 2 * c);
+  std::memcpy(State.Seeds, Side.Seeds, sizeof State.Seeds);
+  std::memcpy(State.Selectors, Side.Selectors, sizeof State.Selectors);
+  std::memcpy(State.Registers, Side.Registers, sizeof State.Registers);
+  State.Left = Side.Side == sdLeft;
+}
 
 void WipeSideState(TSideState& State) {
   SecureWipe(&State, sizeof State, 0);

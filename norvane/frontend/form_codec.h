@@ -34,10 +34,11 @@ class NORVANE_API TByteFormWriter {
   }
   static constexpr size_t FinishBound = FormHeaderSize + FormBlockSize + FormIvSize;
 
-  // Checks, in this order: a mode outside the four (Exception "unknown cipher mode <n>"),
-  // TextLength beyond MaxByteFormText (EFormatError feTooLong), the key (SetStringKey's
-  // checks and messages), and in a chained mode an unset (all zero) InitVect (the front
-  // end's IV message). The key is not kept; the subkeys are, until destruction.
+  // Checks, in this order: TextLength beyond MaxByteFormText (EFormatError feTooLong); for
+  // a mode outside the four, the key's limits and then EFormatError feMode "unknown cipher
+  // mode <n>; the text was not enciphered." (no subkeys computed, as CipherString); the key
+  // (SetStringKey's checks and messages); in a chained mode an unset (all zero) InitVect
+  // (the front end's IV message). The key is not kept; the subkeys are, until destruction.
   TByteFormWriter(const std::string& Key, TCipherMode Mode, const TDataBlock& InitVect,
                   uint64_t TextLength);
   ~TByteFormWriter();  // wipes the held text and the cipher's state

@@ -1,7 +1,7 @@
 /* The codec's C interface from C99: the fixtures written and read through the writer and
  * reader handles, the whole-input calls on callbacks and files, every status, the size
  * queries and their limits.
- * Usage: capi_codec_test FIXTURE_DIR WORK_DIR */
+ * Usage: capi_codec_test [FIXTURE_DIR WORK_DIR]; without arguments the build's own. */
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -319,12 +319,16 @@ static void test_whole_inputs(void) {
 }
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    fprintf(stderr, "usage: capi_codec_test FIXTURE_DIR WORK_DIR\n");
+  if (argc == 3) {
+    fixtures = argv[1];
+    work = argv[2];
+  } else if (argc == 1) {
+    fixtures = NORVANE_CODEC_DEFAULT_FIXTURES;
+    work = NORVANE_CODEC_DEFAULT_WORK;
+  } else {
+    fprintf(stderr, "usage: capi_codec_test [FIXTURE_DIR WORK_DIR]\n");
     return 2;
   }
-  fixtures = argv[1];
-  work = argv[2];
   test_fixtures();
   test_statuses();
   test_sizes_and_modes();

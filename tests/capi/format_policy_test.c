@@ -2,7 +2,7 @@
  * each input deciphered whole from a stream that can seek (nv_decrypt_stream), and again
  * through a reader handle of its form in pieces of one byte, must give the table's status,
  * message and text.
- * Usage: format_policy_test TABLE            checks every row
+ * Usage: format_policy_test [TABLE]          checks every row (without TABLE the tree's)
  *        format_policy_test --print INPUTS   writes the table's rows for rows of the first
  *                                            three columns (for adding cases) */
 #include <stdint.h>
@@ -87,13 +87,14 @@ int main(int argc, char** argv) {
   verdict a, b;
   memset(&a, 0, sizeof a);
   memset(&b, 0, sizeof b);
-  if (argc != 2 && !printing) {
-    fprintf(stderr, "usage: format_policy_test TABLE | --print INPUTS\n");
+  const char* path = argc == 1 ? NORVANE_POLICY_DEFAULT_TABLE : argv[argc - 1];
+  if (argc > 2 && !printing) {
+    fprintf(stderr, "usage: format_policy_test [TABLE] | --print INPUTS\n");
     return 2;
   }
-  table = fopen(argv[argc - 1], "r");
+  table = fopen(path, "r");
   if (table == NULL) {
-    fprintf(stderr, "cannot open %s\n", argv[argc - 1]);
+    fprintf(stderr, "cannot open %s\n", path);
     return 2;
   }
   while (fgets(line, sizeof line, table) != NULL) {
@@ -153,7 +154,7 @@ int main(int argc, char** argv) {
   free(b.text.data);
   if (printing) return 0;
   if (rows == 0) {
-    fprintf(stderr, "format_policy: no rows in %s\n", argv[1]);
+    fprintf(stderr, "format_policy: no rows in %s\n", path);
     return 1;
   }
   printf("format_policy: %d rows, %d failures\n", rows, failed);

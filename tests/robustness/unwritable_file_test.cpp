@@ -1,7 +1,7 @@
 // Files that stop taking data part-way (a full disk), made real with a file-size limit:
 // what the stream operations, the file stream and the two file writers report, and what
 // they leave. Files that cannot be opened or created at all are covered in
-// tests/frontend/file_stream_test.cpp and tests/host/memory_stream_test.cpp.
+// tests/host/file_stream_test.cpp and tests/host/memory_stream_test.cpp.
 #include <gtest/gtest.h>
 
 #include <string>

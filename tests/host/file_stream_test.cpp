@@ -11,7 +11,7 @@
 #include "norvane/host/file_stream.h"
 #include "norvane/host/file_stream_access.h"
 #include "norvane/host/memory_stream.h"
-#include "test_support.h"
+#include "tests/frontend/test_support.h"
 
 namespace norvane {
 namespace {

@@ -1,0 +1,239 @@
+// NativeMethods: the declarations of the norvane C interface (norvane/capi/norvane_c.h) for
+// C#, one to one, with the safe handles that free its objects. Every declaration of the
+// binding lives in this file; the classes over it are in Norvane.cs.
+//
+// Calling convention: Winapi, which is stdcall on 32-bit Windows (where the DLLs export the
+// undecorated names) and the platform's C convention everywhere else, as NV_CALL in the header.
+// The library is libnorvane40 (libnorvane40.dll, libnorvane40.so, libnorvane40.dylib), or
+// libnorvane30 when NORVANE30 is defined.
+using System;
+using System.Runtime.InteropServices;
+
+namespace Norvane
+{
+    internal static unsafe class NativeMethods
+    {
+#if NORVANE30
+        internal const string Library = "libnorvane30";
+#else
+        internal const string Library = "libnorvane40";
+#endif
+        private const CallingConvention Call = CallingConvention.Winapi;
+
+        internal const int NV_OK = 0;
+        internal const int NV_E_EXCEPTION = -1;
+        internal const int NV_E_CONVERT = -2;
+        internal const int NV_E_STREAM = -3;
+        internal const int NV_E_READ = -4;
+        internal const int NV_E_WRITE = -5;
+        internal const int NV_E_FOPEN = -6;
+        internal const int NV_E_FCREATE = -7;
+        internal const int NV_E_NO_MEMORY = -8;
+        internal const int NV_E_INVALID_ARGUMENT = -9;
+        internal const int NV_E_BUFFER_TOO_SMALL = -10;
+        internal const int NV_E_MIN_SIZE = -11;
+        internal const int NV_E_MOD_SIZE = -12;
+        internal const int NV_E_CIPHER_FAILURE = -13;
+        internal const int NV_E_FILE = -14;
+        internal const int NV_E_UNKNOWN = -15;
+
+        // The interface version that these declarations follow.
+        internal const int NV_API_VERSION = 1;
+        internal const int NV_BLOCK_SIZE = 8;
+        internal const int NV_SHA1_DIGEST_SIZE = 20;
+        internal const int NV_TABLE_FILE_SIZE = 131088;
+        internal const int NV_SEEK_BEGIN = 0;
+        internal const int NV_SEEK_CURRENT = 1;
+        internal const int NV_SEEK_END = 2;
+
+        // ---- Errors and identity ----
+        [DllImport(Library, CallingConvention = Call)]
+        internal static extern IntPtr nv_status_name(int status);
+        [DllImport(Library, CallingConvention = Call)]
+        internal static extern int nv_last_error_code();
+        [DllImport(Library, CallingConvention = Call)]
+        internal static extern IntPtr nv_last_error_message();
+        [DllImport(Library, CallingConvention = Call)]
+        internal static extern int nv_last_error_copy(byte* buffer, UIntPtr size, out UIntPtr needed);
+        [DllImport(Library, CallingConvention = Call)]
+        internal static extern int nv_api_version();
+        [DllImport(Library, CallingConvention = Call)]
+        internal static extern int nv_host_version();
+        [DllImport(Library, CallingConvention = Call)]
+        internal static extern IntPtr nv_library_name();
+        [DllImport(Library, CallingConvention = Call)]
+        internal static extern IntPtr nv_package_version();
+
+        // ---- The own cipher's front end ----
+        [DllImport(Library, CallingConvention = Call)]
+        internal static extern int nv_cipher_create(out CipherHandle cipher);
+        [DllImport(Library, CallingConvention = Call)]
+        internal static extern int nv_cipher_destroy(IntPtr cipher);
+        [DllImport(Library, CallingConvention = Call)]
+        internal static extern int nv_cipher_set_mode(CipherHandle cipher, int mode);
+        [DllImport(Library, CallingConvention = Call)]
+        internal static extern int nv_cipher_get_mode(CipherHandle cipher, out int mode);
+        [DllImport(Library, CallingConvention = Call)]
+        internal static extern int nv_cipher_set_iv(CipherHandle cipher, byte* iv);
+        [DllImport(Library, CallingConvention = Call)]
+        internal static extern int nv_cipher_get_iv(CipherHandle cipher, byte* iv);
+        [DllImport(Library, CallingConvention = Call)]
+        internal static extern int nv_cipher_encrypt_buffer(CipherHandle cipher, byte* buffer, int count,
+                                                            byte* key, UIntPtr keyLen);
+        [DllImport(Library, CallingConvention = Call)]
+        internal static extern int nv_cipher_decrypt_buffer(CipherHandle cipher, byte* buffer, int count,
+                                                            byte* key, UIntPtr keyLen);
+        [DllImport(Library, CallingConvention = Call)]
+        internal static extern int nv_cipher_string_size(CipherHandle cipher, UIntPtr textLen,
+                                                         out UIntPtr lineLen);
+        [DllImport(Library, CallingConvention = Call)]
+        internal static extern int nv_cipher_encrypt_string(CipherHandle cipher, byte* text, UIntPtr textLen,
+                                                            byte* key, UIntPtr keyLen, byte* output,
+                                                            UIntPtr outSize, out UIntPtr outLen);
+        [DllImport(Library, CallingConvention = Call)]
+        internal static extern int nv_cipher_decrypt_string(CipherHandle cipher, byte* line, UIntPtr lineLen,
+                                                            byte* key, UIntPtr keyLen, int filter,
+                                                            byte* output, UIntPtr outSize, out UIntPtr outLen);
+        [DllImport(Library, CallingConvention = Call)]
+        internal static extern int nv_cipher_decrypt_text(CipherHandle cipher, byte* line, UIntPtr lineLen,
+                                                          byte* key, UIntPtr keyLen, int filter,
+                                                          byte* output, UIntPtr outSize, out UIntPtr outLen);
+        [DllImport(Library, CallingConvention = Call)]
+        internal static extern int nv_cipher_encrypt_stream(CipherHandle cipher, ref StreamCallbacks stream,
+                                                            byte* key, UIntPtr keyLen);
+        [DllImport(Library, CallingConvention = Call)]
+        internal static extern int nv_cipher_decrypt_stream(CipherHandle cipher, ref StreamCallbacks stream,
+                                                            byte* key, UIntPtr keyLen);
+        // path: zero-terminated bytes in the encoding that the library hands to the system.
+        [DllImport(Library, CallingConvention = Call)]
+        internal static extern int nv_cipher_encrypt_file(CipherHandle cipher, byte* path, long position,
+                                                          byte* key, UIntPtr keyLen);
+        [DllImport(Library, CallingConvention = Call)]
+        internal static extern int nv_cipher_decrypt_file(CipherHandle cipher, byte* path, long position,
+                                                          byte* key, UIntPtr keyLen);
+
+        // The callbacks of nv_stream_callbacks (same convention as the functions).
+        [UnmanagedFunctionPointer(Call)]
+        internal delegate int ReadCallback(IntPtr context, IntPtr buffer, int count);
+        [UnmanagedFunctionPointer(Call)]
+        internal delegate int WriteCallback(IntPtr context, IntPtr buffer, int count);
+        [UnmanagedFunctionPointer(Call)]
+        internal delegate long SeekCallback(IntPtr context, long offset, int origin);
+        [UnmanagedFunctionPointer(Call)]
+        internal delegate long SizeCallback(IntPtr context);
+        [UnmanagedFunctionPointer(Call)]
+        internal delegate int SetSizeCallback(IntPtr context, long size);
+
+        [StructLayout(LayoutKind.Sequential)]
+        internal struct StreamCallbacks
+        {
+            internal IntPtr Context;
+            internal ReadCallback Read;
+            internal WriteCallback Write;
+            internal SeekCallback Seek;
+            internal SizeCallback Size;
+            internal SetSizeCallback SetSize;
+        }
+
+        // ---- SHA-1 ----
+        [DllImport(Library, CallingConvention = Call)]
+        internal static extern int nv_sha1_create(out Sha1Handle hash);
+        [DllImport(Library, CallingConvention = Call)]
+        internal static extern int nv_sha1_destroy(IntPtr hash);
+        [DllImport(Library, CallingConvention = Call)]
+        internal static extern int nv_sha1_clone(Sha1Handle source, out Sha1Handle copy);
+        [DllImport(Library, CallingConvention = Call)]
+        internal static extern int nv_sha1_init(Sha1Handle hash);
+        [DllImport(Library, CallingConvention = Call)]
+        internal static extern int nv_sha1_update(Sha1Handle hash, byte* data, UIntPtr len);
+        [DllImport(Library, CallingConvention = Call)]
+        internal static extern int nv_sha1_final(Sha1Handle hash, byte* digest);
+        [DllImport(Library, CallingConvention = Call)]
+        internal static extern int nv_sha1_burn(Sha1Handle hash);
+        [DllImport(Library, CallingConvention = Call)]
+        internal static extern int nv_sha1_digest(byte* data, UIntPtr len, byte* digest);
+
+        // ---- Blowfish ----
+        [DllImport(Library, CallingConvention = Call)]
+        internal static extern int nv_blowfish_create(out BlowfishHandle cipher);
+        [DllImport(Library, CallingConvention = Call)]
+        internal static extern int nv_blowfish_destroy(IntPtr cipher);
+        [DllImport(Library, CallingConvention = Call)]
+        internal static extern int nv_blowfish_init(BlowfishHandle cipher, byte* key, int keyBits, byte* iv);
+        [DllImport(Library, CallingConvention = Call)]
+        internal static extern int nv_blowfish_init_str(BlowfishHandle cipher, byte* passphrase, UIntPtr len);
+        [DllImport(Library, CallingConvention = Call)]
+        internal static extern int nv_blowfish_reset(BlowfishHandle cipher);
+        [DllImport(Library, CallingConvention = Call)]
+        internal static extern int nv_blowfish_burn(BlowfishHandle cipher);
+        [DllImport(Library, CallingConvention = Call)]
+        internal static extern int nv_blowfish_encrypt_ecb(BlowfishHandle cipher, byte* input, byte* output);
+        [DllImport(Library, CallingConvention = Call)]
+        internal static extern int nv_blowfish_decrypt_ecb(BlowfishHandle cipher, byte* input, byte* output);
+        [DllImport(Library, CallingConvention = Call)]
+        internal static extern int nv_blowfish_encrypt_ecb_blocks(BlowfishHandle cipher, byte* input,
+                                                                  byte* output, UIntPtr blocks);
+        [DllImport(Library, CallingConvention = Call)]
+        internal static extern int nv_blowfish_decrypt_ecb_blocks(BlowfishHandle cipher, byte* input,
+                                                                  byte* output, UIntPtr blocks);
+        [DllImport(Library, CallingConvention = Call)]
+        internal static extern int nv_blowfish_encrypt_cbc(BlowfishHandle cipher, byte* input, byte* output,
+                                                           UIntPtr len);
+        [DllImport(Library, CallingConvention = Call)]
+        internal static extern int nv_blowfish_decrypt_cbc(BlowfishHandle cipher, byte* input, byte* output,
+                                                           UIntPtr len);
+        [DllImport(Library, CallingConvention = Call)]
+        internal static extern int nv_blowfish_encrypt_cfb8(BlowfishHandle cipher, byte* input, byte* output,
+                                                            UIntPtr len);
+        [DllImport(Library, CallingConvention = Call)]
+        internal static extern int nv_blowfish_decrypt_cfb8(BlowfishHandle cipher, byte* input, byte* output,
+                                                            UIntPtr len);
+
+        // ---- The static table ----
+        [DllImport(Library, CallingConvention = Call)]
+        internal static extern int nv_table_cell(uint row, uint col, out ushort value);
+        [DllImport(Library, CallingConvention = Call)]
+        internal static extern int nv_table_save(byte* path);
+
+        // ---- Windows: file names in the ANSI code page, without best-fit replacements ----
+        internal const uint CP_ACP = 0;
+        internal const uint WC_NO_BEST_FIT_CHARS = 0x400;
+        [DllImport("kernel32.dll", ExactSpelling = true, SetLastError = true)]
+        internal static extern int WideCharToMultiByte(uint codePage, uint flags,
+                                                       [MarshalAs(UnmanagedType.LPWStr)] string wide,
+                                                       int wideLength, byte[] output, int outputSize,
+                                                       IntPtr defaultChar, out int usedDefaultChar);
+    }
+
+    // The handles: each frees (and so wipes) its object once, also when the owner is never
+    // disposed. The library's destroy functions accept NULL and cannot fail.
+    internal sealed class CipherHandle : SafeHandle
+    {
+        private CipherHandle() : base(IntPtr.Zero, true) { }
+        public override bool IsInvalid { get { return handle == IntPtr.Zero; } }
+        protected override bool ReleaseHandle()
+        {
+            return NativeMethods.nv_cipher_destroy(handle) == NativeMethods.NV_OK;
+        }
+    }
+
+    internal sealed class Sha1Handle : SafeHandle
+    {
+        private Sha1Handle() : base(IntPtr.Zero, true) { }
+        public override bool IsInvalid { get { return handle == IntPtr.Zero; } }
+        protected override bool ReleaseHandle()
+        {
+            return NativeMethods.nv_sha1_destroy(handle) == NativeMethods.NV_OK;
+        }
+    }
+
+    internal sealed class BlowfishHandle : SafeHandle
+    {
+        private BlowfishHandle() : base(IntPtr.Zero, true) { }
+        public override bool IsInvalid { get { return handle == IntPtr.Zero; } }
+        protected override bool ReleaseHandle()
+        {
+            return NativeMethods.nv_blowfish_destroy(handle) == NativeMethods.NV_OK;
+        }
+    }
+}

@@ -1,0 +1,899 @@
+{ Known answers and tool round trips through the Pascal binding (Free Pascal).
+
+  norvane_pascal_test VECTORS REFERENCE TOOL WORK
+    VECTORS    the folder of sha1.txt, blowfish-ecb.txt and blowfish-cbc.txt
+    REFERENCE  the C++ library's results for a table of inputs (tests/capi/capi_reference)
+    TOOL       the command-line tool norvane, which reads and writes the files of the round trips
+    WORK       an empty folder for those files
+
+  Prints each failed check and a closing line "N passed, N failed"; the status is 0 only when
+  nothing failed. }
+program norvane_pascal_test;
+
+{$MODE DELPHI}
+
+uses
+  SysUtils, Classes, NorvaneApi, Norvane;
+
+var
+  Passed: Integer = 0;
+  Failed: Integer = 0;
+  WorkDir, ToolPath: string;
+
+procedure Check(Condition: Boolean; const What: string);
+begin
+  if Condition then
+    Inc(Passed)
+  else
+  begin
+    Inc(Failed);
+    WriteLn('FAILED: ', What);
+  end;
+end;
+
+function HexToBytes(const Hex: string): TBytes;
+var
+  I: Integer;
+begin
+  if (Hex = '-') or (Hex = '') then
+  begin
+    Result := nil;
+    Exit;
+  end;
+  Result := nil;
+  SetLength(Result, Length(Hex) div 2);
+  for I := 0 to High(Result) do
+    Result[I] := StrToInt('$' + Copy(Hex, 2 * I + 1, 2));
+end;
+
+function ToHex(const Data; Count: Integer): string;
+const
+  Digits: array[0..15] of Char = '0123456789abcdef';
+var
+  I: Integer;
+  P: PByte;
+begin
+  Result := '';
+  SetLength(Result, 2 * Count);
+  P := @Data;
+  for I := 0 to Count - 1 do
+  begin
+    Result[2 * I + 1] := Digits[P[I] shr 4];
+    Result[2 * I + 2] := Digits[P[I] and 15];
+  end;
+end;
+
+function BytesHex(const Data: TBytes): string;
+begin
+  if Length(Data) = 0 then
+    Result := ''
+  else
+    Result := ToHex(Data[0], Length(Data));
+end;
+
+function Same(const A, B: TBytes): Boolean;
+begin
+  Result := (Length(A) = Length(B)) and ((Length(A) = 0) or CompareMem(@A[0], @B[0], Length(A)));
+end;
+
+function AsBlock(const Data: TBytes): TNorvaneBlock;
+begin
+  Move(Data[0], Result[0], NV_BLOCK_SIZE);
+end;
+
+function BlockBytes(const Block: TNorvaneBlock): TBytes;
+begin
+  Result := nil;
+  SetLength(Result, NV_BLOCK_SIZE);
+  Move(Block[0], Result[0], NV_BLOCK_SIZE);
+end;
+
+function AsLine(const Data: TBytes): AnsiString;
+begin
+  Result := '';
+  SetLength(Result, Length(Data));
+  if Length(Data) > 0 then
+    Move(Data[0], Result[1], Length(Data));
+end;
+
+function Pattern(Size: Integer; Seed: Cardinal): TBytes;
+var
+  I: Integer;
+begin
+  Result := nil;
+  SetLength(Result, Size);
+  for I := 0 to Size - 1 do
+    Result[I] := Byte((Cardinal(I) * 131 + Seed * 7 + 17) and $FF);
+end;
+
+function ReadFileBytes(const Path: string): TBytes;
+var
+  F: TFileStream;
+begin
+  F := TFileStream.Create(Path, fmOpenRead or fmShareDenyWrite);
+  try
+    Result := nil;
+    SetLength(Result, F.Size);
+    if F.Size > 0 then
+      F.ReadBuffer(Result[0], F.Size);
+  finally
+    F.Free;
+  end;
+end;
+
+procedure WriteFileBytes(const Path: string; const Data: TBytes);
+var
+  F: TFileStream;
+begin
+  F := TFileStream.Create(Path, fmCreate);
+  try
+    if Length(Data) > 0 then
+      F.WriteBuffer(Data[0], Length(Data));
+  finally
+    F.Free;
+  end;
+end;
+
+{ What the last expected failure raised: each check runs "Clear; try ... except on E:
+  ENorvaneError do Caught(E) end" and then reads Status, Message and Cls. }
+var
+  Status: Integer;
+  Message: string;
+  Cls: TClass;
+
+procedure Clear;
+begin
+  Status := NV_OK;
+  Message := '';
+  Cls := nil;
+end;
+
+procedure Caught(E: ENorvaneError);
+begin
+  Status := E.Status;
+  Message := E.Message;
+  Cls := E.ClassType;
+end;
+
+{ ---- SHA-1 and Blowfish against the published vectors ---------------------------------- }
+
+{ The vector files: blocks of "NAME = VALUE" lines, a blank line between cases. }
+procedure ReadVectors(const Path: string; Cases: TList);
+var
+  Lines: TStringList;
+  Current: TStringList;
+  I, Eq: Integer;
+  Line: string;
+begin
+  Lines := TStringList.Create;
+  try
+    Lines.LoadFromFile(Path);
+    Current := nil;
+    for I := 0 to Lines.Count - 1 do
+    begin
+      Line := Trim(Lines[I]);
+      if (Line = '') or (Line[1] = '#') then
+      begin
+        Current := nil;
+        Continue;
+      end;
+      Eq := Pos('=', Line);
+      if Eq = 0 then
+        Continue;
+      if Current = nil then
+      begin
+        Current := TStringList.Create;
+        Cases.Add(Current);
+      end;
+      Current.Values[Trim(Copy(Line, 1, Eq - 1))] := Trim(Copy(Line, Eq + 1, MaxInt)) + ' ';
+    end;
+  finally
+    Lines.Free;
+  end;
+end;
+
+function Field(Entry: TStringList; const Name: string): string;
+begin
+  Result := Trim(Entry.Values[Name]);
+end;
+
+procedure FreeCases(Cases: TList);
+var
+  I: Integer;
+begin
+  for I := 0 to Cases.Count - 1 do
+    TObject(Cases[I]).Free;
+  Cases.Free;
+end;
+
+procedure TestSha1Vectors(const Folder: string);
+var
+  Cases: TList;
+  I, R, Repeats: Integer;
+  Entry: TStringList;
+  Msg: TBytes;
+  Hash, Copied: TNorvaneSha1;
+  Digest: TNorvaneSha1Digest;
+  Expected: string;
+begin
+  Cases := TList.Create;
+  try
+    ReadVectors(IncludeTrailingPathDelimiter(Folder) + 'sha1.txt', Cases);
+    Check(Cases.Count >= 4, 'sha1.txt has its cases');
+    for I := 0 to Cases.Count - 1 do
+    begin
+      Entry := TStringList(Cases[I]);
+      Msg := HexToBytes(Field(Entry, 'MSG'));
+      Repeats := StrToIntDef(Field(Entry, 'REPEAT'), 1);
+      Expected := LowerCase(Field(Entry, 'MD'));
+      Hash := TNorvaneSha1.Create;
+      try
+        for R := 1 to Repeats do
+          Hash.Update(Msg);
+        Copied := Hash.Clone;
+        try
+          Digest := Hash.Final;
+          Check(ToHex(Digest, 20) = Expected, 'SHA-1 vector ' + IntToStr(I));
+          Digest := Copied.Final;
+          Check(ToHex(Digest, 20) = Expected, 'SHA-1 vector ' + IntToStr(I) + ' (clone)');
+        finally
+          Copied.Free;
+        end;
+      finally
+        Hash.Free;
+      end;
+      if Repeats = 1 then
+      begin
+        Digest := TNorvaneSha1.Digest(Msg);
+        Check(ToHex(Digest, 20) = Expected, 'SHA-1 vector ' + IntToStr(I) + ' in one call');
+      end;
+    end;
+  finally
+    FreeCases(Cases);
+  end;
+  Digest := TNorvaneSha1.Digest(UTF8String('abc'));
+  Check(ToHex(Digest, 20) = 'a9993e364706816aba3e25717850c26c9cd0d89d', 'SHA-1 of a text');
+end;
+
+procedure TestBlowfishVectors(const Folder: string);
+var
+  Cases: TList;
+  I: Integer;
+  Entry: TStringList;
+  Bf: TNorvaneBlowfish;
+  Plain, Cipher: TBytes;
+begin
+  Cases := TList.Create;
+  try
+    ReadVectors(IncludeTrailingPathDelimiter(Folder) + 'blowfish-ecb.txt', Cases);
+    Check(Cases.Count = 34, 'blowfish-ecb.txt has its 34 cases');
+    for I := 0 to Cases.Count - 1 do
+    begin
+      Entry := TStringList(Cases[I]);
+      Plain := HexToBytes(Field(Entry, 'PLAINTEXT'));
+      Cipher := HexToBytes(Field(Entry, 'CIPHERTEXT'));
+      Bf := TNorvaneBlowfish.Create(HexToBytes(Field(Entry, 'KEY')));
+      try
+        Check(Same(BlockBytes(Bf.EncryptECB(AsBlock(Plain))), Cipher),
+          'Blowfish ECB vector ' + IntToStr(I));
+        Check(Same(BlockBytes(Bf.DecryptECB(AsBlock(Cipher))), Plain),
+          'Blowfish ECB vector ' + IntToStr(I) + ' deciphered');
+      finally
+        Bf.Free;
+      end;
+    end;
+  finally
+    FreeCases(Cases);
+  end;
+  Cases := TList.Create;
+  try
+    ReadVectors(IncludeTrailingPathDelimiter(Folder) + 'blowfish-cbc.txt', Cases);
+    Check(Cases.Count = 1, 'blowfish-cbc.txt has its case');
+    for I := 0 to Cases.Count - 1 do
+    begin
+      Entry := TStringList(Cases[I]);
+      Plain := HexToBytes(Field(Entry, 'PLAINTEXT'));
+      Cipher := HexToBytes(Field(Entry, 'CIPHERTEXT'));
+      Bf := TNorvaneBlowfish.Create;
+      try
+        Bf.Init(HexToBytes(Field(Entry, 'KEY')), AsBlock(HexToBytes(Field(Entry, 'IV'))));
+        Check(Same(Bf.EncryptCBC(Plain), Cipher), 'Blowfish CBC vector');
+        Bf.Reset;
+        Check(Same(Bf.DecryptCBC(Cipher), Plain), 'Blowfish CBC vector deciphered');
+      finally
+        Bf.Free;
+      end;
+    end;
+  finally
+    FreeCases(Cases);
+  end;
+end;
+
+{ ---- The own cipher's frozen known answers (tests/core/known_answers.h) ----------------- }
+
+procedure TestOwnCipherKnownAnswers;
+const
+  Keys: array[0..3] of AnsiString = ('secret', 'Zavidiz key 24 chars!!!!',
+    'AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA', '0123456789abcdefghij');
+  Blocks: array[0..3, 0..2, 0..1] of string = (
+    (('0000000000000000', 'bdab50eded9e2c66'), ('0102030405060708', '21414bba3b45598e'),
+     ('6e6f7276616e6521', 'f2d23d73a27cd8ec')),
+    (('0000000000000000', '7fd98bdfd7fc9bfe'), ('0102030405060708', '5db476fb80c871a1'),
+     ('6e6f7276616e6521', 'd620aaafb171fabf')),
+    (('0000000000000000', 'd63fe9d5b641ed5f'), ('0102030405060708', '86020d2765bb917a'),
+     ('6e6f7276616e6521', 'b4299bc768a72984')),
+    (('0000000000000000', 'cff35157406304d3'), ('0102030405060708', '1f71a59fb2350e49'),
+     ('6e6f7276616e6521', '37a2860355bf6238')));
+var
+  K, B: Integer;
+  C: TNorvaneCipher;
+  Buffer: TNorvaneBlock;
+begin
+  C := TNorvaneCipher.Create(NV_MODE_ECB);
+  try
+    for K := 0 to High(Keys) do
+      for B := 0 to 2 do
+      begin
+        Buffer := AsBlock(HexToBytes(Blocks[K, B, 0]));
+        C.EncryptBuffer(Buffer, 8, NorvaneBytes(Keys[K]));
+        Check(ToHex(Buffer, 8) = Blocks[K, B, 1], 'own cipher block ' + IntToStr(K) + '.' +
+          IntToStr(B));
+        C.DecryptBuffer(Buffer, 8, NorvaneBytes(Keys[K]));
+        Check(ToHex(Buffer, 8) = Blocks[K, B, 0], 'own cipher block ' + IntToStr(K) + '.' +
+          IntToStr(B) + ' deciphered');
+      end;
+  finally
+    C.Free;
+  end;
+end;
+
+{ ---- Every operation against the C++ library's results --------------------------------- }
+
+function NewCipher(Mode: Integer; const IV: TBytes): TNorvaneCipher;
+begin
+  Result := TNorvaneCipher.Create(Mode);
+  if Length(IV) = NV_BLOCK_SIZE then
+    Result.IV := AsBlock(IV);
+end;
+
+procedure RunStreamCase(const Op: string; Mode: Integer; const IV, Key, Input, Output: TBytes;
+  const Name: string);
+var
+  C: TNorvaneCipher;
+  S: TMemoryStream;
+  Got: TBytes;
+  Path: string;
+begin
+  C := NewCipher(Mode, IV);
+  S := TMemoryStream.Create;
+  try
+    S.WriteBuffer(Input[0], Length(Input));
+    S.Position := 8;
+    if Op = 'cipher_stream_from_8' then
+      C.EncryptStream(S, Key)
+    else
+      C.DecryptStream(S, Key);
+    SetLength(Got, S.Size);
+    Move(S.Memory^, Got[0], S.Size);
+    Check(Same(Got, Output), Name + ' (TStream)');
+    Check(S.Position = S.Size, Name + ' ends at the stream''s end');
+    Path := IncludeTrailingPathDelimiter(WorkDir) + 'stream-case.bin';
+    WriteFileBytes(Path, Input);
+    if Op = 'cipher_stream_from_8' then
+      C.EncryptFile(Path, 8, Key)
+    else
+      C.DecryptFile(Path, 8, Key);
+    Check(Same(ReadFileBytes(Path), Output), Name + ' (file)');
+  finally
+    S.Free;
+    C.Free;
+  end;
+end;
+
+procedure RunErrorCase(const Op: string; Kind: Integer; const Key, Input, Expected: TBytes;
+  const Name: string);
+var
+  C: TNorvaneCipher;
+  Bf: TNorvaneBlowfish;
+  H: TNorvaneSha1;
+  Buffer: TNorvaneBlock;
+begin
+  Clear;
+  if Op = 'error_cipher_buffer' then
+  begin
+    C := TNorvaneCipher.Create;
+    try
+      Buffer := AsBlock(Input);
+      Clear;
+    try C.EncryptBuffer(Buffer, 8, Key); except on E: ENorvaneError do Caught(E) end;
+      Check(Same(BlockBytes(Buffer), Input), Name + ' leaves the buffer');
+    finally
+      C.Free;
+    end;
+  end
+  else if Op = 'error_decipher_text' then
+  begin
+    C := TNorvaneCipher.Create;
+    try
+      Clear;
+    try C.DecryptText(AsLine(Input), Key); except on E: ENorvaneError do Caught(E) end;
+    finally
+      C.Free;
+    end;
+  end
+  else if Op = 'error_sha1_update' then
+  begin
+    H := TNorvaneSha1.Create;
+    try
+      H.Burn;
+      Clear;
+    try H.Update(UTF8String('x')); except on E: ENorvaneError do Caught(E) end;
+    finally
+      H.Free;
+    end;
+  end
+  else if Op = 'error_bf_init' then
+  begin
+    Bf := TNorvaneBlowfish.Create;
+    try
+      { 7 bits, which the class cannot express: the raw declaration and NorvaneCheck. }
+      Clear;
+    try NorvaneCheck(nv_blowfish_init(Bf.Handle, @Key[0], 7,
+        nil)); except on E: ENorvaneError do Caught(E) end;
+    finally
+      Bf.Free;
+    end;
+  end
+  else if Op = 'error_bf_ecb' then
+  begin
+    Bf := TNorvaneBlowfish.Create;
+    try
+      Clear;
+    try Bf.EncryptECB(AsBlock(Input)); except on E: ENorvaneError do Caught(E) end;
+    finally
+      Bf.Free;
+    end;
+  end
+  else
+    Check(False, 'unknown error case ' + Op);
+  Check(Status = -Kind, Name + ' status ' + IntToStr(Status));
+  Check(Message = string(AsLine(Expected)), Name + ' message "' + Message + '"');
+  if Kind = 2 then
+    Check(Cls = ENorvaneConvertError, Name + ' raises ENorvaneConvertError')
+  else
+    Check(Cls = ENorvaneError, Name + ' raises ENorvaneError');
+end;
+
+procedure TestReference(const Path: string);
+var
+  Lines, F: TStringList;
+  I, Mode, Seen: Integer;
+  Op, Name: string;
+  IV, Key, Input, Output, Got: TBytes;
+  C: TNorvaneCipher;
+  Bf: TNorvaneBlowfish;
+  H: TNorvaneSha1;
+  Digest: TNorvaneSha1Digest;
+begin
+  Lines := TStringList.Create;
+  F := TStringList.Create;
+  Seen := 0;
+  try
+    F.Delimiter := ' ';
+    F.StrictDelimiter := True;
+    Lines.LoadFromFile(Path);
+    for I := 0 to Lines.Count - 1 do
+    begin
+      F.DelimitedText := Lines[I];
+      if F.Count <> 6 then
+        Continue;
+      Inc(Seen);
+      Op := F[0];
+      Mode := StrToInt(F[1]);
+      IV := HexToBytes(F[2]);
+      Key := HexToBytes(F[3]);
+      Input := HexToBytes(F[4]);
+      Output := HexToBytes(F[5]);
+      Name := Op + ' (line ' + IntToStr(I + 1) + ')';
+      try
+        if (Op = 'cipher_buffer') or (Op = 'decipher_buffer') then
+        begin
+          C := NewCipher(Mode, IV);
+          try
+            if Op = 'cipher_buffer' then
+              Got := C.Encrypt(Input, Key)
+            else
+              Got := C.Decrypt(Input, Key);
+            Check(Same(Got, Output), Name);
+          finally
+            C.Free;
+          end;
+        end
+        else if Op = 'cipher_string' then
+        begin
+          C := NewCipher(Mode, IV);
+          try
+            Check(C.StringSize(Length(Input)) = NativeUInt(Length(Output)), Name + ' size');
+            Check(C.EncryptString(Input, Key) = AsLine(Output), Name);
+          finally
+            C.Free;
+          end;
+        end
+        else if (Op = 'decipher_string') or (Op = 'decipher_text') or
+          (Op = 'decipher_text_filtered') then
+        begin
+          C := TNorvaneCipher.Create;
+          try
+            if Op = 'decipher_string' then
+              Got := C.DecryptString(AsLine(Input), Key)
+            else
+              Got := C.DecryptText(AsLine(Input), Key, Op = 'decipher_text_filtered');
+            Check(Same(Got, Output), Name);
+            Check(C.Mode = Mode, Name + ' takes the mode from the line');
+          finally
+            C.Free;
+          end;
+        end
+        else if (Op = 'cipher_stream_from_8') or (Op = 'decipher_stream_from_8') then
+          RunStreamCase(Op, Mode, IV, Key, Input, Output, Name)
+        else if Op = 'sha1' then
+        begin
+          Digest := TNorvaneSha1.Digest(Input);
+          Check(ToHex(Digest, 20) = BytesHex(Output), Name);
+          H := TNorvaneSha1.Create;
+          try
+            if Length(Input) > 0 then
+            begin
+              H.Update(Input[0], 1);
+              H.Update(Copy(Input, 1, MaxInt));
+            end;
+            Digest := H.Final;
+            Check(ToHex(Digest, 20) = BytesHex(Output), Name + ' in two pieces');
+          finally
+            H.Free;
+          end;
+        end
+        else if Copy(Op, 1, 3) = 'bf_' then
+        begin
+          Bf := TNorvaneBlowfish.Create;
+          try
+            if Op = 'bf_str_cbc_enc' then
+              Bf.InitStr(Key)
+            else if Length(IV) = NV_BLOCK_SIZE then
+              Bf.Init(Key, AsBlock(IV))
+            else
+              Bf.Init(Key);
+            if (Op = 'bf_cbc_enc') or (Op = 'bf_str_cbc_enc') then
+              Got := Bf.EncryptCBC(Input)
+            else if Op = 'bf_cbc_dec' then
+              Got := Bf.DecryptCBC(Input)
+            else if Op = 'bf_ecb_enc' then
+              Got := Bf.EncryptECBBlocks(Input)
+            else if Op = 'bf_ecb_dec' then
+              Got := Bf.DecryptECBBlocks(Input)
+            else if Op = 'bf_cfb8_enc' then
+              Got := Bf.EncryptCFB8(Input)
+            else
+              Got := Bf.DecryptCFB8(Input);
+            Check(Same(Got, Output), Name);
+          finally
+            Bf.Free;
+          end;
+        end
+        else if Op = 'table_cell' then
+          Check(NorvaneTableCell(Input[0], Input[1]) = Output[0] or (Output[1] shl 8), Name)
+        else if Copy(Op, 1, 6) = 'error_' then
+          RunErrorCase(Op, Mode, Key, Input, Output, Name)
+        else
+          Check(False, 'unknown case ' + Name);
+      except
+        on E: Exception do
+          Check(False, Name + ': unexpected ' + E.ClassName + ': ' + E.Message);
+      end;
+    end;
+  finally
+    F.Free;
+    Lines.Free;
+  end;
+  Check(Seen > 500, 'the reference table has its cases (' + IntToStr(Seen) + ')');
+end;
+
+{ ---- Failures as exceptions --------------------------------------------------------------- }
+
+const
+  RoundKey = 'pascal-round-trip';
+  RoundIV: TNorvaneBlock = ($11, $22, $33, $44, $55, $66, $77, $88);
+  ModeNames: array[0..3] of string = ('ofb', 'ecb', 'cfb', 'cbc');
+
+type
+  { A stream whose reads fail, as a disk that went away. }
+  TFailingStream = class(TMemoryStream)
+  public
+    function Read(var Buffer; Count: Longint): Longint; override;
+  end;
+
+function TFailingStream.Read(var Buffer; Count: Longint): Longint;
+begin
+  Result := 0;
+  if Count > 0 then
+    raise EReadError.Create('the disk went away');
+end;
+
+procedure TestErrors;
+var
+  C: TNorvaneCipher;
+  Bf: TNorvaneBlowfish;
+  H: TNorvaneSha1;
+  Seven, First, Second: TBytes;
+  Accented: string;
+  Failing: TFailingStream;
+  Before: TNorvaneSha1Digest;
+begin
+  C := TNorvaneCipher.Create(NV_MODE_CBC);
+  try
+    Seven := Pattern(7, 1);
+    Clear;
+    try C.Encrypt(Seven, UTF8String('secret-key')); except on E: ENorvaneError do Caught(E) end;
+    Check((Status = NV_E_MIN_SIZE) and (Cls = ENorvaneMinSizeError), '7 bytes: MinSize');
+    Clear;
+    try C.Encrypt(Pattern(12, 1), UTF8String('secret-key')); except on E: ENorvaneError do Caught(E) end;
+    Check((Status = NV_E_MOD_SIZE) and (Cls = ENorvaneModSizeError), '12 bytes: ModSize');
+    Clear;
+    try C.Encrypt(Pattern(16, 1), UTF8String('secret-key')); except on E: ENorvaneError do Caught(E) end;
+    Check((Status = NV_E_CIPHER_FAILURE) and (Cls = ENorvaneCipherFailure),
+      'CBC without an IV: CipherFailure');
+    Clear;
+    try C.EncryptString(UTF8String('text'),
+      UTF8String('short')); except on E: ENorvaneError do Caught(E) end;
+    Check(Message = 'WARNING!: Zavidiz Cypher requires a key of at least six characters.',
+      'a short key gives the library''s message: ' + Message);
+    Clear;
+    try C.Mode := 4; except on E: ENorvaneError do Caught(E) end;
+    Check((Status = NV_E_INVALID_ARGUMENT) and (Cls = ENorvaneInvalidArgument), 'mode 4');
+    Check(C.Mode = NV_MODE_CBC, 'a refused mode leaves the mode');
+    { A stream that raises: the library's read error, with the stream's message. }
+    C.IV := RoundIV;
+    Failing := TFailingStream.Create;
+    try
+      Failing.WriteBuffer(Pattern(16, 2)[0], 16);
+      Failing.Position := 0;
+      Clear;
+      try C.EncryptStream(Failing, UTF8String('secret-key')); except on E: ENorvaneError do Caught(E) end;
+      Check((Cls = ENorvaneReadError) and (Pos('the disk went away', Message) > 0),
+        'a failing stream: ' + Message);
+    finally
+      Failing.Free;
+    end;
+    Clear;
+    try C.EncryptFile(IncludeTrailingPathDelimiter(WorkDir) +
+      'missing.bin', 0, UTF8String('secret-key')); except on E: ENorvaneError do Caught(E) end;
+    Check((Status = NV_E_FOPEN) and (Cls = ENorvaneFOpenError) and
+      (Pos('missing.bin', Message) > 0), 'a missing file: FOpen "' + Message + '"');
+    Clear;
+    try C.EncryptFile(IncludeTrailingPathDelimiter(WorkDir) +
+      'a'#0'.bak', 0, UTF8String('secret-key')); except on E: ENorvaneError do Caught(E) end;
+    Check((Status = NV_E_INVALID_ARGUMENT) and (Cls = ENorvaneInvalidArgument),
+      'a zero character in a file name is refused');
+    { A name outside ASCII reaches the system as the same bytes. }
+    Accented := IncludeTrailingPathDelimiter(WorkDir) + 'd'#$C3#$A9'j'#$C3#$A0'.bin';
+    WriteFileBytes(Accented, Pattern(16, 4));
+    C.IV := RoundIV;
+    C.EncryptFile(Accented, 0, UTF8String('secret-key'));
+    Check(Length(ReadFileBytes(Accented)) = 24, 'a file name outside ASCII');
+  finally
+    C.Free;
+  end;
+  Bf := TNorvaneBlowfish.Create;
+  try
+    Clear;
+    try Bf.Init(Pattern(57, 2)); except on E: ENorvaneError do Caught(E) end;
+    Check((Status = NV_E_EXCEPTION) and (Message = 'Blowfish: Invalid key size - 456'),
+      'a 57-byte Blowfish key: ' + Message);
+    Bf.Init(Pattern(16, 3));
+    Clear;
+    try Bf.EncryptECBBlocks(Pattern(12, 3)); except on E: ENorvaneError do Caught(E) end;
+    Check(Cls = ENorvaneInvalidArgument, 'ECB blocks of 12 bytes are refused');
+    { One chaining vector: continuing it in the same direction is the one call on the whole,
+      another direction or mode without Reset is refused. }
+    Seven := Bf.EncryptCBC(Pattern(16, 5));
+    Bf.Reset;
+    First := Bf.EncryptCBC(Copy(Pattern(16, 5), 0, 8));
+    Second := Bf.EncryptCBC(Copy(Pattern(16, 5), 8, 8));
+    Check(BytesHex(First) + BytesHex(Second) = BytesHex(Seven), 'CBC continued over two calls');
+    Clear;
+    try Bf.DecryptCBC(Seven); except on E: ENorvaneError do Caught(E) end;
+    Check(Cls = ENorvaneInvalidArgument, 'deciphering a CBC encipherment''s chain: ' + Message);
+    Clear;
+    try Bf.EncryptCFB8(Seven); except on E: ENorvaneError do Caught(E) end;
+    Check(Cls = ENorvaneInvalidArgument, 'CFB8 on a CBC chain');
+    Bf.Reset;
+    Check(Same(Bf.DecryptCBC(Seven), Pattern(16, 5)), 'after Reset the other direction works');
+    Bf.Burn;
+    Clear;
+    try Bf.EncryptCBC(Pattern(8, 3)); except on E: ENorvaneError do Caught(E) end;
+    Check(Message = 'Blowfish: Not initialized', 'a burnt Blowfish: ' + Message);
+  finally
+    Bf.Free;
+  end;
+  H := TNorvaneSha1.Create;
+  try
+    H.Update(UTF8String('abc'));
+    Before := H.Final;
+    Clear;
+    try H.Final; except on E: ENorvaneError do Caught(E) end;
+    Check((Status = NV_E_EXCEPTION) and (Message = 'SHA1: Not initialized'),
+      'Final twice: ' + Message);
+    H.Init;
+    H.Update(UTF8String('abc'));
+    Check(ToHex(H.Final, 20) = ToHex(Before, 20), 'Init starts a new message');
+  finally
+    H.Free;
+  end;
+  Check(NorvaneLibraryName <> '', 'the library has a name');
+  Clear;
+    try NorvaneTableCell(256, 0); except on E: ENorvaneError do Caught(E) end;
+  Check(Status = NV_E_INVALID_ARGUMENT, 'table row 256');
+end;
+
+{ ---- Round trips through files that the tool reads and writes ----------------------------- }
+
+
+function Tool(const Args: array of string): Integer;
+var
+  Raw: array of RawByteString;
+  I: Integer;
+begin
+  SetLength(Raw, Length(Args));
+  for I := 0 to High(Args) do
+    Raw[I] := Args[I];
+  Result := ExecuteProcess(ToolPath, Raw, []);
+end;
+
+{ The byte form of docs/norvane.md before enciphering: the header (version 1, the length, the
+  mode, three zero bytes) and the text filled with zeros to whole blocks. The binding
+  enciphers it in place from byte 12 on, which appends the IV in a chained mode. }
+function ByteFormBeforeEnciphering(const Text: TBytes; Mode: Integer): TBytes;
+var
+  Padded, Total: Integer;
+  L: Int32;
+begin
+  Padded := (Length(Text) + 7) div 8 * 8;
+  Total := 12 + Padded;
+  Result := nil;
+  SetLength(Result, Total);
+  FillChar(Result[0], Total, 0);
+  Result[0] := 1;
+  L := Length(Text);
+  Result[4] := Byte(L);
+  Result[5] := Byte(L shr 8);
+  Result[6] := Byte(L shr 16);
+  Result[7] := Byte(L shr 24);
+  Result[8] := Byte(Mode);
+  if Length(Text) > 0 then
+    Move(Text[0], Result[12], Length(Text));
+end;
+
+procedure TestToolRoundTrips;
+const
+  Sizes: array[0..3] of Integer = (0, 13, 64, 70000);
+var
+  M, S: Integer;
+  Text, Ours, Theirs, Back: TBytes;
+  Dir, KeyFile, Plain, OursFile, TheirsFile, BackFile, Name: string;
+  C: TNorvaneCipher;
+  Line: AnsiString;
+  L: TStringList;
+begin
+  Dir := IncludeTrailingPathDelimiter(WorkDir);
+  KeyFile := Dir + 'key.txt';
+  WriteFileBytes(KeyFile, NorvaneBytes(RoundKey));
+  Plain := Dir + 'plain.bin';
+  OursFile := Dir + 'ours.nv';
+  TheirsFile := Dir + 'theirs.nv';
+  BackFile := Dir + 'back.bin';
+  for M := NV_MODE_OFB to NV_MODE_CBC do
+    for S := 0 to High(Sizes) do
+    begin
+      Name := ModeNames[M] + ', ' + IntToStr(Sizes[S]) + ' bytes';
+      Text := Pattern(Sizes[S], M * 10 + S);
+      WriteFileBytes(Plain, Text);
+      { The binding's byte form, read by the tool. }
+      Ours := ByteFormBeforeEnciphering(Text, M);
+      WriteFileBytes(OursFile, Ours);
+      C := TNorvaneCipher.Create(M);
+      try
+        if M <> NV_MODE_ECB then
+          C.IV := RoundIV;
+        if Length(Text) > 0 then
+          C.EncryptFile(OursFile, 12, UTF8String(RoundKey));
+      finally
+        C.Free;
+      end;
+      DeleteFile(BackFile);
+      Check(Tool(['decrypt', '--key-file', KeyFile, '-q', '-o', BackFile, OursFile]) = 0,
+        'the tool deciphers the binding''s file: ' + Name);
+      Check(FileExists(BackFile) and Same(ReadFileBytes(BackFile), Text),
+        'the tool restores the text: ' + Name);
+      { The tool's byte form, the same bytes for the same IV, read by the binding. }
+      if M = NV_MODE_ECB then
+        Check(Tool(['encrypt', '--mode', ModeNames[M], '--key-file', KeyFile, '-q', '-o',
+          TheirsFile, Plain]) = 0, 'the tool enciphers: ' + Name)
+      else
+        Check(Tool(['encrypt', '--mode', ModeNames[M], '--iv', '1122334455667788', '--key-file',
+          KeyFile, '-q', '-o', TheirsFile, Plain]) = 0, 'the tool enciphers: ' + Name);
+      Theirs := ReadFileBytes(TheirsFile);
+      Check(Same(Theirs, ReadFileBytes(OursFile)), 'the same byte form as the tool: ' + Name);
+      C := TNorvaneCipher.Create(Theirs[8]);
+      try
+        if Length(Text) > 0 then
+          C.DecryptFile(TheirsFile, 12, UTF8String(RoundKey));
+      finally
+        C.Free;
+      end;
+      Back := Copy(ReadFileBytes(TheirsFile), 12, Length(Text));
+      Check(Same(Back, Text), 'the binding deciphers the tool''s file: ' + Name);
+      { The printable line both ways. }
+      C := TNorvaneCipher.Create(M);
+      try
+        if M <> NV_MODE_ECB then
+          C.IV := RoundIV;
+        Line := C.EncryptString(Text, NorvaneBytes(RoundKey));
+      finally
+        C.Free;
+      end;
+      { The library gives the empty line for the empty text, which the tool does not take
+        for a line; the tool's own line for it is read below. }
+      if Length(Text) > 0 then
+      begin
+        WriteFileBytes(OursFile, NorvaneBytes(UTF8String(Line + #10)));
+        DeleteFile(BackFile);
+        Check(Tool(['decrypt', '--key-file', KeyFile, '-q', '-o', BackFile, OursFile]) = 0,
+          'the tool reads the binding''s line: ' + Name);
+        Check(FileExists(BackFile) and Same(ReadFileBytes(BackFile), Text),
+          'the tool restores the line''s text: ' + Name);
+      end;
+      Check(Tool(['encrypt', '--armor', '--mode', ModeNames[M], '--key-file', KeyFile, '-q',
+        '-o', TheirsFile, Plain]) = 0, 'the tool writes a line: ' + Name);
+      L := TStringList.Create;
+      C := TNorvaneCipher.Create;
+      try
+        L.LoadFromFile(TheirsFile);
+        Check((L.Count = 1) and (Copy(L[0], 1, 8) = 'EHeader:'), 'one line: ' + Name);
+        if Length(Text) > 0 then
+        begin
+          Check(Same(C.DecryptText(AnsiString(L.Text), UTF8String(RoundKey), True), Text),
+            'the binding reads the tool''s line: ' + Name);
+          Check(C.Mode = M, 'the line''s mode: ' + Name);
+        end;
+      finally
+        C.Free;
+        L.Free;
+      end;
+    end;
+end;
+
+begin
+  if ParamCount <> 4 then
+  begin
+    WriteLn('usage: norvane_pascal_test VECTORS REFERENCE TOOL WORK');
+    Halt(2);
+  end;
+  ToolPath := ParamStr(3);
+  WorkDir := ParamStr(4);
+  ForceDirectories(WorkDir);
+  WriteLn('library: ', NorvaneLibraryName, ' ', NorvanePackageVersion);
+  try
+    TestSha1Vectors(ParamStr(1));
+    TestBlowfishVectors(ParamStr(1));
+    TestOwnCipherKnownAnswers;
+    TestReference(ParamStr(2));
+    TestErrors;
+    TestToolRoundTrips;
+  except
+    on E: Exception do
+      Check(False, 'unexpected ' + E.ClassName + ': ' + E.Message);
+  end;
+  WriteLn(Passed, ' passed, ', Failed, ' failed');
+  if Failed > 0 then
+    Halt(1);
+end.
