@@ -113,6 +113,12 @@ std::unique_ptr<Output> Output::Open(const std::string& Path, const OutputOption
     }
     int fd = platform::OpenWriteExisting(Path, error);
     if (fd < 0) FailIo(Path, error);
+    // A regular file put in the device's place meanwhile would be overwritten in place.
+    platform::FileInfo opened;
+    if (platform::StatFd(fd, opened, error) && opened.Kind == platform::FileKind::Regular) {
+      platform::CloseFd(fd, error);
+      Fail(ExitStatus::IoError, platform::QuoteName(Path) + ": changed while it was opened");
+    }
     if (Options.Binary && platform::IsTerminal(fd)) {
       platform::CloseFd(fd, error);
       Fail(ExitStatus::Usage, "refusing to write binary output to a terminal");

@@ -442,6 +442,7 @@ int64_t ReadAt(int Fd, void* Buffer, size_t Count, int64_t Offset, int& Error) {
   char* p = static_cast<char*>(Buffer);
   size_t done = 0;
   int64_t result = 0;
+  int locked = 0;  // reads refused by another process's byte-range lock, in a row
   while (done < Count) {
     OVERLAPPED at{};
     uint64_t where = static_cast<uint64_t>(Offset) + done;
@@ -453,12 +454,18 @@ int64_t ReadAt(int Fd, void* Buffer, size_t Count, int64_t Offset, int& Error) {
     if (!ReadFile(h, p + done, want, &got, &at)) {
       DWORD code = GetLastError();
       if (code == ERROR_HANDLE_EOF) break;
+      // A backup program or another reader that locks a range for a moment is waited for.
+      if (code == ERROR_LOCK_VIOLATION && ++locked < kBusyAttempts) {
+        WaitBeforeRetry(locked);
+        continue;
+      }
       Error = detail::ErrnoOf(code);
       result = -1;
       break;
     }
     if (got == 0) break;
     done += got;
+    locked = 0;
   }
   if (restore) SetFilePointerEx(h, saved, nullptr, FILE_BEGIN);
   return result < 0 ? -1 : static_cast<int64_t>(done);
