@@ -2,6 +2,7 @@
 // sub-command that was given; every failure ends here with its message and exit status.
 #include <CLI/CLI.hpp>
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <exception>
