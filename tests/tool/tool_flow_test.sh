@@ -223,6 +223,23 @@ if command -v script > /dev/null; then
     fail "encrypt asked other than once with one confirmation: $(cat tty.txt)"
   NORVANE_KEY=typed-key-9 "$norvane" decrypt piped.nv > piped.out
   [ "$(cat piped.out)" = 'the piped data' ] || fail "the prompted key did not decipher"
+
+  # The same for decrypt: one entry, then the enciphered bytes come.
+  timeout 120 script -qfec "'$norvane' decrypt -o piped.txt < data.fifo; echo \"status \$?\"" \
+    /dev/null < keys.fifo > tty.txt &
+  pid=$!
+  exec 5> keys.fifo 4> data.fifo
+  if wait_for 'Key: '; then
+    printf 'typed-key-9\n' >&5
+  else
+    fail "piped decrypt did not ask for the key before reading its input: $(cat tty.txt)"
+  fi
+  cat piped.nv >&4
+  exec 4>&- 5>&-
+  wait $pid
+  grep -q 'status 0' tty.txt && [ "$(cat piped.txt)" = 'the piped data' ] ||
+    fail "piped decrypt after the prompt: $(cat tty.txt)"
+  grep -q 'Repeat' tty.txt && fail "decrypt asked for a confirmation"
 fi
 
 # --- a piped printable line is read no further than its header allows ---------------------
