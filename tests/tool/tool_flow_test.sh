@@ -29,6 +29,9 @@ fail() {
 text() {
   python3 -c "import sys; n=int(sys.argv[1]); sys.stdout.buffer.write(bytes((i*37+11)&255 for i in range(n)))" "$1"
 }
+# Hex to bytes and back (python3, which the build needs anyway).
+from_hex() { python3 -c "import sys; sys.stdout.buffer.write(bytes.fromhex(sys.argv[1]))" "$1"; }
+to_hex() { python3 -c "import sys; print(open(sys.argv[1], 'rb').read().hex())" "$1"; }
 printf 'fixture key 0123' > fixture.key
 F=(--key-file fixture.key)
 
@@ -77,7 +80,7 @@ while IFS=$'\t' read -r name key input status message want; do
   [[ -z $name || $name == \#* ]] && continue
   row=$((row + 1))
   printf '%s' "$key" > row.key
-  if [ "$input" = - ]; then : > in.nv; else printf '%s' "$input" | xxd -r -p > in.nv; fi
+  if [ "$input" = - ]; then : > in.nv; else from_hex "$input" > in.nv; fi
   expected=3
   [ "$status" = NV_OK ] && expected=0
   rm -f out.txt
@@ -85,7 +88,7 @@ while IFS=$'\t' read -r name key input status message want; do
   got=$?
   [ $got -eq $expected ] || fail "table '$name' by name: status $got, expected $expected ($(cat err.txt))"
   if [ $expected -eq 0 ]; then
-    have=$(xxd -p out.txt | tr -d '\n')
+    have=$(to_hex out.txt)
     [ "${have:--}" = "$want" ] || fail "table '$name' by name: text $have, expected $want"
     [ -s err.txt ] && fail "table '$name' by name: said $(cat err.txt)"
   else
@@ -98,7 +101,7 @@ while IFS=$'\t' read -r name key input status message want; do
   got=$?
   [ $got -eq $expected ] || fail "table '$name' through a pipe: status $got, expected $expected ($(cat err.txt))"
   if [ $expected -eq 0 ]; then
-    have=$(xxd -p out.txt | tr -d '\n')
+    have=$(to_hex out.txt)
     [ "${have:--}" = "$want" ] || fail "table '$name' through a pipe: text $have, expected $want"
   else
     grep -q '^norvane: standard input: ' err.txt || fail "table '$name' through a pipe: $(cat err.txt)"
@@ -116,7 +119,7 @@ head -c $((4 * 1024 * 1024)) /dev/urandom > whole # no fill: a wrong key is not 
 for mode in ecb cbc cfb ofb; do
   for file in large whole; do
     "$norvane" encrypt -q -j 1 "${K[@]}" --mode $mode "$file" -o one.nv || fail "encrypt -j 1 $mode"
-    for j in 2 3 16; do
+    for j in 2 3 16 100; do
       if [ $mode = ecb ]; then
         "$norvane" encrypt -q -j $j "${K[@]}" --mode $mode "$file" -o many.nv || fail "encrypt -j $j $mode"
         cmp -s one.nv many.nv || fail "encrypt -j $j $mode $file: not the bytes of -j 1"

@@ -27,6 +27,14 @@ constexpr size_t kBudget = 4 * 1024 * 1024;
 constexpr size_t kMinPiece = 64 * 1024;
 constexpr size_t kMaxPiece = 1024 * 1024;
 
+// At most this many threads: beyond it the pieces would have to shrink below kMinPiece, or
+// the memory grow.
+constexpr unsigned kMaxJobs = 32;
+
+unsigned Threads(unsigned Jobs) {
+  return std::clamp(Jobs, 1u, kMaxJobs);
+}
+
 size_t PieceSize(unsigned Jobs) {
   size_t piece = kBudget / (2 * static_cast<size_t>(Jobs));
   piece = std::clamp(piece, kMinPiece, kMaxPiece);
@@ -143,12 +151,13 @@ bool CanSplit(TCipherMode Mode, bool Deciphering) {
 }
 
 bool WorthSplitting(int64_t Size, unsigned Jobs) {
-  return Jobs >= 1 && Size >= 2 * static_cast<int64_t>(PieceSize(Jobs));
+  return Jobs >= 1 && Size >= 2 * static_cast<int64_t>(PieceSize(Threads(Jobs)));
 }
 
 bool DecipherPieces(const std::string& Key, TCipherMode Mode, const uint8_t* Iv, Input& In,
                     int64_t Offset, int64_t Size, int64_t TextLength, Output& Out, unsigned Jobs,
                     Progress& Shown) {
+  Jobs = Threads(Jobs);
   const size_t piece = PieceSize(Jobs);
   const int64_t count = (Size + static_cast<int64_t>(piece) - 1) / static_cast<int64_t>(piece);
   const bool chained = IsChainedMode(Mode);
@@ -195,6 +204,7 @@ bool DecipherPieces(const std::string& Key, TCipherMode Mode, const uint8_t* Iv,
 
 void EncipherPieces(TByteFormWriter& Writer, const std::string& Key, Input& In, Output& Out,
                     unsigned Jobs, Progress& Shown) {
+  Jobs = Threads(Jobs);
   const size_t piece = PieceSize(Jobs);
   const int64_t size = In.Size();
   // The header and the first piece through the writer, which knows the header.
