@@ -164,6 +164,12 @@ PY
     cmp -s one.err many.err || fail "$mode $case: -j 4 said $(cat many.err), -j 1 $(cat one.err)"
     [ -e one.out ] || [ -e many.out ] && fail "$mode $case: output left behind"
     rm -f one.out many.out
+    # The codec's reader alone (a pipe) says the same after the name.
+    if [ "$2" = one.nv ]; then
+      cat "$2" | "$norvane" decrypt -q --key-file "$1" > /dev/null 2> piped.err
+      [ "$(sed 's/^norvane: standard input: //' piped.err)" = "$(sed 's/^norvane: one.nv: //' many.err)" ] ||
+        fail "$mode $case: the pieces said $(cat many.err), the reader $(cat piped.err)"
+    fi
   done
 done
 "$norvane" decrypt -q -j 0 "${K[@]}" one.nv -o many.out && cmp -s large many.out ||
