@@ -1,12 +1,14 @@
 // The tool's decrypt command on an arbitrary file (the whole input is the file; the key is
-// fixed, given through NORVANE_KEY). A refused file ends in the tool's own error with the
-// status for bad input (or a library exception, which main reports), and leaves no output
-// file and no temporary file behind; an accepted one gives exactly the bytes that the
-// library deciphers from it: the byte form by DecipherStream, a printable line by
-// DecipherText with the filter on.
+// fixed, given through NORVANE_KEY). The tool must reach the verdict of the library's codec
+// on the whole input in one call: a refused file ends in the tool's own error with the
+// status for bad input (or a library exception, which main reports) and leaves no output
+// file and no temporary file behind; an accepted one gives exactly the codec's text, which
+// for a non-empty text is also what the front end deciphers from it (the byte form by
+// DecipherStream, a printable line by DecipherText with the filter on).
 #include <dirent.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,8 +21,8 @@
 #include "commands/exit_status.h"
 #include "fuzz/support/fuzz_support.h"
 #include "fuzz/support/tool_command.h"
+#include "norvane/frontend/form_codec.h"
 #include "norvane/frontend/zavidiz_cipher.h"
-#include "norvane/host/byte_order.h"
 #include "norvane/host/memory_stream.h"
 
 using namespace norvane;
@@ -56,29 +58,53 @@ std::vector<std::string> Leftovers() {
   return Names;
 }
 
-// What the library makes of the file; false when it refuses it.
+// The codec's verdict on the whole file at once (the form guessed from its first 64 bytes,
+// the end handed in first); false when it refuses it.
+template <class Reader>
+bool Codec(const std::string& File, std::string& Plain) {
+  Reader R(kKey);
+  R.SetTail(File.data(), File.size());
+  std::string Out(Reader::UpdateBound(File.size()), '\0');
+  const size_t N = R.Update(File.data(), File.size(), Out.data());
+  R.Finish();
+  Plain.assign(Out.data(), N);
+  return true;
+}
+
+// What the front end deciphers from a file the codec accepted with a non-empty text.
+std::string FrontEnd(const std::string& File, int64_t Length) {
+  if (File.compare(0, 4, std::string("\1\0\0\0", 4)) == 0) {
+    TMemoryStream S;
+    S.WriteBuffer(File.data(), static_cast<int32_t>(File.size()));
+    TZavidizCipher Z;
+    Z.CipherMode = static_cast<TCipherMode>(static_cast<uint8_t>(File[8]));
+    S.SetPosition(12);
+    FUZZ_CHECK(Z.DecipherStream(S, kKey) == crOK);
+    return std::string(static_cast<const char*>(S.Memory()) + 12, static_cast<size_t>(Length));
+  }
+  TZavidizCipher Z;
+  return Z.DecipherText(File, kKey, true);
+}
+
 bool Reference(const std::string& File, std::string& Plain) {
   try {
-    if (File.size() >= 4 && File.compare(0, 4, std::string("\1\0\0\0", 4)) == 0) {
-      TMemoryStream S;
-      S.WriteBuffer(File.data(), static_cast<int32_t>(File.size()));
-      if (File.size() < 12) return false;
-      const auto* Bytes = reinterpret_cast<const uint8_t*>(File.data());
-      const auto Length = static_cast<int32_t>(detail::Load32LE(Bytes + 4));
-      if (Length == 0) return File.size() == 12 && (Plain.clear(), true);
-      TZavidizCipher Z;
-      Z.CipherMode = static_cast<TCipherMode>(Bytes[8]);
-      S.SetPosition(12);
-      if (Z.DecipherStream(S, kKey) != crOK || Length < 0 || S.Size() - 12 < Length) return false;
-      Plain.assign(static_cast<const char*>(S.Memory()) + 12, static_cast<size_t>(Length));
-      return true;
+    switch (GuessForm(File.data(), std::min<size_t>(File.size(), 64))) {
+      case fgByteForm:
+        Codec<TByteFormReader>(File, Plain);
+        break;
+      case fgLine:
+        Codec<TLineReader>(File, Plain);
+        break;
+      case fgNeither:
+        return false;
     }
-    TZavidizCipher Z;
-    Plain = Z.DecipherText(File, kKey, true);
-    return true;
   } catch (const Exception&) {
     return false;
   }
+  if (!Plain.empty()) {
+    FUZZ_CHECK(FrontEnd(File, static_cast<int64_t>(Plain.size())) == Plain);
+  }
+  return true;
 }
 
 }  // namespace

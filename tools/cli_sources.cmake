@@ -2,12 +2,12 @@
 # for: the tool links them with its entry point, and the fuzz target that runs its decrypt
 # command links them too.
 set(NORVANE_TOOL_SOURCES)
-foreach(source commands/cmd_blowfish.cpp commands/cmd_decrypt.cpp commands/cmd_demo.cpp
-    commands/cmd_encrypt.cpp commands/cmd_export_age.cpp commands/cmd_sha1.cpp
-    commands/cmd_table.cpp commands/hex.cpp
-    commands/long_options.cpp
-    commands/zavidiz_options.cpp io/armor.cpp io/byte_form.cpp io/byte_form_cipher.cpp
-    io/input.cpp io/output.cpp io/spool.cpp platform/os_random.cpp platform/platform_posix_quote.cpp
+foreach(source commands/block_pieces.cpp commands/cmd_blowfish.cpp commands/cmd_decrypt.cpp
+    commands/cmd_demo.cpp commands/cmd_encrypt.cpp commands/cmd_export_age.cpp
+    commands/cmd_sha1.cpp commands/cmd_table.cpp commands/form_files.cpp commands/hex.cpp
+    commands/long_options.cpp commands/mode_names.cpp commands/zavidiz_options.cpp
+    io/input.cpp io/output.cpp io/spool.cpp platform/os_random.cpp
+    platform/platform_posix_quote.cpp
     sha1/sha1_check.cpp sha1/sha1_common.cpp sha1/sha1_parallel.cpp terminal/key_input.cpp
     terminal/progress.cpp terminal/secret.cpp)
   list(APPEND NORVANE_TOOL_SOURCES ${CMAKE_CURRENT_LIST_DIR}/${source})
@@ -50,7 +50,8 @@ endif()
 set(NORVANE_TOOL_CLI_SOURCES
   main.cpp commands/cmd_blowfish.cpp commands/cmd_decrypt.cpp commands/cmd_demo.cpp
   commands/cmd_encrypt.cpp commands/cmd_export_age.cpp commands/cmd_sha1.cpp
-  commands/cmd_table.cpp commands/zavidiz_options.cpp terminal/key_input.cpp)
+  commands/cmd_table.cpp commands/mode_names.cpp commands/zavidiz_options.cpp
+  terminal/key_input.cpp)
 
 function(norvane_unity_cli target)
   set(sources)

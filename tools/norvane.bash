@@ -36,8 +36,8 @@ _norvane() {
   local out="-o --output --in-place -f --force -q --quiet"
   local options
   case $command in
-    encrypt) options="--mode --iv -a --armor $key $out" ;;
-    decrypt) options="$key $out" ;;
+    encrypt) options="--mode --iv -a --armor -j --jobs $key $out" ;;
+    decrypt) options="-j --jobs $key $out" ;;
     export-age) options="-r --recipient -R --recipients-file -p --passphrase --passphrase-file
       --work-factor -a --armor --expect-sha1 $key $out" ;;
     sha1) options="-c --check -b --binary -t --text --tag -z --zero --ignore-missing --quiet

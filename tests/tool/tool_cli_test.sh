@@ -67,7 +67,7 @@ expect 2 "norvane: option '--armor' doesn't allow an argument"$'\n'"$(try 'norva
   encrypt --armor=yes small
 expect 1 "norvane: option requires an argument -- 'j'"$'\n'"$(try 'norvane sha1')" sha1 -j
 expect 2 "norvane: option requires an argument -- 'o'"$'\n'"$(try 'norvane decrypt')" decrypt -o
-expect 2 "norvane: --mode: xts not in {ecb,cbc,cfb,ofb}"$'\n'"$(try 'norvane encrypt')" \
+expect 2 "norvane: --mode: xts not in {cbc,cfb,ecb,ofb}"$'\n'"$(try 'norvane encrypt')" \
   encrypt --key-file key.txt --mode xts small
 
 # Unambiguous abbreviations work for every command, with values after '=' or in the next word.

@@ -103,9 +103,20 @@ if [ -d /proc/self/fd ]; then
     "$norvane" encrypt -q "${K[@]}" -o spooled/out.nv &
   pid=$!
   if wait_for_files $pid spooled; then
-    spool=$(tool_files $pid spooled | head -n 1)
-    [ "$(stat -L -c %a "$spool")" = 600 ] || fail "the spool file has mode $(stat -L -c %a "$spool")"
-    size=$(stat -L -c %s "$spool")
+    # The new target (opened first, before the key, and still empty) and the spool: the
+    # spool is the one that fills with the first MiB; both are the caller's alone.
+    spool='' size=0
+    for _ in $(seq 1 2000); do
+      for f in $(tool_files $pid spooled); do
+        s=$(stat -L -c %s "$f")
+        [ "$s" -gt "$size" ] && size=$s spool=$f
+      done
+      [ "$size" -gt 0 ] && break
+      sleep 0.01
+    done
+    for f in $(tool_files $pid spooled); do
+      [ "$(stat -L -c %a "$f")" = 600 ] || fail "a file of the tool has mode $(stat -L -c %a "$f")"
+    done
     [ "$size" -gt 0 ] || fail "nothing spooled yet after the first MiB"
     grep -aq "$marker" "$spool" && fail "the spool file holds the plain text"
     left=$(find spooled "$TMPDIR" -type f | head -n 3)
@@ -117,7 +128,8 @@ if [ -d /proc/self/fd ]; then
   wait $pid || fail "the held piped encrypt"
   rm -f hold
   # By name: the new target while it is written (stopped, so that it stays open).
-  for run in "decrypt src/plain.nv" "encrypt src/plain"; do
+  # One thread: a run over many cores could end between two looks.
+  for run in "decrypt -j 1 src/plain.nv" "encrypt src/plain"; do
     rm -rf target && mkdir target
     # shellcheck disable=SC2086
     "$norvane" $run -q "${K[@]}" -o target/out &
@@ -191,7 +203,9 @@ rm -rf killed
 (printf 'EHeader: 0,1,1,28.'; yes ';;;;' | tr -d '\n') |
   timeout 120 "$norvane" decrypt "${K[@]}" -o line.out 2> err.txt
 status=$?
-[ $status -eq 2 ] && grep -q 'larger than the header says' err.txt ||
+# The header that the first 16 characters decode to is refused at once (status 3, as by
+# name); tool.flow feeds endless data behind a sound header.
+[ $status -eq 3 ] && grep -q '^norvane: standard input: ' err.txt ||
   fail "an endless printable line: status $status, $(cat err.txt)"
 [ -e line.out ] && fail "the endless printable line left a target"
 # Broken over lines, with CRLF and blanks, a piped line still deciphers.

@@ -30,7 +30,8 @@ if nm -D "$norvane" 2> /dev/null | grep -q __asan_init; then sanitized=true; fi
 printf 'k3y-for-tests\n' > key.txt
 K=(--key-file key.txt)
 head -c $((96 * 1024 * 1024)) /dev/zero > big
-"$norvane" encrypt -q "${K[@]}" big -o big.nv || fail "encrypt big"
+# OFB: deciphered on one core, at about 50 MB/s, so a run lasts long enough for a signal.
+"$norvane" encrypt -q --mode ofb "${K[@]}" big -o big.nv || fail "encrypt big"
 
 # --- every catchable ending signal removes the temporary file; no core file limit ----------
 # With job control on, background jobs keep SIGINT and SIGQUIT at their default actions.
@@ -38,7 +39,7 @@ set -m
 declare -A number=([HUP]=1 [INT]=2 [QUIT]=3 [USR1]=10 [USR2]=12 [PIPE]=13 [ALRM]=14
   [TERM]=15 [XCPU]=24 [XFSZ]=25 [VTALRM]=26 [PROF]=27)
 for sig in "${!number[@]}"; do
-  "$norvane" decrypt -q "${K[@]}" big.nv -o plain.out 2> /dev/null &
+  "$norvane" decrypt -q -j 1 "${K[@]}" big.nv -o plain.out 2> /dev/null &
   pid=$!
   sleep 0.3
   if [ "$sig" = QUIT ] && [ -r "/proc/$pid/limits" ] && ! $sanitized; then
@@ -53,7 +54,7 @@ for sig in "${!number[@]}"; do
   no_leftovers "SIG$sig"
 done
 # A signal the caller ignores stays ignored: the run completes.
-(trap '' USR1; exec "$norvane" decrypt -q "${K[@]}" big.nv -o plain.out) &
+(trap '' USR1; exec "$norvane" decrypt -q -j 1 "${K[@]}" big.nv -o plain.out) &
 pid=$!
 sleep 0.3
 kill -s USR1 $pid
@@ -167,18 +168,16 @@ done
 # --- decrypt: only what encrypt wrote ---------------------------------------------------------
 : > empty
 printf '   \n\t\n' > blanks
-head -c 4096 /dev/urandom > random.bin
+# A binary file (its first byte no text): taken for the byte form, whose version it is not.
+{ printf '\200'; head -c 4095 /dev/urandom; } > random.bin
 printf '\001\000\000\000' > random.bin.head && cat random.bin >> random.bin.head
 { printf 'the text before\n'; "$norvane" encrypt -a "${K[@]}" small; } > preamble.txt
 "$norvane" encrypt "${K[@]}" small -o reserved.nv
 printf '\001' | dd of=reserved.nv bs=1 seek=10 conv=notrunc status=none
 # status | message | arguments (output: target)
 refused=(
-  "3|empty: empty: not something encrypt wrote|decrypt ${K[*]} empty"
-  "3|blanks: not something encrypt wrote|decrypt ${K[*]} blanks"
-  "3|/dev/null: empty: not something encrypt wrote|decrypt ${K[*]} /dev/null"
-  "3|random.bin: not something encrypt wrote (neither its bytes nor a printable line)|decrypt ${K[*]} random.bin"
-  "3|preamble.txt: text before the printable line: it must start with 'EHeader:'|decrypt ${K[*]} preamble.txt"
+  "3|random.bin: corrupt header (unknown format version)|decrypt ${K[*]} random.bin"
+  "3|preamble.txt: neither the byte form nor a printable line|decrypt ${K[*]} preamble.txt"
   "3|reserved.nv: corrupt header (reserved bytes 9 to 11 are not zero)|decrypt ${K[*]} reserved.nv"
   "4|'': No such file or directory|encrypt ${K[*]} ''"
   "4|'': No such file or directory|decrypt ${K[*]} env.nv -o ''"
@@ -199,6 +198,13 @@ done
 "$norvane" blowfish encrypt --mode ecb --key-hex $bfkey "$(printf 'odd\nname')" 2> err.txt
 grep -qF "'odd'\$'\\n''name'" err.txt && [ "$(wc -l < err.txt)" -le 2 ] ||
   fail "blowfish with a name with a line break: $(cat err.txt)"
+# No input at all, or blanks only, is the empty line of the empty text (as the library
+# reads it): empty output.
+for input in empty blanks /dev/null; do
+  "$norvane" decrypt "${K[@]}" "$input" -o empty.out 2> err.txt && [ -e empty.out ] && [ ! -s empty.out ] ||
+    fail "decrypt of $input: $(cat err.txt)"
+  rm -f empty.out
+done
 # An empty input: what encrypt writes decrypts to empty output, in both forms.
 for form in "" "-a"; do
   # shellcheck disable=SC2086
@@ -218,9 +224,10 @@ head -c 64 /dev/urandom > p64
 "$norvane" decrypt "${K[@]}" "$(printf 'new\nline')" 2> err.txt
 [ "$(cat err.txt)" = "norvane: 'new'\$'\\n''line': No such file or directory" ] ||
   fail "a name with a line break: $(cat err.txt)"
-# Piped byte form: refused as soon as it is longer than its header says.
-{ cat p64.nv; head -c $((8 * 1024 * 1024)) /dev/zero; } | "$norvane" decrypt "${K[@]}" -o target 2> err.txt
-[ $? -eq 2 ] && grep -q 'larger than the header says' err.txt || fail "long piped byte form: $(cat err.txt)"
+# Piped byte form: refused as soon as it is longer than its header says, as bad input
+# (status 3), as by name.
+{ cat p64.nv; head -c $((8 * 1024 * 1024)) /dev/zero; } | "$norvane" decrypt -q "${K[@]}" -o target 2> err.txt
+[ $? -eq 3 ] && grep -q 'standard input: trailing bytes' err.txt || fail "long piped byte form: $(cat err.txt)"
 [ -z "$(ls -A "$TMPDIR")" ] || fail "spool files left in TMPDIR: $(ls -A "$TMPDIR")"
 
 # --- the printable line is the byte form's bytes, 4 characters for 3 ---------------------------

@@ -9,10 +9,11 @@
 
 #include "commands/commands.h"
 #include "commands/hex.h"
+#include "commands/mode_names.h"
 #include "commands/zavidiz_options.h"
-#include "io/byte_form.h"
 #include "norvane/components/dcp_sha1.h"
 #include "norvane/core/data_block.h"
+#include "norvane/frontend/file_format.h"
 #include "norvane/frontend/zavidiz_cipher.h"
 #include "norvane/host/exception.h"
 #include "platform/os_random.h"
@@ -47,9 +48,9 @@ ExitStatus RunDemo(DemoOptions& Options) {
   Secret key =
       ownKey ? ReadKey(Options.Key, "key", false, ZavidizKeyCheck(cipher)) : Secret(kSampleKey);
   if (!ownKey) cipher.SetStringKey(key.Value());
-  TCipherMode mode = ModeFromName(Options.Mode);
+  TCipherMode mode = ModeOfName(Options.Mode);
   std::string iv(8, '\0');
-  if (IsChained(mode)) {
+  if (IsChainedMode(mode)) {
     do {
       OsRandomBytes(iv.data(), iv.size());
     } while (iv == std::string(8, '\0'));
@@ -66,7 +67,7 @@ ExitStatus RunDemo(DemoOptions& Options) {
               << "\" (use your own with --key-file FILE or NORVANE_KEY)\n";
   }
   std::cout << "3. The mode: " << ModeName(mode);
-  if (IsChained(mode)) {
+  if (IsChainedMode(mode)) {
     std::cout << ", with an initialisation vector from the system's random source: " << ToHex(iv)
               << "\n   (so the line below changes from run to run)";
   }
@@ -79,8 +80,8 @@ ExitStatus RunDemo(DemoOptions& Options) {
   cipher.CipherMode = cmECB;  // DecipherString takes the mode from the line
   std::string back = cipher.DecipherString(line, key.Value(), true);
   size_t length = Options.Text.size();
-  bool same = static_cast<int64_t>(back.size()) == PaddedSize(static_cast<int64_t>(length)) + 1 &&
-              back.compare(0, length, Options.Text) == 0 &&
+  const size_t filled = (length + FormBlockSize - 1) / FormBlockSize * FormBlockSize;
+  bool same = back.size() == filled + 1 && back.compare(0, length, Options.Text) == 0 &&
               back.find_first_not_of('\0', length) == std::string::npos;
   std::cout << "5. Deciphered again with the key alone (TZavidizCipher::DecipherString, mode "
             << ModeName(cipher.CipherMode) << " read from the line):\n   " << back.substr(0, length)
@@ -99,8 +100,7 @@ Command AddDemoCommand(CLI::App& Parent) {
   CLI::App* app = Parent.add_subcommand(
       "demo", "Encipher a sample text to a printable line, decipher it and hash it, step by step");
   app->add_option("--text", options->Text, "The text to use instead of the sample");
-  app->add_option("--mode", options->Mode, "Mode of operation: ecb, cbc, cfb or ofb (default cbc)")
-      ->check(CLI::IsMember({"ecb", "cbc", "cfb", "ofb"}));
+  AddModeOption(*app, options->Mode);
   AddKeyOptions(*app, options->Key);
   return {app, [options] { return RunDemo(*options); }};
 }

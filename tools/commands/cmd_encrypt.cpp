@@ -1,101 +1,87 @@
 // norvane encrypt: a file in the package's own cipher, as the byte form (default) or as
-// one printable line (--armor), both written as they are produced, in fixed memory. In
-// CBC, CFB and OFB every run draws a new initialisation vector from the system's random
-// source, unless --iv gives one.
+// one printable line (--armor), written by the library's codec as it is produced, in fixed
+// memory. In CBC, CFB and OFB every run draws a new initialisation vector from the
+// system's random source, unless --iv gives one. Everything that can fail without the key
+// is checked before it is asked for; piped input is read only after that.
 #include <CLI/CLI.hpp>
-#include <climits>
-#include <cstring>
-#include <functional>
 #include <memory>
 
 #include "commands/commands.h"
+#include "commands/form_files.h"
 #include "commands/hex.h"
+#include "commands/mode_names.h"
 #include "commands/zavidiz_options.h"
-#include "io/armor.h"
-#include "io/byte_form.h"
-#include "io/byte_form_cipher.h"
 #include "io/input.h"
 #include "io/output.h"
 #include "norvane/core/data_block.h"
+#include "norvane/frontend/file_format.h"
 #include "norvane/frontend/zavidiz_cipher.h"
-#include "norvane/host/exception.h"
 #include "platform/os_random.h"
-#include "terminal/progress.h"
+#include "platform/platform.h"
 
 namespace norvane::tool {
 namespace {
 
-using Sink = ByteSink;
+struct EncryptOptions {
+  ZavidizOptions Common;
+  unsigned Jobs = 0;
+  CLI::App* App = nullptr;
+  bool IvGiven = false;  // --iv, also an empty one
+};
 
-std::string ChooseIv(const ZavidizOptions& Options, uint8_t Mode) {
-  if (!Options.IvHex.empty()) {
-    if (!IsChained(Mode)) Fail(ExitStatus::Usage, "--iv: ECB mode uses no vector");
-    auto iv = FromHex(Options.IvHex);
-    if (!iv || iv->size() != 8) Fail(ExitStatus::Usage, "--iv: expected 16 hex digits (8 bytes)");
-    if (*iv == std::string(8, '\0')) {
+TDataBlock ChooseIv(const ZavidizOptions& Options, bool Given, TCipherMode Mode) {
+  uint8_t iv[FormIvSize] = {};
+  const std::string zero(FormIvSize, '\0');
+  if (Given) {
+    if (!IsChainedMode(Mode)) Fail(ExitStatus::Usage, "--iv: ECB mode uses no vector");
+    auto given = FromHex(Options.IvHex);
+    if (!given || given->size() != FormIvSize) {
+      Fail(ExitStatus::Usage, "--iv: expected 16 hex digits (8 bytes)");
+    }
+    if (*given == zero) {
       Fail(ExitStatus::Usage, "--iv: the vector must not be all zero (that means 'not set')");
     }
-    return *iv;
+    std::copy(given->begin(), given->end(), iv);
+    return LoadDataBlock(iv);
   }
-  std::string iv(8, '\0');
-  if (!IsChained(Mode)) return iv;
+  if (!IsChainedMode(Mode)) return LoadDataBlock(iv);
   do {
-    OsRandomBytes(iv.data(), iv.size());
-  } while (iv == std::string(8, '\0'));
-  return iv;
+    OsRandomBytes(iv, sizeof iv);
+  } while (std::string(reinterpret_cast<const char*>(iv), sizeof iv) == zero);
+  return LoadDataBlock(iv);
 }
 
-// The byte form of In, handed to Out in order: the header, the enciphered blocks, the vector.
-void EncipherByteForm(TZavidizCipher& Cipher, const std::string& Key, Input& In, const Sink& Out,
-                      bool Quiet) {
-  const int64_t length = In.Size();
-  uint8_t header[kHeaderSize];
-  StoreHeader(header, static_cast<int32_t>(length), Cipher.CipherMode);
-  Out(header, sizeof header);
-  if (length == 0) return;  // the header alone: there is no block to encipher
-
-  Progress progress(length, Quiet);
-  EncipherData(Cipher, Key, In, length, Out, progress);
-  progress.Finish();
-}
-
-ExitStatus RunEncrypt(ZavidizOptions& Options) {
+ExitStatus RunEncrypt(EncryptOptions& All) {
+  ZavidizOptions& Options = All.Common;
   ResolveInPlace(Options);
-  TCipherMode mode = ModeFromName(Options.Mode);
-  std::string iv = ChooseIv(Options, mode);
-  const int64_t limit = Options.Armor ? kMaxArmorText : kMaxByteFormText;
+  const TCipherMode mode = ModeOfName(Options.Mode);
+  const TDataBlock iv = ChooseIv(Options, All.IvGiven, mode);
+  const TFormKind kind = Options.Armor ? fkLine : fkByteForm;
+  const int64_t limit = Options.Armor ? MaxLineText : MaxByteFormText;
   const std::string tooLarge = ": too large: the " +
                                std::string(Options.Armor ? "printable line" : "byte form") +
                                " holds texts of at most " + std::to_string(limit) + " bytes";
-  SpoolOptions spool;
-  spool.Folder = OutputFolder(Options.OutputPath);
-  spool.Limit = limit;
-  spool.TooLarge = tooLarge;
-  std::unique_ptr<Input> input = OpenInput(Options.InputPath, spool);
-  if (input->Size() > limit) Fail(ExitStatus::Usage, QuoteInputName(*input) + tooLarge);
-  TZavidizCipher cipher;
-  Secret key = ReadAndSetKey(cipher, Options, true);
-  cipher.CipherMode = mode;
-  cipher.InitVect = LoadDataBlock(iv.data());
 
+  // Without the key: the input (its existence and size), the target (its folder, a
+  // terminal for binary output); only then the key, and only then piped input is read.
+  std::unique_ptr<Source> source = Source::Open(Options.InputPath);
+  if (source->File() != nullptr && source->File()->Size() > limit) {
+    Fail(ExitStatus::Usage, source->Name() + tooLarge);
+  }
   OutputOptions outputOptions;
-  outputOptions.Binary = !Options.Armor;
+  // An explicit "-o -" writes binary output to a terminal too, as the user asked for it.
+  outputOptions.Binary = !Options.Armor && All.App->count("--output") == 0;
   outputOptions.InPlace = Options.InPlace;
   outputOptions.Force = Options.Force;
-  outputOptions.Source = input.get();
+  outputOptions.Source = source->File();
   std::unique_ptr<Output> output = Output::Open(Options.OutputPath, outputOptions);
-  if (Options.Armor) {
-    ArmorEncoder armor(*output, ByteFormSize(input->Size(), mode));
-    EncipherByteForm(
-        cipher, key.Value(), *input,
-        [&armor](const uint8_t* Data, size_t Count) { armor.Write(Data, Count); }, Options.Quiet);
-    armor.Finish();
-  } else {
-    EncipherByteForm(
-        cipher, key.Value(), *input,
-        [&output](const uint8_t* Data, size_t Count) { output->Write(Data, Count); },
-        Options.Quiet);
-  }
+
+  TZavidizCipher cipher;
+  Secret key = ReadAndSetKey(cipher, Options, true);
+  std::unique_ptr<Input> input =
+      source->TakeFile(OutputFolder(Options.OutputPath), limit, tooLarge);
+  const unsigned jobs = All.Jobs == 0 ? platform::CoreCount() : All.Jobs;
+  WriteForm(kind, key.Value(), mode, iv, *input, *output, Options.Quiet, jobs);
   output->Commit();
   return ExitStatus::Ok;
 }
@@ -103,17 +89,21 @@ ExitStatus RunEncrypt(ZavidizOptions& Options) {
 }  // namespace
 
 Command AddEncryptCommand(CLI::App& Parent) {
-  auto options = std::make_shared<ZavidizOptions>();
+  auto options = std::make_shared<EncryptOptions>();
   CLI::App* app = Parent.add_subcommand("encrypt", "Encipher a file with the package's own cipher");
-  AddZavidizOptions(*app, *options);
-  app->add_option("--mode", options->Mode, "Mode of operation: ecb, cbc, cfb or ofb (default cbc)")
-      ->check(CLI::IsMember({"ecb", "cbc", "cfb", "ofb"}));
-  app->add_option("--iv", options->IvHex,
+  options->App = app;
+  AddZavidizOptions(*app, options->Common);
+  AddModeOption(*app, options->Common.Mode);
+  app->add_option("--iv", options->Common.IvHex,
                   "Initialisation vector, 16 hex digits, not all zero (default: a new random "
                   "one for every run)")
       ->type_name("HEX");
-  app->add_flag("-a,--armor", options->Armor, "Write one printable line instead of bytes");
-  return {app, [options] { return RunEncrypt(*options); }};
+  app->add_flag("-a,--armor", options->Common.Armor, "Write one printable line instead of bytes");
+  AddJobsOption(*app, options->Jobs, "encipher");
+  return {app, [options] {
+            options->IvGiven = options->App->count("--iv") > 0;
+            return RunEncrypt(*options);
+          }};
 }
 
 }  // namespace norvane::tool

@@ -120,7 +120,7 @@ std::unique_ptr<Input> SpoolStream(int Fd, const std::string& Name, SpoolOptions
 }  // namespace
 
 std::string NameForMessage(const std::string& Name) {
-  return Name == "standard input" ? Name : platform::QuoteName(Name);
+  return Name == "standard input" || Name == "standard output" ? Name : platform::QuoteName(Name);
 }
 
 std::string DefaultSpoolFolder() {

@@ -50,7 +50,8 @@ struct SpoolOptions {
   std::function<size_t(char* Data, size_t Count)> Keep;
 };
 
-// A name as messages show it: "standard input", or the path quoted as coreutils does.
+// A name as messages show it: "standard input" and "standard output" as they are (never
+// quoted), any other name quoted as coreutils does.
 std::string NameForMessage(const std::string& Name);
 
 // TMPDIR, or /tmp: where input is spooled when the output is standard output.

@@ -12,7 +12,14 @@ namespace {
 constexpr size_t kBufferSize = 256 * 1024;
 
 [[noreturn]] void FailIo(const std::string& Name, int Error) {
-  Fail(ExitStatus::IoError, platform::QuoteName(Name) + ": " + platform::ErrorText(Error));
+  Fail(ExitStatus::IoError, NameForMessage(Name) + ": " + platform::ErrorText(Error));
+}
+
+// A failed write: to standard output it is the "write error" that every command reports
+// for its standard streams.
+[[noreturn]] void FailWrite(const std::string& Name, bool StandardOutput, int Error) {
+  if (StandardOutput) Fail(ExitStatus::IoError, "write error: " + platform::ErrorText(Error));
+  FailIo(Name, Error);
 }
 
 }  // namespace
@@ -163,7 +170,9 @@ void Output::Write(const void* Data, size_t Count) {
   if (FBuffer.size() + Count > kBufferSize) Flush();
   if (Count >= kBufferSize) {
     int error = 0;
-    if (!platform::WriteAll(FFd, p, Count, error)) FailIo(FName, error);
+    if (!platform::WriteAll(FFd, p, Count, error)) {
+      FailWrite(FName, FTargetPath.empty() && !FOwnsFd && FFd == 1, error);
+    }
     return;
   }
   FBuffer.insert(FBuffer.end(), p, p + Count);
@@ -173,7 +182,7 @@ void Output::Flush() {
   int error = 0;
   if (!FBuffer.empty() && !platform::WriteAll(FFd, FBuffer.data(), FBuffer.size(), error)) {
     FBuffer.clear();
-    FailIo(FName, error);
+    FailWrite(FName, FTargetPath.empty() && !FOwnsFd && FFd == 1, error);
   }
   FBuffer.clear();
 }

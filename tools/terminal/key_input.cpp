@@ -62,7 +62,9 @@ Secret PromptKey(const char* What, bool Confirm, const KeyCheck& Check) {
   name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
   Secret first;
   first.Mutable().reserve(kMaxTypedKey + 1);
-  if (!tty->ReadHidden(name + ": ", first.Mutable(), kMaxTypedKey)) {
+  // Enciphering asks for one confirmation, and says so in the first prompt.
+  const std::string prompt = name + (Confirm ? " (typed twice to confirm): " : ": ");
+  if (!tty->ReadHidden(prompt, first.Mutable(), kMaxTypedKey)) {
     Fail(ExitStatus::Usage, std::string("no ") + What + " typed");
   }
   if (first.Value().empty()) Fail(ExitStatus::Usage, std::string("empty ") + What);

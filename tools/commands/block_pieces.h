@@ -1,0 +1,50 @@
+// One large file on several cores (-j): the byte form's data cut into pieces of whole
+// blocks, each enciphered or deciphered on a thread of its own through the library's buffer
+// operations, and written in order by the calling thread (so with -j 1 too the cipher
+// works while the piece before is written). Only the modes whose blocks do not depend on the block
+// before's result can be cut: ECB both ways, and CBC and CFB when deciphering (a block needs
+// only the enciphered block before it, which is in the file). CBC and CFB enciphering and
+// OFB either way carry a chaining value that exists only once the block before is done.
+// Memory is fixed: two pieces in flight per thread, their size chosen by the thread count.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "norvane/frontend/cipher_mode.h"
+
+namespace norvane {
+class TByteFormWriter;
+}
+
+namespace norvane::tool {
+
+class Input;
+class Output;
+class Progress;
+
+// True when Mode's blocks can be worked on apart in that direction.
+bool CanSplit(TCipherMode Mode, bool Deciphering);
+
+// True when Size bytes make at least two pieces for Jobs threads (one included: its pieces
+// are read and enciphered while the one before is written), so that splitting pays.
+bool WorthSplitting(int64_t Size, unsigned Jobs);
+
+// Deciphers the Size bytes (whole blocks) of In from Offset in Mode, Iv being the chaining
+// value before the first block (unused in ECB), on Jobs threads, and writes the first
+// TextLength bytes of the result to Out in order. Returns whether the bytes after them (the
+// fill of the last block) came out as zero.
+bool DecipherPieces(const std::string& Key, TCipherMode Mode, const uint8_t* Iv, Input& In,
+                    int64_t Offset, int64_t Size, int64_t TextLength, Output& Out, unsigned Jobs,
+                    Progress& Shown);
+
+// Enciphers all of In in ECB on Jobs threads: Writer, set up for In's size and not yet fed,
+// writes the header and the first piece; the other pieces, the last filled with zero bytes
+// to a whole block, follow in order. Writer is left unfinished.
+void EncipherPieces(TByteFormWriter& Writer, const std::string& Key, Input& In, Output& Out,
+                    unsigned Jobs, Progress& Shown);
+
+// The message of a fill that did not decipher to zero, as the library's reader gives it.
+std::string FillMessage();
+
+}  // namespace norvane::tool
