@@ -103,9 +103,20 @@ fi
 
 if [ $gtest = 1 ]; then
   report=$(mktemp --tmpdir norvane-wine-XXXXXX.xml)
+  printed=$(mktemp --tmpdir norvane-wine-XXXXXX.out)
   rm -f "$report"
-  GTEST_OUTPUT="xml:$(winpath "$report")" "$wine" "$program" "$@"
-  rc=$?
+  # A GoogleTest program prints its first line before any test runs. On a loaded machine wine
+  # has been seen to fail a start now and then before the program's first instruction (the
+  # same program passing when run again, under the same load): a start that printed nothing
+  # at all and failed is tried once more, and said so. A program that fails after it began
+  # is never run again.
+  for attempt in 1 2; do
+    GTEST_OUTPUT="xml:$(winpath "$report")" "$wine" "$program" "$@" | tee "$printed"
+    rc=${PIPESTATUS[0]}
+    [ $rc -ne 0 ] && [ ! -s "$printed" ] && [ $attempt = 1 ] || break
+    echo "wine-run.sh: $program failed (status $rc) before printing anything; starting it again" >&2
+  done
+  rm -f "$printed"
   if [ $rc -eq 0 ] && ! grep -q '<testsuites' "$report" 2>/dev/null; then
     echo "wine-run.sh: $program exited 0 without its test report: it did not run" >&2
     rc=1
