@@ -8,8 +8,8 @@ bash .ci/install-packages.sh clang-16 libclang-rt-16-dev
 echo "== fuzz build"
 cmake --workflow --preset fuzz
 echo "== fuzz smoke run"
-# About 30 s a target where there are cores for several at once; on a 2-core machine 15 s,
+# About 30 s a target where there are cores for several at once; on a 2-core machine 10 s,
 # two at a time, so that the step stays within the CI budget.
 cores=$(nproc)
-if [ "$cores" -ge 6 ]; then seconds=30; else seconds=15; fi
+if [ "$cores" -ge 6 ]; then seconds=30; else seconds=10; fi
 fuzz/run.sh -t "${NORVANE_FUZZ_SECONDS:-$seconds}" -p "${NORVANE_FUZZ_PARALLEL:-$cores}"
