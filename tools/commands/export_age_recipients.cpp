@@ -21,23 +21,7 @@ void ReadSmallFile(const std::string& Path, size_t MaxSize, const char* What, st
   if (Path.empty()) error = ENOENT;
   if (fd < 0) Fail(ExitStatus::IoError, name + ": " + platform::ErrorText(error));
   platform::ScopedFd closer(fd);
-  Text.reserve(MaxSize + 1);  // no reallocation, so no copy of a secret is left behind
-  char chunk[4096];
-  for (;;) {
-    int64_t n = platform::ReadSome(fd, chunk, sizeof chunk, error);
-    if (n < 0) {
-      WipeBytes(chunk, sizeof chunk);
-      Fail(ExitStatus::IoError, name + ": " + platform::ErrorText(error));
-    }
-    if (n == 0) break;
-    if (Text.size() + static_cast<size_t>(n) > MaxSize) {
-      WipeBytes(chunk, sizeof chunk);
-      Fail(ExitStatus::Usage,
-           name + ": " + What + " larger than " + std::to_string(MaxSize / 1024) + " KiB");
-    }
-    Text.append(chunk, static_cast<size_t>(n));
-  }
-  WipeBytes(chunk, sizeof chunk);
+  ReadSecretFd(fd, name, MaxSize, What, Text);
 }
 
 std::string Trim(const std::string& Text) {

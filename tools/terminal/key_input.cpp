@@ -30,22 +30,7 @@ Secret ReadKeyFile(const std::string& Path) {
   platform::ScopedFd closer(fd);
   Secret key;
   std::string& text = key.Mutable();
-  text.reserve(kMaxKeyFileSize + 1);  // no reallocation, so no copy is left behind
-  char chunk[4096];
-  for (;;) {
-    int64_t n = platform::ReadSome(fd, chunk, sizeof chunk, error);
-    if (n < 0) {
-      WipeBytes(chunk, sizeof chunk);
-      Fail(ExitStatus::IoError, name + ": " + platform::ErrorText(error));
-    }
-    if (n == 0) break;
-    if (text.size() + static_cast<size_t>(n) > kMaxKeyFileSize) {
-      WipeBytes(chunk, sizeof chunk);
-      Fail(ExitStatus::Usage, name + ": key file larger than 64 KiB");
-    }
-    text.append(chunk, static_cast<size_t>(n));
-  }
-  WipeBytes(chunk, sizeof chunk);
+  ReadSecretFd(fd, name, kMaxKeyFileSize, "key file", text);
   StripLineEnd(text);
   if (text.empty()) Fail(ExitStatus::Usage, name + ": key file is empty");
   return key;

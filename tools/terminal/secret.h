@@ -10,6 +10,12 @@ namespace norvane::tool {
 // memory is not read again.
 void WipeBytes(void* Data, size_t Count);
 
+// Reads the open file Fd to its end into Text, which is reserved first so that no
+// reallocation leaves a copy of a secret behind; the read buffer is wiped. Name is the file
+// in messages; more than MaxSize bytes stop the tool with "NAME: WHAT larger than N KiB".
+void ReadSecretFd(int Fd, const std::string& Name, size_t MaxSize, const char* What,
+                  std::string& Text);
+
 class Secret {
  public:
   Secret() = default;
