@@ -7,10 +7,18 @@ Each time the text shown since the last answer contains a PROMPT (case-insensiti
 first pair whose PROMPT matches is answered once with ANSWER and a line break; the pairs are
 used in order, each once. No timing: it waits for the prompts themselves. Exits with the
 command's status; the terminal's text goes to standard error.
+
+A command that shows nothing for STALL_SECONDS while a prompt is still awaited is stuck (an
+answer lost, a prompt never shown): it is ended, and the helper says so and exits with 124,
+so that the test fails with the terminal's text rather than hanging until its time is up.
 """
 import os
 import pty
+import select
+import signal
 import sys
+
+STALL_SECONDS = 120
 
 
 def main():
@@ -23,6 +31,14 @@ def main():
     shown = b""
     pending = b""
     while True:
+        ready, _, _ = select.select([fd], [], [], STALL_SECONDS if pairs else None)
+        if not ready:
+            os.kill(pid, signal.SIGKILL)
+            os.waitpid(pid, 0)
+            sys.stderr.write(shown.decode(errors="replace"))
+            sys.stderr.write("\nanswer_prompts: nothing shown for %d s while waiting for %r\n"
+                             % (STALL_SECONDS, pairs[0][0]))
+            sys.exit(124)
         try:
             data = os.read(fd, 4096)
         except OSError:  # EIO: the command closed the terminal

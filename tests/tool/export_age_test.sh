@@ -79,21 +79,21 @@ printf 'correct horse battery\n' > pass.txt
 "$norvane" export-age -q "${K[@]}" -p --passphrase-file pass.txt --work-factor 10 legacy.nv -o pass1.age ||
   fail "export-age --passphrase-file"
 grep -q '^-> scrypt [A-Za-z0-9+/]\{22\} 10$' pass1.age || fail "scrypt stanza: $(sed -n 2p pass1.age)"
-python3 "$here/answer_prompts.py" passphrase='correct horse battery' -- "$age" -d -o back1 pass1.age 2> /dev/null ||
-  fail "age -d of the passphrase file"
+python3 "$here/answer_prompts.py" passphrase='correct horse battery' -- "$age" -d -o back1 pass1.age 2> age-tty.txt ||
+  fail "age -d of the passphrase file: $(tail -n 3 age-tty.txt)"
 cmp -s back1 plain || fail "age -d of the passphrase file: other bytes"
 python3 "$here/answer_prompts.py" passphrase='wrong horse' -- "$age" -d -o back0 pass1.age 2> /dev/null &&
   fail "age -d took a wrong passphrase"
 NORVANE_AGE_PASSPHRASE='from the environment' "$norvane" export-age -q "${K[@]}" -p -a --work-factor 10 \
   legacy.nv -o pass2.age || fail "export-age with NORVANE_AGE_PASSPHRASE"
-python3 "$here/answer_prompts.py" passphrase='from the environment' -- "$age" -d -o back2 pass2.age 2> /dev/null &&
-  cmp -s back2 plain || fail "age -d of the environment's passphrase"
+python3 "$here/answer_prompts.py" passphrase='from the environment' -- "$age" -d -o back2 pass2.age 2> age-tty.txt &&
+  cmp -s back2 plain || fail "age -d of the environment's passphrase: $(tail -n 3 age-tty.txt)"
 # At the terminal: the legacy key first, then the passphrase twice.
 python3 "$here/answer_prompts.py" 'key:=legacy-key-for-tests' 'age passphrase:=typed words' \
   'repeat age passphrase:=typed words' -- "$norvane" export-age -q -p --work-factor 10 legacy.nv \
   -o pass3.age 2> tty.txt || fail "export-age at a terminal: $(cat tty.txt)"
-python3 "$here/answer_prompts.py" passphrase='typed words' -- "$age" -d -o back3 pass3.age 2> /dev/null &&
-  cmp -s back3 plain || fail "age -d of the typed passphrase"
+python3 "$here/answer_prompts.py" passphrase='typed words' -- "$age" -d -o back3 pass3.age 2> age-tty.txt &&
+  cmp -s back3 plain || fail "age -d of the typed passphrase: $(tail -n 3 age-tty.txt)"
 python3 "$here/answer_prompts.py" 'key:=legacy-key-for-tests' 'age passphrase:=one' \
   'repeat age passphrase:=two' -- "$norvane" export-age -q -p legacy.nv -o pass4.age 2> tty.txt &&
   fail "different passphrases were taken"

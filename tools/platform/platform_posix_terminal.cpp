@@ -46,7 +46,8 @@ std::unique_ptr<Terminal> Terminal::OpenControlling() {
 bool Terminal::ReadHidden(const std::string& Prompt, std::string& Line, size_t MaxLength) {
   const int fd = FImpl->Fd;
   int error = 0;
-  if (!WriteAll(fd, Prompt.data(), Prompt.size(), error)) return false;
+  // Echo goes off before the prompt is shown: turning it off flushes what was typed so far,
+  // and an answer typed as soon as the prompt appears (a script's) must not be lost to that.
   struct termios current;
   bool haveTermios = tcgetattr(fd, &current) == 0;
   if (haveTermios) {
@@ -62,6 +63,15 @@ bool Terminal::ReadHidden(const std::string& Prompt, std::string& Line, size_t M
     sigprocmask(SIG_SETMASK, &saved, nullptr);
     tcsetattr(fd, TCSAFLUSH, &noEcho);
   }
+  auto restore = [&] {
+    if (!haveTermios) return;
+    tcsetattr(fd, TCSAFLUSH, &current);
+    gEchoOff = 0;
+  };
+  if (!WriteAll(fd, Prompt.data(), Prompt.size(), error)) {
+    restore();
+    return false;
+  }
   Line.clear();
   bool any = false;
   for (;;) {
@@ -74,10 +84,7 @@ bool Terminal::ReadHidden(const std::string& Prompt, std::string& Line, size_t M
     if (Line.size() < MaxLength) Line.push_back(c);
     c = 0;
   }
-  if (haveTermios) {
-    tcsetattr(fd, TCSAFLUSH, &current);
-    gEchoOff = 0;
-  }
+  restore();
   if (!Line.empty() && Line.back() == '\r') Line.pop_back();
   return any;
 }
