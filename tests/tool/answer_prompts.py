@@ -5,13 +5,15 @@ Usage: answer_prompts.py PROMPT=ANSWER [PROMPT=ANSWER ...] -- COMMAND [ARG ...]
 
 Each time the text shown since the last answer contains a PROMPT (case-insensitive), the
 first pair whose PROMPT matches is answered once with ANSWER and a line break; the pairs are
-used in order, each once. No timing: it waits for the prompts themselves. Exits with the
-command's status; the terminal's text goes to standard error.
+used in order, each once. No timing: it waits for the prompts themselves. An ANSWER may
+hold Python's backslash escapes (\\x03 is Ctrl-C, which the terminal turns into SIGINT).
+Exits with the command's status; the terminal's text goes to standard error.
 
 A command that shows nothing for STALL_SECONDS while a prompt is still awaited is stuck (an
 answer lost, a prompt never shown): it is ended, and the helper says so and exits with 124,
 so that the test fails with the terminal's text rather than hanging until its time is up.
 """
+import codecs
 import os
 import pty
 import select
@@ -48,7 +50,8 @@ def main():
         shown += data
         pending += data
         if pairs and pairs[0][0].lower().encode() in pending.lower():
-            os.write(fd, pairs.pop(0)[1].encode() + b"\n")
+            answer = codecs.decode(pairs.pop(0)[1], "unicode_escape")
+            os.write(fd, answer.encode() + b"\n")
             pending = b""
     _, status = os.waitpid(pid, 0)
     sys.stderr.write(shown.decode(errors="replace"))

@@ -7,6 +7,7 @@
 # (the default); the two parts run side by side as two tests where a tool start is slow.
 set -uo pipefail
 norvane=$1 work=$2 part=${3:-all}
+here=$(cd "$(dirname "$0")" && pwd)
 in_part() { [ "$part" = all ] || [ "$part" = "$1" ]; }
 case $part in
   all | modes | commands) ;;
@@ -180,9 +181,10 @@ if in_part commands; then
   no_leftovers "names outside ASCII"
 
   # Interrupted by a signal half way: no output, no temporary file.
-  head -c $((64 * 1024 * 1024)) /dev/zero > interrupted
+  # 1 GiB with no blocks on the disk (sparse): far more than half a second of work anywhere.
+  truncate -s 1G interrupted
   timeout -s INT 0.5 "$norvane" encrypt -q "${K[@]}" interrupted -o interrupted.bin
-  [ $? -eq 124 ] || fail "encrypting 64 MiB ended within half a second; the signal test needs it busy"
+  [ $? -eq 124 ] || fail "encrypting 1 GiB ended within half a second; the signal test needs it busy"
   [ -e interrupted.bin ] && fail "an interrupted encrypt left its output"
   no_leftovers "an interrupted encrypt"
   rm -f interrupted
@@ -463,10 +465,17 @@ if in_part commands; then
     tty_text
     grep -q 'refusing to write binary output to a terminal' tty.txt || fail "binary to a terminal"
 
-    # The prompt: asked twice for encrypt, typed without echo.
-    { sleep 1.5; printf "typed-key-1$enter"; sleep 1; printf "typed-key-1$enter"; sleep 1; } |
-      script -qec "'$norvane' encrypt plain64 -o prompted.bin" /dev/null > tty.txt
-    tty_text
+    # The prompt: asked twice for encrypt, typed without echo. On POSIX each answer is typed
+    # once its prompt is shown; the Windows console keeps what is typed early, so there the
+    # answers are fed a second apart.
+    if [ $windows = 0 ]; then
+      python3 "$here/answer_prompts.py" 'key (typed twice to confirm):=typed-key-1' \
+        'repeat key:=typed-key-1' -- "$norvane" encrypt plain64 -o prompted.bin 2> tty.txt
+    else
+      { sleep 1.5; printf "typed-key-1$enter"; sleep 1; printf "typed-key-1$enter"; sleep 1; } |
+        script -qec "'$norvane' encrypt plain64 -o prompted.bin" /dev/null > tty.txt
+      tty_text
+    fi
     grep -q 'Repeat key: ' tty.txt || fail "encrypt did not ask for the key twice"
     grep -q 'typed-key-1' tty.txt && fail "the typed key was echoed"
     NORVANE_KEY=typed-key-1 run 0 "$norvane" decrypt prompted.bin -o prompted.out

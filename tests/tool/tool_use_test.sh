@@ -5,6 +5,7 @@
 # Usage: tool_use_test.sh NORVANE WORK_DIR MANUAL
 set -uo pipefail
 norvane=$1 work=$2 manual=$3
+here=$(cd "$(dirname "$0")" && pwd)
 rm -rf "$work"
 mkdir -p "$work"
 cd "$work" || exit 1
@@ -76,30 +77,24 @@ if command -v script > /dev/null; then
 fi
 
 # --- the prompt: on the controlling terminal whatever standard input is -------------------
-if command -v script > /dev/null && command -v setsid > /dev/null; then
+if command -v setsid > /dev/null; then
   printf 'some data to encipher\n' > small
-  # type DELAY LINES...: feeds the lines to the terminal, one a second after DELAY.
-  feed() {
-    sleep "$1"
-    shift
-    for l in "$@"; do
-      printf '%s\n' "$l"
-      sleep 1
-    done
-  }
-  feed 1 typed-key-2 typed-key-2 | script -qec "'$norvane' encrypt -o prompted.nv < small" /dev/null > tty.txt
+  # Each answer is typed once its prompt is shown (answer_prompts.py), whatever the load.
+  answer() { python3 "$here/answer_prompts.py" "$@" 2> tty.txt; }
+  answer 'key (typed twice to confirm):=typed-key-2' 'repeat key:=typed-key-2' -- \
+    sh -c "exec '$norvane' encrypt -o prompted.nv < small"
   grep -q 'Repeat key: ' tty.txt || fail "encrypt with piped input did not prompt twice: $(cat tty.txt)"
-  feed 1 typed-key-2 | script -qec "'$norvane' decrypt -o prompted.out < prompted.nv" /dev/null > tty.txt
+  answer 'key:=typed-key-2' -- sh -c "exec '$norvane' decrypt -o prompted.out < prompted.nv"
   cmp -s small prompted.out || fail "decrypt < file did not prompt on the terminal: $(cat tty.txt)"
   # The key's length is checked before it is asked for again.
-  feed 1 abc abc | script -qec "'$norvane' encrypt -o short.nv small" /dev/null > tty.txt
+  answer 'key (typed twice to confirm):=abc' 'repeat key:=abc' -- "$norvane" encrypt -o short.nv small
   grep -q 'the key must be 6 to 48 bytes' tty.txt || fail "short key at the prompt: $(cat tty.txt)"
   grep -q 'Repeat key' tty.txt && fail "a short key was asked for again"
   [ -e short.nv ] && fail "a short key left an output"
-  # The dispositions found stay: an ignored SIGINT is still ignored at the prompt.
-  rm -f pid.txt
-  { sleep 1.5; kill -s INT "$(cat pid.txt)"; sleep 0.5; printf 'typed-key-3\n'; sleep 1; printf 'typed-key-3\n'; sleep 1; } |
-    script -qec "sh -c 'echo \$\$ > pid.txt; trap \"\" INT; exec \"$norvane\" encrypt -o ignored.nv small'" /dev/null > tty.txt
+  # The dispositions found stay: an ignored SIGINT is still ignored at the prompt (Ctrl-C,
+  # typed before the key, sends it).
+  answer 'key (typed twice to confirm):=\x03typed-key-3' 'repeat key:=typed-key-3' -- \
+    sh -c "trap '' INT; exec '$norvane' encrypt -o ignored.nv small"
   [ -s ignored.nv ] || fail "SIGINT ignored by the caller ended the prompt: $(cat tty.txt)"
   # Without a controlling terminal there is no prompt, and the message says what to do.
   setsid -w "$norvane" encrypt small -o nokey.nv < /dev/null 2> err.txt
