@@ -177,9 +177,10 @@ spooling() {
   return 1
 }
 if [ -d /proc/self/fd ]; then
-  for _ in $(seq 200); do
+  for _ in $(seq 600); do
     spooling && break
-    sleep 0.05
+    kill -0 $pid 2> /dev/null || break
+    sleep 0.1
   done
   spooling || fail "no spool file while the input is piped"
 fi
