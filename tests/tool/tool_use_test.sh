@@ -35,12 +35,14 @@ head -c $((96 * 1024 * 1024)) /dev/zero > big
 "$norvane" encrypt -q --mode ofb "${K[@]}" big -o big.nv || fail "encrypt big"
 
 # --- every catchable ending signal removes the temporary file; no core file limit ----------
-# With job control on, background jobs keep SIGINT and SIGQUIT at their default actions.
+# With job control on, background jobs keep SIGINT and SIGQUIT at their default actions;
+# env --default-signal puts back those the caller of this script ignored (a background job
+# of a shell without job control, nohup), which the tool would rightly keep ignored.
 set -m
 declare -A number=([HUP]=1 [INT]=2 [QUIT]=3 [USR1]=10 [USR2]=12 [PIPE]=13 [ALRM]=14
   [TERM]=15 [XCPU]=24 [XFSZ]=25 [VTALRM]=26 [PROF]=27)
 for sig in "${!number[@]}"; do
-  "$norvane" decrypt -q -j 1 "${K[@]}" big.nv -o plain.out 2> /dev/null &
+  env --default-signal="$sig" "$norvane" decrypt -q -j 1 "${K[@]}" big.nv -o plain.out 2> /dev/null &
   pid=$!
   sleep 0.3
   if [ "$sig" = QUIT ] && [ -r "/proc/$pid/limits" ] && ! $sanitized; then
