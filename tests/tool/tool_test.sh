@@ -32,12 +32,16 @@ fail() {
   failures=$((failures + 1))
 }
 
-# run STATUS CMD...: runs CMD (stdin from /dev/null), keeps its output in out.txt and
-# err.txt, and checks the exit status.
+# run STATUS CMD...: runs CMD (stdin from /dev/null, and with no controlling terminal where
+# setsid exists, so that a case without a key fails as it should instead of asking for one
+# when the tests run from a terminal), keeps its output in out.txt and err.txt, and checks
+# the exit status.
+detach=()
+command -v setsid > /dev/null && detach=(setsid -w)
 run() {
   local want=$1
   shift
-  "$@" < /dev/null > out.txt 2> err.txt
+  "${detach[@]}" "$@" < /dev/null > out.txt 2> err.txt
   local got=$?
   [ "$got" -eq "$want" ] || fail "status $got, expected $want: $* ($(head -c 300 err.txt))"
 }
