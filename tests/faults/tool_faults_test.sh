@@ -7,6 +7,7 @@
 # one meets no failure at all.
 # Usage: tool_faults_test.sh NORVANE FAULT_IO_LIBRARY WORK_DIR
 set -uo pipefail
+exec < /dev/null  # no case reads the caller's input (a terminal, an open pipe) by mistake
 norvane=$1
 shim=$2
 work=$3

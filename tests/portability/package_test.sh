@@ -6,6 +6,7 @@
 # Usage: package_test.sh BUILD_DIR EXAMPLES_DIR WORK_DIR CMAKE CPACK GENERATOR TOOLCHAIN
 #        WINE_RUN WINE_PREFIX ZIP_NAME
 set -uo pipefail
+exec < /dev/null  # no case reads the caller's input (a terminal, an open pipe) by mistake
 build=$1 examples=$2 work=$3 cmake=$4 cpack=$5 generator=$6 toolchain=$7
 wine_run=$8 wine_prefix=$9 zip_name=${10}
 

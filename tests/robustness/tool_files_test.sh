@@ -6,6 +6,7 @@
 # target nor a temporary file behind, and an existing target must stay as it was.
 # Usage: tool_files_test.sh NORVANE WORK_DIR
 set -uo pipefail
+exec < /dev/null  # no case reads the caller's input (a terminal, an open pipe) by mistake
 norvane=$1
 work=$2
 rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1

@@ -3,6 +3,7 @@
 # whatever its arguments, with its own status 5, and writes nothing.
 # Usage: export_age_missing_test.sh NORVANE WORK_DIR
 set -uo pipefail
+exec < /dev/null  # no case reads the caller's input (a terminal, an open pipe) by mistake
 norvane=$1 work=$2
 rm -rf "$work"
 mkdir -p "$work"

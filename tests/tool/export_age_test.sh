@@ -6,6 +6,7 @@
 # one file of 100 MiB in fixed memory.
 # Usage: export_age_test.sh NORVANE AGE AGE_KEYGEN WORK_DIR MANUAL
 set -uo pipefail
+exec < /dev/null  # no case reads the caller's input (a terminal, an open pipe) by mistake
 norvane=$1 age=$2 age_keygen=$3 work=$4 manual=$5
 here=$(cd "$(dirname "$0")" && pwd)
 rm -rf "$work"

@@ -3,6 +3,7 @@
 # it: with find_package (linking norvane40, then norvane30) and with pkg-config.
 # Usage: install_test.sh BUILD_DIR EXAMPLES_DIR WORK_DIR CMAKE CXX GENERATOR CXXFLAGS LDFLAGS
 set -euo pipefail
+exec < /dev/null  # no case reads the caller's input (a terminal, an open pipe) by mistake
 build=$1 examples=$2 work=$3 cmake=$4 cxx=$5 generator=$6 cxxflags=${7:-} ldflags=${8:-}
 text="Meet me at the usual place at ten."
 digest=$(printf '%s' "$text" | sha1sum | cut -d' ' -f1)

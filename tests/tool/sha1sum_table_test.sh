@@ -8,6 +8,7 @@
 # that differ from the file's in their last hex digit only.
 # Usage: sha1sum_table_test.sh NORVANE WORK_DIR
 set -uo pipefail
+exec < /dev/null  # no case reads the caller's input (a terminal, an open pipe) by mistake
 norvane=$1 work=$2
 rm -rf "$work"
 mkdir -p "$work"

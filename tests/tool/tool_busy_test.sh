@@ -5,6 +5,7 @@
 # Usage: tool_busy_test.sh NORVANE HOLD_FILE WORK_DIR (both programs run as given, through
 # the emulator's wrapper scripts under wine).
 set -uo pipefail
+exec < /dev/null  # no case reads the caller's input (a terminal, an open pipe) by mistake
 norvane=$1 hold=$2 work=$3
 rm -rf "$work"
 mkdir -p "$work"

@@ -7,6 +7,7 @@
 # without literal backticks.
 # Usage: tool_cli_test.sh NORVANE WORK_DIR MANUAL MAN_PAGE_SCRIPT
 set -uo pipefail
+exec < /dev/null  # no case reads the caller's input (a terminal, an open pipe) by mistake
 norvane=$1 work=$2 manual=$3 man_page=$4
 rm -rf "$work"
 mkdir -p "$work"

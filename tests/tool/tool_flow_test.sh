@@ -11,6 +11,7 @@
 # - messages: a failed write to standard output, the names in messages.
 # Usage: tool_flow_test.sh NORVANE WORK_DIR SOURCE_DIR
 set -uo pipefail
+exec < /dev/null  # no case reads the caller's input (a terminal, an open pipe) by mistake
 norvane=$1 work=$2 src=$3
 rm -rf "$work"
 mkdir -p "$work/tmp"

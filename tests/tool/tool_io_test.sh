@@ -5,6 +5,7 @@
 # is spooled, the sticky-folder rule for -o links, and names of up to 255 bytes.
 # Usage: tool_io_test.sh NORVANE WORK_DIR
 set -uo pipefail
+exec < /dev/null  # no case reads the caller's input (a terminal, an open pipe) by mistake
 norvane=$(realpath "$1") work=$(realpath -m "$2")
 rm -rf "$work"
 mkdir -p "$work"

@@ -6,6 +6,7 @@
 # PART is modes (the round trips, the header, pipes and vectors), commands (the rest) or all
 # (the default); the two parts run side by side as two tests where a tool start is slow.
 set -uo pipefail
+exec < /dev/null  # no case reads the caller's input (a terminal, an open pipe) by mistake
 norvane=$1 work=$2 part=${3:-all}
 here=$(cd "$(dirname "$0")" && pwd)
 in_part() { [ "$part" = all ] || [ "$part" = "$1" ]; }

@@ -4,6 +4,7 @@
 # sha1sum, what decrypt refuses, and how targets are replaced.
 # Usage: tool_use_test.sh NORVANE WORK_DIR MANUAL
 set -uo pipefail
+exec < /dev/null  # no case reads the caller's input (a terminal, an open pipe) by mistake
 norvane=$1 work=$2 manual=$3
 here=$(cd "$(dirname "$0")" && pwd)
 rm -rf "$work"
