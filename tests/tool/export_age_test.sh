@@ -6,9 +6,9 @@
 # one file of 100 MiB in fixed memory.
 # Usage: export_age_test.sh NORVANE AGE AGE_KEYGEN WORK_DIR MANUAL
 set -uo pipefail
-exec < /dev/null  # no case reads the caller's input (a terminal, an open pipe) by mistake
 norvane=$1 age=$2 age_keygen=$3 work=$4 manual=$5
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/common.sh"
 rm -rf "$work"
 mkdir -p "$work"
 cd "$work" || exit 1
@@ -16,11 +16,6 @@ unset NORVANE_KEY NORVANE_AGE_PASSPHRASE
 export TMPDIR=$work/tmp
 mkdir -p "$TMPDIR"
 
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
 no_leftovers() {
   local left
   left=$(find . -name '.*.norvane-*' | head -n 3)

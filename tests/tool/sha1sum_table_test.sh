@@ -8,18 +8,12 @@
 # that differ from the file's in their last hex digit only.
 # Usage: sha1sum_table_test.sh NORVANE WORK_DIR
 set -uo pipefail
-exec < /dev/null  # no case reads the caller's input (a terminal, an open pipe) by mistake
+source "$(cd "$(dirname "$0")" && pwd)/common.sh"
 norvane=$1 work=$2
 rm -rf "$work"
 mkdir -p "$work"
 cd "$work" || exit 1
 utf8=${NORVANE_TOOL_TEST_UTF8:-1}
-
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
 
 printf 'abc' > abc
 : > empty

@@ -5,18 +5,12 @@
 # Usage: tool_busy_test.sh NORVANE HOLD_FILE WORK_DIR (both programs run as given, through
 # the emulator's wrapper scripts under wine).
 set -uo pipefail
-exec < /dev/null  # no case reads the caller's input (a terminal, an open pipe) by mistake
+source "$(cd "$(dirname "$0")" && pwd)/common.sh"
 norvane=$1 hold=$2 work=$3
 rm -rf "$work"
 mkdir -p "$work"
 cd "$work" || exit 1
 unset NORVANE_KEY
-
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
 
 printf 'k3y-for-tests\n' > key.txt
 head -c 100003 /dev/urandom > plain

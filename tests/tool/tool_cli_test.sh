@@ -7,18 +7,12 @@
 # without literal backticks.
 # Usage: tool_cli_test.sh NORVANE WORK_DIR MANUAL MAN_PAGE_SCRIPT
 set -uo pipefail
-exec < /dev/null  # no case reads the caller's input (a terminal, an open pipe) by mistake
+source "$(cd "$(dirname "$0")" && pwd)/common.sh"
 norvane=$1 work=$2 manual=$3 man_page=$4
 rm -rf "$work"
 mkdir -p "$work"
 cd "$work" || exit 1
 unset NORVANE_KEY
-
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
 
 # expect STATUS STDERR ARGS...: the tool's status and its whole standard error.
 expect() {

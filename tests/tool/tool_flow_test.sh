@@ -11,7 +11,7 @@
 # - messages: a failed write to standard output, the names in messages.
 # Usage: tool_flow_test.sh NORVANE WORK_DIR SOURCE_DIR
 set -uo pipefail
-exec < /dev/null  # no case reads the caller's input (a terminal, an open pipe) by mistake
+source "$(cd "$(dirname "$0")" && pwd)/common.sh"
 norvane=$1 work=$2 src=$3
 rm -rf "$work"
 mkdir -p "$work/tmp"
@@ -19,12 +19,6 @@ cd "$work" || exit 1
 export TMPDIR=$work/tmp
 unset NORVANE_KEY
 fixtures=$src/tests/data/fixtures
-
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
 
 # The fixtures' text of n bytes: (i * 37 + 11) mod 256.
 text() {

@@ -5,7 +5,7 @@
 # is spooled, the sticky-folder rule for -o links, and names of up to 255 bytes.
 # Usage: tool_io_test.sh NORVANE WORK_DIR
 set -uo pipefail
-exec < /dev/null  # no case reads the caller's input (a terminal, an open pipe) by mistake
+source "$(cd "$(dirname "$0")" && pwd)/common.sh"
 norvane=$(realpath "$1") work=$(realpath -m "$2")
 rm -rf "$work"
 mkdir -p "$work"
@@ -13,12 +13,6 @@ cd "$work" || exit 1
 unset NORVANE_KEY
 export TMPDIR=$work/tmp
 mkdir -p "$TMPDIR"
-
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
 
 printf 'k3y-for-tests\n' > key.txt
 K=(--key-file key.txt)

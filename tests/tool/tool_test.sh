@@ -6,9 +6,9 @@
 # PART is modes (the round trips, the header, pipes and vectors), commands (the rest) or all
 # (the default); the two parts run side by side as two tests where a tool start is slow.
 set -uo pipefail
-exec < /dev/null  # no case reads the caller's input (a terminal, an open pipe) by mistake
 norvane=$1 work=$2 part=${3:-all}
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/common.sh"
 in_part() { [ "$part" = all ] || [ "$part" = "$1" ]; }
 case $part in
   all | modes | commands) ;;
@@ -26,12 +26,6 @@ windows=0
 # NORVANE_TOOL_TEST_UTF8=0: the tool's C library has no UTF-8 locale (a big-endian one under
 # an emulator cannot read the build machine's locale files); the UTF-8 cases are skipped.
 utf8=${NORVANE_TOOL_TEST_UTF8:-1}
-
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
 
 # run STATUS CMD...: runs CMD (stdin from /dev/null, and with no controlling terminal where
 # setsid exists, so that a case without a key fails as it should instead of asking for one

@@ -4,9 +4,9 @@
 # sha1sum, what decrypt refuses, and how targets are replaced.
 # Usage: tool_use_test.sh NORVANE WORK_DIR MANUAL
 set -uo pipefail
-exec < /dev/null  # no case reads the caller's input (a terminal, an open pipe) by mistake
 norvane=$1 work=$2 manual=$3
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/common.sh"
 rm -rf "$work"
 mkdir -p "$work"
 cd "$work" || exit 1
@@ -14,11 +14,6 @@ unset NORVANE_KEY
 export TMPDIR=$work/tmp
 mkdir -p "$TMPDIR"
 
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
 no_leftovers() {
   local left
   left=$(find . -name '.*.norvane-*' | head -n 3)
