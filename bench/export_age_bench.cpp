@@ -6,8 +6,6 @@
 // The export should run at the speed of the legacy decipher: the age side is several times
 // faster than the legacy cipher.
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,14 +14,14 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "norvane/age/norvane_age.h"
 #include "norvane/core/data_block.h"
 #include "norvane/frontend/file_format.h"
 #include "norvane/frontend/form_codec.h"
-
-extern char** environ;
+#include "program_run.h"
 
 namespace {
 
@@ -176,27 +174,7 @@ bool WriteByteFormFile(const std::string& Path, norvane::TCipherMode Mode) {
 
 // Runs the tool with Args and NORVANE_KEY set; the seconds from start to exit, -1 on failure.
 double RunTool(std::vector<std::string> Args) {
-  std::vector<char*> argv;
-  std::string program = NORVANE_TOOL_PATH;
-  argv.push_back(program.data());
-  for (auto& a : Args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> env{std::string("NORVANE_KEY=") + kKey};
-  for (char** e = environ; *e != nullptr; ++e) {
-    if (std::string(*e).rfind("NORVANE_KEY=", 0) != 0) env.emplace_back(*e);
-  }
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  auto start = std::chrono::steady_clock::now();
-  pid_t pid;
-  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) {
-    return -1;
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+  return norvane::bench::RunProgramSeconds(NORVANE_TOOL_PATH, std::move(Args), kKey);
 }
 
 // The 1 GiB byte forms, written once per mode for every row and repetition, removed at exit.

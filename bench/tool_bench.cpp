@@ -8,8 +8,6 @@
 // BM_ToolDecryptCbc1GiB/N deciphers a 1 GiB CBC file with -j N, for the
 // speed-up of one large file on several cores.
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,13 +16,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "norvane/core/data_block.h"
 #include "norvane/frontend/form_codec.h"
 #include "norvane/frontend/zavidiz_cipher.h"
-
-extern char** environ;
+#include "program_run.h"
 
 namespace {
 
@@ -65,26 +63,7 @@ std::vector<uint8_t> Plain() {
 // Runs Program with Args and NORVANE_KEY set; the seconds from start to exit, or -1 when
 // it failed.
 double RunProgram(std::string Program, std::vector<std::string> Args) {
-  std::vector<char*> argv;
-  argv.push_back(Program.data());
-  for (auto& a : Args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> env{std::string("NORVANE_KEY=") + kKey};
-  for (char** e = environ; *e != nullptr; ++e) {
-    if (std::string(*e).rfind("NORVANE_KEY=", 0) != 0) env.emplace_back(*e);
-  }
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  auto start = std::chrono::steady_clock::now();
-  pid_t pid;
-  if (posix_spawn(&pid, Program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) {
-    return -1;
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+  return norvane::bench::RunProgramSeconds(std::move(Program), std::move(Args), kKey);
 }
 
 double RunTool(std::vector<std::string> Args) {
