@@ -18,20 +18,37 @@ head -c 100003 /dev/urandom > plain
 
 # held NAME FILE COMMAND...: runs COMMAND while hold_file keeps FILE open for 3 s; the
 # command must start while FILE is held (hold_file says so by its READY file) and succeed.
+# hold_file says why (a line that begins "hold_file:") whenever it fails itself. On a loaded
+# machine wine now and then fails a start before the program's first instruction (the same
+# program running when started again): a holder that ended without READY and without such a
+# line is started again, twice at most, and said so with what wine printed.
 held() {
-  local name=$1 file=$2
+  local name=$1 file=$2 holder status
   shift 2
-  rm -f ready
-  "$hold" "$file" ready 3000 &
-  local holder=$!
-  for _ in $(seq 1 600); do
+  for attempt in 1 2 3; do
+    rm -f ready hold-err.txt
+    "$hold" "$file" ready 3000 2> hold-err.txt &
+    holder=$!
+    for _ in $(seq 1 600); do
+      [ -e ready ] && break
+      kill -0 $holder 2> /dev/null || break
+      sleep 0.1
+    done
     [ -e ready ] && break
-    kill -0 $holder 2> /dev/null || break
-    sleep 0.1
+    wait $holder
+    status=$?
+    holder=
+    ! grep -q '^hold_file:' hold-err.txt && [ $attempt -lt 3 ] || break
+    echo "$name: hold_file ended (status $status) before it ran; starting it again." \
+      "It printed: $(cat hold-err.txt)" >&2
   done
-  [ -e ready ] || fail "$name: hold_file did not open $file"
+  if [ -z "$holder" ]; then
+    fail "$name: hold_file did not open $file (status $status): $(cat hold-err.txt)"
+    return
+  fi
+  [ -e ready ] || fail "$name: hold_file did not open $file within 60 s"
   "$@" 2> err.txt || fail "$name: status $? while $file was held: $(cat err.txt)"
-  wait $holder || fail "$name: hold_file failed"
+  wait $holder || fail "$name: hold_file failed: $(cat hold-err.txt)"
 }
 
 cp plain.nv target
