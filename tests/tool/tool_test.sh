@@ -179,11 +179,27 @@ if in_part commands; then
   [ "$(cat out.txt)" = "$(sha1sum "$uname")" ] || fail "sha1 of a name outside ASCII: $(cat out.txt)"
   no_leftovers "names outside ASCII"
 
-  # Interrupted by a signal half way: no output, no temporary file.
-  # 1 GiB with no blocks on the disk (sparse): far more than half a second of work anywhere.
+  # Interrupted by a signal half way: no output, no temporary file. 1 GiB with no blocks on
+  # the disk (sparse) keeps the tool busy for seconds anywhere. Under wine, a signal that came
+  # while wine was still starting the program has been seen to get lost (the run then
+  # completing), so there SIGINT waits for the tool's temporary output, which Windows names.
+  # (A background job of a script starts with SIGINT ignored; env gives it the default back.)
   truncate -s 1G interrupted
-  timeout -s INT 0.5 "$norvane" encrypt -q "${K[@]}" interrupted -o interrupted.bin
-  [ $? -eq 124 ] || fail "encrypting 1 GiB ended within half a second; the signal test needs it busy"
+  env --default-signal=INT "$norvane" encrypt -q "${K[@]}" interrupted -o interrupted.bin &
+  pid=$!
+  if [ $windows = 1 ]; then
+    for _ in $(seq 1 1200); do
+      [ -n "$(find . -maxdepth 1 -name '.interrupted.bin.norvane-*' | head -n 1)" ] && break
+      kill -0 $pid 2> /dev/null || break
+      sleep 0.05
+    done
+  else
+    sleep 0.5
+  fi
+  kill -INT $pid 2> /dev/null
+  wait $pid
+  status=$?
+  [ $status -ne 0 ] || fail "an encrypt sent SIGINT ended with status 0: it was not busy, or the signal was lost"
   [ -e interrupted.bin ] && fail "an interrupted encrypt left its output"
   no_leftovers "an interrupted encrypt"
   rm -f interrupted
