@@ -1,7 +1,25 @@
-# Sourced by the tool's test scripts: their input and the failures they count.
+# Sourced by the tool's test scripts: their input, the failures they count, the check for
+# the tool's temporary files and the scripts' end.
 exec < /dev/null  # no case reads the caller's input (a terminal, an open pipe) by mistake
 failures=0
 fail() {
   echo "FAIL: $*"
   failures=$((failures + 1))
+}
+
+# no_leftovers AFTER: no temporary file of the tool remains under the current folder. Those
+# found fail the check and are removed, so that each later check reports only its own.
+no_leftovers() {
+  local left
+  left=$(find . -name '.*.norvane-*' | head -n 3)
+  [ -z "$left" ] || { fail "temporary files left behind after $1: $left"; find . -name '.*.norvane-*' -delete; }
+}
+
+# finish MESSAGE: ends the script, with status 1 when a check failed, else saying MESSAGE.
+finish() {
+  if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) failed"
+    exit 1
+  fi
+  echo "$1"
 }

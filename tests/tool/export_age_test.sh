@@ -16,11 +16,6 @@ unset NORVANE_KEY NORVANE_AGE_PASSPHRASE
 export TMPDIR=$work/tmp
 mkdir -p "$TMPDIR"
 
-no_leftovers() {
-  local left
-  left=$(find . -name '.*.norvane-*' | head -n 3)
-  [ -z "$left" ] || { fail "temporary files left behind after $1: $left"; find . -name '.*.norvane-*' -delete; }
-}
 # expect STATUS MESSAGE-PART ARGS...: export-age fails with STATUS and says MESSAGE-PART.
 expect() {
   local status=$1 message=$2
@@ -225,8 +220,4 @@ PY
   rm -f big big.nv big.age
 fi
 
-if [ $failures -ne 0 ]; then
-  echo "$failures failure(s)"
-  exit 1
-fi
-echo "export-age: all passed"
+finish "export-age: all passed"

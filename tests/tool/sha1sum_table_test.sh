@@ -148,8 +148,4 @@ for row in "${cases[@]}"; do
   done
 done
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed"
-  exit 1
-fi
-echo "all ${#cases[@]} cases as sha1sum"
+finish "all ${#cases[@]} cases as sha1sum"

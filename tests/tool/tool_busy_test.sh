@@ -58,11 +58,6 @@ held "reading a held input" plain.nv "$norvane" decrypt -q --key-file key.txt pl
 cmp -s plain out || fail "the held input was not deciphered"
 held "reading a held key file" key.txt "$norvane" decrypt -q --key-file key.txt plain.nv -o out2
 cmp -s plain out2 || fail "with a held key file"
-left=$(find . -name '.*.norvane-*' | head -n 3)
-[ -z "$left" ] || fail "temporary files left behind: $left"
+no_leftovers "the held files"
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed"
-  exit 1
-fi
-echo "all busy-file checks passed"
+finish "all busy-file checks passed"

@@ -187,8 +187,4 @@ if command -v groff > /dev/null; then
   grep -q '`' norvane.txt && fail "backticks in the rendered man page"
 fi
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed"
-  exit 1
-fi
-echo "all command-line checks passed"
+finish "all command-line checks passed"

@@ -278,8 +278,4 @@ for cut in "head -c 100 large.nv" "head -c 100 large.line" "head -c 5 large.nv";
     fail "$cut | decrypt: $(cat err.txt)"
 done
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed"
-  exit 1
-fi
-echo "all flow checks passed"
+finish "all flow checks passed"

@@ -253,8 +253,4 @@ rm -f "$name"
 left=$(find . -name '.*norvane-*' | head -n 3)
 [ -z "$left" ] || fail "temporary files left behind: $left"
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed"
-  exit 1
-fi
-echo "all tool I/O checks passed"
+finish "all tool I/O checks passed"

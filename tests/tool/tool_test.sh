@@ -41,13 +41,6 @@ run() {
   [ "$got" -eq "$want" ] || fail "status $got, expected $want: $* ($(head -c 300 err.txt))"
 }
 
-# No temporary file of the tool may remain anywhere under the work folder.
-no_leftovers() {
-  local left
-  left=$(find . -name '.*.norvane-*' | head -n 3)
-  [ -z "$left" ] || fail "temporary files left behind after $1: $left"
-}
-
 key=k3y-for-tests
 printf '%s\n' "$key" > key.txt
 printf 'other-key\n' > wrong.txt
@@ -498,8 +491,4 @@ if in_part commands; then
   fi
 fi
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed"
-  exit 1
-fi
-echo "all tool checks passed"
+finish "all tool checks passed"

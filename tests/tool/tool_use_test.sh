@@ -14,11 +14,6 @@ unset NORVANE_KEY
 export TMPDIR=$work/tmp
 mkdir -p "$TMPDIR"
 
-no_leftovers() {
-  local left
-  left=$(find . -name '.*.norvane-*' | head -n 3)
-  [ -z "$left" ] || { fail "temporary files left behind after $1: $left"; find . -name '.*.norvane-*' -delete; }
-}
 # A sanitizer build writes its own core-dump settings; the checks below need the real one.
 sanitized=false
 "$norvane" --version > /dev/null 2>&1
@@ -288,8 +283,4 @@ if [ "$(id -u)" -eq 0 ] && id nobody > /dev/null 2>&1; then
 fi
 no_leftovers "replacing targets"
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed"
-  exit 1
-fi
-echo "all tool use checks passed"
+finish "all tool use checks passed"
