@@ -14,20 +14,16 @@
 #include <vector>
 
 #include "norvane/norvane.h"
+#include "tests/support/hex.h"
 
 namespace {
 
 using Bytes = std::string;
 
+// "-" for an empty field, so that every line has the same number of fields.
 std::string Hex(const Bytes& B) {
   if (B.empty()) return "-";
-  static const char* Digits = "0123456789abcdef";
-  std::string S;
-  for (unsigned char C : B) {
-    S += Digits[C >> 4];
-    S += Digits[C & 15];
-  }
-  return S;
+  return norvane::test::ToHex(reinterpret_cast<const uint8_t*>(B.data()), B.size());
 }
 
 Bytes Pattern(size_t Size, unsigned Seed) {

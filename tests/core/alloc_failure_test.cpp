@@ -11,7 +11,7 @@
 #include "norvane/core/vesk_cipher.h"
 #include "norvane/host/exception.h"
 #include "tests/core/core_test_support.h"
-#include "tests/support/failing_new.h"
+#include "tests/support/allocation_hook.h"
 
 namespace norvane {
 namespace {
@@ -28,29 +28,29 @@ TEST(KeyScheduleAllocationFailure, IsRefusedNeverSilentlyHalfApplied) {
   int Refused = 0;
   bool Completed = false;
   for (long n = 1; !Completed && n < 10000; ++n) {
-    const long Before = fault::LiveAllocations();
+    const long Before = test::LiveAllocations();
     {
       TVeskCipher v;
-      fault::FailAllocation(n);
+      test::FailAllocation(n);
       try {
         v.SetStringKey(Key);
-        fault::FailAllocation(0);
+        test::FailAllocation(0);
         // No allocation failed: the key must be the whole key.
         EXPECT_EQ(v.Encipher(Plain), Expected);
         Completed = true;
       } catch (const Exception& e) {
-        fault::FailAllocation(0);
+        test::FailAllocation(0);
         EXPECT_EQ(e.Message(), "Could not build SubKeys.");
         ++Refused;
       } catch (const std::bad_alloc&) {
         // A failure before the guarded computation (copying, splitting, creating the sides)
         // or in creating the cipher itself.
-        fault::FailAllocation(0);
+        test::FailAllocation(0);
       }
     }
-    EXPECT_EQ(fault::LiveAllocations(), Before) << "leak when allocation " << n << " failed";
+    EXPECT_EQ(test::LiveAllocations(), Before) << "leak when allocation " << n << " failed";
   }
-  fault::FailAllocation(0);
+  test::FailAllocation(0);
   EXPECT_TRUE(Completed);
   EXPECT_GT(Refused, 0) << "no allocation inside the guarded computation was reached";
 }
@@ -60,12 +60,12 @@ TEST(KeyScheduleAllocationFailure, ComputeSubKeysOfReportsFalse) {
   TKeySchedule Schedule(&Boxes);
   bool SawFalse = false;
   for (long n = 1; n < 200 && !SawFalse; ++n) {
-    fault::FailAllocation(n);
+    test::FailAllocation(n);
     try {
       SawFalse = !Schedule.ComputeSubKeysOf("another long key for the schedule");
     } catch (const std::bad_alloc&) {
     }
-    fault::FailAllocation(0);
+    test::FailAllocation(0);
   }
   EXPECT_TRUE(SawFalse);
 }
@@ -82,13 +82,13 @@ TEST(KeyScheduleAllocationFailure, AFailedComputationIsNotRemembered) {
   for (long n = 0; n < 200 && !SawFalse; ++n) {
     TKeySchedule s(&Boxes);
     s.ComputeSubKeysOf(B);
-    fault::FailAllocation(n + 1);
+    test::FailAllocation(n + 1);
     bool Result = true;
     try {
       Result = s.ComputeSubKeysOf(A);
     } catch (const std::bad_alloc&) {
     }
-    fault::FailAllocation(0);
+    test::FailAllocation(0);
     if (Result) continue;
     SawFalse = true;
     // The same key again is computed in full, not taken from a half-computed state.

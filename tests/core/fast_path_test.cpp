@@ -18,7 +18,7 @@
 
 #if !defined(_WIN32)
 // Windows DLLs do not take the program's operator new, so the failure tests are left out there.
-#include "tests/support/failing_new.h"
+#include "tests/support/allocation_hook.h"
 #endif
 
 namespace norvane {
@@ -271,7 +271,7 @@ TEST(FastCipherKey, SetStringKeyAfterAFailureGivesTheWholeKey) {
   for (long n = 0; n < 200; ++n) {
     Fast.SetStringKey(A);
     Fast.SetStringKey(B);
-    fault::FailAllocation(n + 1);
+    test::FailAllocation(n + 1);
     try {
       Fast.SetStringKey(A);
     } catch (const Exception& e) {
@@ -279,7 +279,7 @@ TEST(FastCipherKey, SetStringKeyAfterAFailureGivesTheWholeKey) {
       ++Refused;
     } catch (const std::bad_alloc&) {
     }
-    fault::FailAllocation(0);
+    test::FailAllocation(0);
     Fast.SetStringKey(A);
     ASSERT_EQ(Fast.Encipher(Plain), Good.Encipher(Plain)) << n;
   }

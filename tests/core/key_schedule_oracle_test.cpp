@@ -43,7 +43,7 @@ class ScheduleAgainstOracle : public ::testing::Test {
 };
 
 TEST_F(ScheduleAgainstOracle, TheOracleGivesTheFrozenSubKeys) {
-  for (const auto& k : testing::kKnownKeys) {
+  for (const auto& k : test::kKnownKeys) {
     EXPECT_TRUE(test::OracleComputeSubKeysOf(Oracle, k.Key));
     EXPECT_EQ(SubKeysOf(Oracle), std::vector<int32_t>(k.SubKeys, k.SubKeys + 16)) << k.Key;
   }

@@ -47,7 +47,7 @@ class KeySchedule : public ::testing::Test {
 };
 
 TEST_F(KeySchedule, KnownAnswers) {
-  for (const auto& k : testing::kKnownKeys) {
+  for (const auto& k : test::kKnownKeys) {
     EXPECT_EQ(SubKeysOf(k.Key), std::vector<int32_t>(k.SubKeys, k.SubKeys + 16)) << k.Key;
   }
 }

@@ -1,5 +1,5 @@
 // The key schedule leaves no key bytes behind: every freed block is searched for the key,
-// its padded halves, a side's stream and the subkeys (tests/support/freed_block_scan.h),
+// its padded halves, a side's stream and the subkeys (tests/support/allocation_hook.h),
 // and a schedule that remembers a new key holds nothing of the key it replaced.
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 
 #include "norvane/core/key_schedule.h"
 #include "norvane/core/key_schedule_side.h"
-#include "tests/support/freed_block_scan.h"
+#include "tests/support/allocation_hook.h"
 
 namespace norvane {
 namespace {
@@ -52,15 +52,15 @@ class TZeroedSchedule {
 class KeyScheduleWipe : public ::testing::Test {
  protected:
   TSBoxes Boxes;
-  ~KeyScheduleWipe() override { freed::StopWatching(); }
+  ~KeyScheduleWipe() override { test::StopWatching(); }
 };
 
 TEST_F(KeyScheduleWipe, TheScanSeesAFreedCopyOfTheKey) {
   const std::string Key = KeyOf(40);
-  freed::Watch({Key});
+  test::Watch({Key});
   delete new std::string(Key);
-  freed::StopWatching();
-  EXPECT_EQ(freed::BlocksHolding(0), 1);
+  test::StopWatching();
+  EXPECT_EQ(test::BlocksHolding(0), 1);
 }
 
 TEST_F(KeyScheduleWipe, ComputeSubKeysOfFreesNoCopyOfTheKeyOrItsHalves) {
@@ -72,12 +72,12 @@ TEST_F(KeyScheduleWipe, ComputeSubKeysOfFreesNoCopyOfTheKeyOrItsHalves) {
     const std::string LeftText = Key.substr(0, Half);
     const std::string RightText = Key.substr(Half) + std::string(2 * Half - Length, 'R');
     TKeySchedule Schedule(&Boxes);
-    freed::Watch({Key, LeftText, RightText});
+    test::Watch({Key, LeftText, RightText});
     EXPECT_TRUE(Schedule.ComputeSubKeysOf(Key));
-    freed::StopWatching();
-    EXPECT_EQ(freed::BlocksHolding(0), 0) << Length;
-    EXPECT_EQ(freed::BlocksHolding(1), 0) << Length;
-    EXPECT_EQ(freed::BlocksHolding(2), 0) << Length;
+    test::StopWatching();
+    EXPECT_EQ(test::BlocksHolding(0), 0) << Length;
+    EXPECT_EQ(test::BlocksHolding(1), 0) << Length;
+    EXPECT_EQ(test::BlocksHolding(2), 0) << Length;
   }
 }
 
@@ -87,10 +87,10 @@ TEST_F(KeyScheduleWipe, ASideFreesNoCopyOfItsStream) {
   {
     auto* Side = new TKeyScheduleSide(&Boxes, sdLeft);
     Side->Initialize(Text);
-    freed::Watch({Text});
+    test::Watch({Text});
     delete Side;
-    freed::StopWatching();
-    EXPECT_EQ(freed::BlocksHolding(0), 0);
+    test::StopWatching();
+    EXPECT_EQ(test::BlocksHolding(0), 0);
   }
   // After rounds: the stream holds what the rounds made of the text.
   {
@@ -102,20 +102,20 @@ TEST_F(KeyScheduleWipe, ASideFreesNoCopyOfItsStream) {
     for (int r = 0; r < 3; ++r) Seed = Side->DoRoundToGetSubKey(Seed, Half);
     const std::string Scrambled(BytesOf(*Side));
     ASSERT_NE(Scrambled, Text);
-    freed::Watch({Scrambled});
+    test::Watch({Scrambled});
     delete Side;
-    freed::StopWatching();
-    EXPECT_EQ(freed::BlocksHolding(0), 0);
+    test::StopWatching();
+    EXPECT_EQ(test::BlocksHolding(0), 0);
   }
   // Initialised again with a longer text: the stream grows, and its old buffer is freed.
   {
     TKeyScheduleSide Side(&Boxes, sdLeft);
     const std::string Short = Text.substr(0, 6), Long(48, 'L');
     Side.Initialize(Short);
-    freed::Watch({Short});
+    test::Watch({Short});
     Side.Initialize(Long);
-    freed::StopWatching();
-    EXPECT_EQ(freed::BlocksHolding(0), 0);
+    test::StopWatching();
+    EXPECT_EQ(test::BlocksHolding(0), 0);
     EXPECT_EQ(BytesOf(Side), Long);
   }
 }
@@ -126,11 +126,11 @@ TEST_F(KeyScheduleWipe, ADestroyedScheduleFreesNeitherItsSubKeysNorItsKey) {
   ASSERT_TRUE(Schedule->ComputeSubKeysOf(Key));
   const std::string SubKeys(reinterpret_cast<const char*>(Schedule->SubKeys + 1),
                             16 * sizeof(int32_t));
-  freed::Watch({Key, SubKeys});
+  test::Watch({Key, SubKeys});
   delete Schedule;
-  freed::StopWatching();
-  EXPECT_EQ(freed::BlocksHolding(0), 0);
-  EXPECT_EQ(freed::BlocksHolding(1), 0);
+  test::StopWatching();
+  EXPECT_EQ(test::BlocksHolding(0), 0);
+  EXPECT_EQ(test::BlocksHolding(1), 0);
 }
 
 TEST_F(KeyScheduleWipe, ARememberedKeyLeavesNothingWhenReplaced) {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace norvane::testing {
+namespace norvane::test {
 
 struct KnownKey {
   const char* Key;
@@ -44,4 +44,4 @@ inline constexpr KnownKey kKnownKeys[] = {
 // Under the sixteen zero subkeys of a fresh cipher.
 inline constexpr const char* kNoKeyBlock[2] = {"0102030405060708", "1d9db774c832a960"};
 
-}  // namespace norvane::testing
+}  // namespace norvane::test

@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "hex.h"
 #include "known_answers.h"
 #include "norvane/host/exception.h"
+#include "tests/support/hex.h"
 
 namespace norvane {
 namespace {
 
-using testing::FromHex;
-using testing::ToHex;
+using test::FromHex;
+using test::ToHex;
 
 TDataBlock BlockOf(const std::string& Hex) {
   return LoadDataBlock(FromHex(Hex).data());
@@ -71,7 +71,7 @@ TEST(XorData, CombinesAllEightBytes) {
 
 TEST(TVeskCipher, KnownAnswers) {
   TVeskCipher v;
-  for (const auto& k : testing::kKnownKeys) {
+  for (const auto& k : test::kKnownKeys) {
     v.SetStringKey(k.Key);
     for (const auto& pair : k.Blocks) {
       EXPECT_EQ(HexOf(v.Encipher(BlockOf(pair[0]))), pair[1]) << k.Key;
@@ -82,7 +82,7 @@ TEST(TVeskCipher, KnownAnswers) {
 
 TEST(TVeskCipher, FreshInstanceUsesZeroSubKeys) {
   TVeskCipher v;
-  EXPECT_EQ(HexOf(v.Encipher(BlockOf(testing::kNoKeyBlock[0]))), testing::kNoKeyBlock[1]);
+  EXPECT_EQ(HexOf(v.Encipher(BlockOf(test::kNoKeyBlock[0]))), test::kNoKeyBlock[1]);
   std::mt19937 Rng(7);
   for (int i = 0; i < 200; ++i) {
     const TDataBlock b = RandomBlock(Rng);

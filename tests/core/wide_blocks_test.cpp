@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "hex.h"
 #include "known_answers.h"
 #include "norvane/core/data_block.h"
 #include "norvane/core/reference.h"
@@ -19,6 +18,7 @@
 #include "norvane/core/vesk_rounds.h"
 #include "norvane/host/cpu_paths.h"
 #include "norvane/host/kernel_choice.h"
+#include "tests/support/hex.h"
 
 namespace norvane {
 namespace {
@@ -149,14 +149,14 @@ TEST(WideBlocks, GathersMatchTheReferenceWhereverTheyRun) {
 // where the processor runs them, and the chained kernel (OFB over a zero block with the
 // plain block as feedback gives its encipherment).
 TEST(WideBlocks, KnownAnswersOnEveryPath) {
-  for (const auto& k : testing::kKnownKeys) {
+  for (const auto& k : test::kKnownKeys) {
     SCOPED_TRACE(k.Key);
     // Enough copies of the three blocks to fill every lane of the widest path.
     const size_t Count = 2 * detail::WideGroupBlocks + 3;
     std::vector<uint8_t> Plain(8 * Count), Cipher(8 * Count);
     for (size_t i = 0; i < Count; ++i) {
-      StoreDataBlock(LoadDataBlock(testing::FromHex(k.Blocks[i % 3][0]).data()), &Plain[8 * i]);
-      StoreDataBlock(LoadDataBlock(testing::FromHex(k.Blocks[i % 3][1]).data()), &Cipher[8 * i]);
+      StoreDataBlock(LoadDataBlock(test::FromHex(k.Blocks[i % 3][0]).data()), &Plain[8 * i]);
+      StoreDataBlock(LoadDataBlock(test::FromHex(k.Blocks[i % 3][1]).data()), &Cipher[8 * i]);
     }
     for (const bool Reference : {false, true}) {
       for (const std::string& Name : RunnablePaths()) {
@@ -167,8 +167,8 @@ TEST(WideBlocks, KnownAnswersOnEveryPath) {
         v.SetStringKey(k.Key);
         for (int i = 0; i < 16; ++i) EXPECT_EQ(v.KeySchedule->SubKeys[i + 1], k.SubKeys[i]);
         for (const auto& Pair : k.Blocks) {
-          const TDataBlock P = LoadDataBlock(testing::FromHex(Pair[0]).data());
-          const TDataBlock C = LoadDataBlock(testing::FromHex(Pair[1]).data());
+          const TDataBlock P = LoadDataBlock(test::FromHex(Pair[0]).data());
+          const TDataBlock C = LoadDataBlock(test::FromHex(Pair[1]).data());
           EXPECT_EQ(v.Encipher(P), C);
           EXPECT_EQ(v.Decipher(C), P);
           TDataBlock Feedback = P;

@@ -5,68 +5,25 @@
 // object works normally once memory is back.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <new>
 #include <string>
 
 #include "norvane/core/data_block.h"
 #include "norvane/frontend/zavidiz_cipher.h"
 #include "norvane/host/exception.h"
-
-namespace {
-
-// Armed when gFailFrom >= 0: allocation number gFailFrom (counted from arming) and every
-// one after it fail. gLive counts the blocks that are allocated and not yet freed.
-long gFailFrom = -1;
-long gAllocations = 0;
-long gLive = 0;
-
-void* Allocate(std::size_t Size) {
-  if (gFailFrom >= 0 && gAllocations++ >= gFailFrom) throw std::bad_alloc();
-  void* p = std::malloc(Size == 0 ? 1 : Size);
-  if (p == nullptr) throw std::bad_alloc();
-  ++gLive;
-  return p;
-}
-
-void Free(void* p) {
-  if (p == nullptr) return;
-  --gLive;
-  std::free(p);
-}
-
-void Arm(long From) {
-  gAllocations = 0;
-  gFailFrom = From;
-}
-
-void Disarm() {
-  gFailFrom = -1;
-}
-
-}  // namespace
-
-void* operator new(std::size_t Size) {
-  return Allocate(Size);
-}
-void* operator new[](std::size_t Size) {
-  return Allocate(Size);
-}
-void operator delete(void* p) noexcept {
-  Free(p);
-}
-void operator delete[](void* p) noexcept {
-  Free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  Free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-  Free(p);
-}
+#include "tests/support/allocation_hook.h"
 
 namespace norvane {
 namespace {
+
+// Allocation number From (counted from 0 at arming) and every one after it fail.
+void Arm(long From) {
+  test::FailAllocation(From + 1, test::TAllocFailure::kFromThenOn);
+}
+
+void Disarm() {
+  test::FailAllocation(0);
+}
 
 const std::string kKey = "allocation failures";
 const std::string kText = "a text that is long enough to need a few blocks and allocations";
@@ -78,12 +35,14 @@ template <class F>
 void ForEveryFailurePoint(F&& Call) {
   for (long n = 0;; ++n) {
     SCOPED_TRACE("allocations fail from number " + std::to_string(n));
-    const long LiveBefore = gLive;
+    const long LiveBefore = test::LiveAllocations();
     bool Completed = false;
+    bool Met = false;
     {
       try {
         Arm(n);
         const bool Right = Call();
+        Met = test::AllocationFailed();
         Disarm();
         EXPECT_TRUE(Right);
         Completed = true;
@@ -96,8 +55,8 @@ void ForEveryFailurePoint(F&& Call) {
         ADD_FAILURE() << "an exception of another kind left the library";
       }
     }
-    EXPECT_EQ(gLive, LiveBefore) << "a failed allocation leaked memory";
-    if (Completed && gAllocations <= n) {
+    EXPECT_EQ(test::LiveAllocations(), LiveBefore) << "a failed allocation leaked memory";
+    if (Completed && !Met) {
       // No failure was met; the call allocates, so failures were met before.
       EXPECT_GT(n, 0);
       return;

@@ -11,8 +11,8 @@
 #include "norvane/core/data_block.h"
 #include "norvane/frontend/zavidiz_cipher.h"
 #include "norvane/host/exception.h"
-#include "tests/faults/failing_stream.h"
 #include "tests/frontend/test_support.h"
+#include "tests/support/failing_stream.h"
 
 namespace norvane {
 namespace {

@@ -1,36 +1,13 @@
 // The codec works in fixed memory: once a writer or reader exists, its Update and Finish
-// allocate nothing, whatever the size of the input and of its pieces. The global operator
-// new is replaced by one that counts, so this is a program of its own.
+// allocate nothing, whatever the size of the input and of its pieces. The tests' operator
+// new counts allocations, so this is a program of its own.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "norvane/frontend/form_codec.h"
-
-namespace {
-
-std::atomic<long> gAllocations{0};
-
-}  // namespace
-
-// Kept out of line: inlined, the compiler would take the free for a mismatch with new.
-[[gnu::noinline]] void* operator new(size_t Size) {
-  ++gAllocations;
-  if (void* p = std::malloc(Size == 0 ? 1 : Size)) return p;
-  throw std::bad_alloc();
-}
-
-[[gnu::noinline]] void operator delete(void* p) noexcept {
-  std::free(p);
-}
-
-[[gnu::noinline]] void operator delete(void* p, size_t) noexcept {
-  std::free(p);
-}
+#include "tests/support/allocation_hook.h"
 
 namespace norvane {
 namespace {
@@ -39,9 +16,9 @@ const std::string kMemoryKey = "a key of some length";
 
 template <class F>
 long AllocationsIn(F&& Call) {
-  const long Before = gAllocations.load();
+  const long Before = test::AllocationCount();
   Call();
-  return gAllocations.load() - Before;
+  return test::AllocationCount() - Before;
 }
 
 TEST(FormCodecMemory, UpdateAndFinishAllocateNothing) {

@@ -1,7 +1,7 @@
 // Plain text must not stay behind in freed memory: the memory streams of DecipherString and
 // DecipherText, the byte form that CipherString builds, a memory stream that regrows or is
 // emptied, and a file stream's buffer are wiped before they are freed. The global operator
-// new and delete are replaced by tests/support/freed_block_scan.h, which scans each block
+// new and delete are replaced by tests/support/allocation_hook.h, which scans each block
 // that is freed while a test watches for a secret.
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@
 #include "norvane/host/file_stream.h"
 #include "norvane/host/memory_stream.h"
 #include "tests/frontend/test_support.h"
-#include "tests/support/freed_block_scan.h"
+#include "tests/support/allocation_hook.h"
 
 namespace norvane {
 namespace {
@@ -37,10 +37,10 @@ std::string Secret(size_t Length) {
 // test's own strings and GoogleTest's allocations stay outside.
 template <class F>
 long FreedHolding(const std::string& Watched, F&& Call) {
-  freed::Watch({Watched});
+  test::Watch({Watched});
   Call();
-  freed::StopWatching();
-  return freed::BlocksHolding(0);
+  test::StopWatching();
+  return test::BlocksHolding(0);
 }
 
 // The scan sees what a freed block holds: a block freed with the secret in it is found.

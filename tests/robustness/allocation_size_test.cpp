@@ -1,47 +1,15 @@
 // Small bad inputs must not make the library ask for much memory: a size or count read from
 // the input is checked against what the input holds before anything is allocated for it.
-// The global operator new is replaced to record the largest single request.
+// The tests' operator new records the largest single request.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
 #include <string>
 
 #include "norvane/frontend/zavidiz_cipher.h"
 #include "norvane/host/component.h"
 #include "norvane/host/exception.h"
 #include "norvane/host/memory_stream.h"
-
-namespace {
-
-std::size_t gLargest = 0;
-
-void* Allocate(std::size_t Size) {
-  if (Size > gLargest) gLargest = Size;
-  if (void* p = std::malloc(Size == 0 ? 1 : Size)) return p;
-  throw std::bad_alloc();
-}
-
-}  // namespace
-
-void* operator new(std::size_t Size) {
-  return Allocate(Size);
-}
-void* operator new[](std::size_t Size) {
-  return Allocate(Size);
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-  std::free(p);
-}
+#include "tests/support/allocation_hook.h"
 
 namespace norvane {
 namespace {
@@ -51,13 +19,13 @@ constexpr std::size_t kSmall = 64 * 1024;
 template <class F>
 std::string MessageAndLargest(F&& Call, std::size_t& Largest) {
   std::string Message = "(no exception)";
-  gLargest = 0;
+  test::ResetLargestAllocation();
   try {
     Call();
   } catch (const Exception& e) {
     Message = e.Message();
   }
-  Largest = gLargest;
+  Largest = test::LargestAllocation();
   return Message;
 }
 

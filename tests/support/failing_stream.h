@@ -1,90 +1,77 @@
-// TFailingStream: a memory stream for fault-injection tests that fails on the k-th call of
-// one kind of operation (read, write, seek or resize) after it is armed.
-//
-//   for (long k = 1;; ++k) {
-//     norvane::fault::TFailingStream s;
-//     s.WriteBuffer(Plain.data(), Size);           // set up while disarmed
-//     s.FailOn(norvane::fault::TStreamOp::kWrite, k);
-//     ... run the operation on s and check its outcome ...
-//     if (!s.Failed()) break;                      // k passed the last write: all covered
-//   }
-//
-// Position() and the base class's Size() are seeks, as they are on a file stream; the
-// memory stream's own Size() is not. A read or write fails by raising EReadError or
-// EWriteError (kThrow) or by moving fewer bytes than asked, as a full disk or a closed pipe
-// does (kShort); a seek or resize always fails by raising EStreamError.
+// A memory stream that fails one chosen operation: the k-th read, write, seek or resize
+// (counted from 0, each kind on its own). A failing read or write either returns a short
+// count (0) or raises the stream's error; a failing seek or resize raises EStreamError.
+// Position() is a seek (TStream reads the position through Seek), Size() is not counted.
 #pragma once
 
-#include <array>
 #include <cstdint>
 
 #include "norvane/host/exception.h"
 #include "norvane/host/memory_stream.h"
 
-namespace norvane::fault {
+namespace norvane::test {
 
-enum class TStreamOp { kRead, kWrite, kSeek, kResize };
-enum class TStreamFailure { kThrow, kShort };
+enum TStreamOp : uint8_t { soRead = 0, soWrite = 1, soSeek = 2, soResize = 3 };
+inline constexpr TStreamOp kStreamOps[] = {soRead, soWrite, soSeek, soResize};
 
 class TFailingStream : public TMemoryStream {
  public:
-  // Arms the stream: the K-th call (1 for the next) of Op from now on fails, once. A K of 0
-  // or less disarms it. The call counts restart at 0.
-  void FailOn(TStreamOp Op, long K, TStreamFailure How = TStreamFailure::kThrow) {
+  // Arms the stream: the call with index At among the calls of kind Op fails. Counting
+  // starts now.
+  void FailOn(TStreamOp Op, int64_t At, bool Raise) {
     FOp = Op;
-    FFailAt = K;
-    FHow = How;
+    FAt = At;
+    FRaise = Raise;
     FFailed = false;
-    FCalls.fill(0);
+    FFailedCall = -1;
+    for (int64_t& c : FCounts) c = 0;
+    FCalls = 0;
   }
-  void Disarm() { FFailAt = 0; }
-
-  // Whether the armed failure happened; the calls of each kind since the stream was armed
-  // (or created).
+  // Whether the armed failure happened, and its index among all counted calls.
   bool Failed() const { return FFailed; }
-  long Calls(TStreamOp Op) const { return FCalls[static_cast<size_t>(Op)]; }
+  int64_t FailedCall() const { return FFailedCall; }
+  int64_t Calls(TStreamOp Op) const { return FCounts[Op]; }
 
   int32_t Read(void* Buffer, int32_t Count) override {
-    if (Hit(TStreamOp::kRead)) {
-      if (FHow == TStreamFailure::kThrow) throw EReadError("Injected read failure");
-      return TMemoryStream::Read(Buffer, Count / 2);
+    if (Hit(soRead)) {
+      if (FRaise) throw EReadError("Stream read error");
+      return 0;
     }
     return TMemoryStream::Read(Buffer, Count);
   }
-
   int32_t Write(const void* Buffer, int32_t Count) override {
-    if (Hit(TStreamOp::kWrite)) {
-      if (FHow == TStreamFailure::kThrow) throw EWriteError("Injected write failure");
-      return TMemoryStream::Write(Buffer, Count / 2);
+    if (Hit(soWrite)) {
+      if (FRaise) throw EWriteError("Stream write error");
+      return 0;
     }
     return TMemoryStream::Write(Buffer, Count);
   }
-
   int64_t Seek(int64_t Offset, TSeekOrigin Origin) override {
-    if (Hit(TStreamOp::kSeek)) throw EStreamError("Injected seek failure");
+    if (Hit(soSeek)) throw EStreamError("Stream seek error");
     return TMemoryStream::Seek(Offset, Origin);
   }
-
   void SetSize(int64_t NewSize) override {
-    if (Hit(TStreamOp::kResize)) throw EStreamError("Injected resize failure");
+    if (Hit(soResize)) throw EStreamError("Stream size error");
     TMemoryStream::SetSize(NewSize);
   }
 
  private:
   bool Hit(TStreamOp Op) {
-    const long n = ++FCalls[static_cast<size_t>(Op)];
-    if (FFailAt > 0 && Op == FOp && n == FFailAt) {
-      FFailed = true;
-      return true;
-    }
-    return false;
+    const int64_t Call = FCalls++;
+    const int64_t Index = FCounts[Op]++;
+    if (FFailed || Op != FOp || Index != FAt) return false;
+    FFailed = true;
+    FFailedCall = Call;
+    return true;
   }
 
-  TStreamOp FOp = TStreamOp::kRead;
-  long FFailAt = 0;
-  TStreamFailure FHow = TStreamFailure::kThrow;
+  TStreamOp FOp = soRead;
+  int64_t FAt = -1;
+  bool FRaise = false;
   bool FFailed = false;
-  std::array<long, 4> FCalls{};
+  int64_t FFailedCall = -1;
+  int64_t FCounts[4] = {};
+  int64_t FCalls = 0;
 };
 
-}  // namespace norvane::fault
+}  // namespace norvane::test

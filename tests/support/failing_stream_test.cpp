@@ -1,4 +1,4 @@
-// The fault-injection stream: each kind of call fails exactly at the k-th time, in the way
+// The fault-injection stream: each kind of call fails exactly at its armed index, in the way
 // asked, and not before or after.
 #include "tests/support/failing_stream.h"
 
@@ -7,45 +7,45 @@
 #include <cstdint>
 #include <string>
 
-namespace norvane::fault {
+namespace norvane::test {
 namespace {
 
 // One call of the given kind on a stream holding 16 bytes.
 void Call(TFailingStream& s, TStreamOp Op) {
   uint8_t b[4] = {1, 2, 3, 4};
   switch (Op) {
-    case TStreamOp::kRead:
+    case soRead:
       s.ReadBuffer(b, 4);
       break;
-    case TStreamOp::kWrite:
+    case soWrite:
       s.WriteBuffer(b, 4);
       break;
-    case TStreamOp::kSeek:
-      s.SetPosition(0);
+    case soSeek:
+      s.Seek(0, soBeginning);
       break;
-    case TStreamOp::kResize:
+    case soResize:
       s.SetSize(16);
       break;
   }
 }
 
-TEST(TFailingStream, FailsAtTheKthCallOfItsKindOnly) {
+TEST(TFailingStream, FailsAtTheArmedCallOfItsKindOnly) {
   const struct {
     TStreamOp Op;
     const char* Message;
-  } Cases[] = {{TStreamOp::kRead, "Injected read failure"},
-               {TStreamOp::kWrite, "Injected write failure"},
-               {TStreamOp::kSeek, "Injected seek failure"},
-               {TStreamOp::kResize, "Injected resize failure"}};
+  } Cases[] = {{soRead, "Stream read error"},
+               {soWrite, "Stream write error"},
+               {soSeek, "Stream seek error"},
+               {soResize, "Stream size error"}};
   for (const auto& c : Cases) {
-    for (long k = 1; k <= 3; ++k) {
+    for (int64_t k = 0; k < 3; ++k) {
       SCOPED_TRACE(c.Message);
       SCOPED_TRACE(k);
       TFailingStream s;
       s.SetSize(16);
-      s.FailOn(c.Op, k);
-      for (long i = 1; i <= 4; ++i) {
-        if (c.Op != TStreamOp::kSeek) s.SetPosition(0);
+      s.FailOn(c.Op, k, true);
+      for (int64_t i = 0; i < 4; ++i) {
+        if (c.Op != soSeek) s.TMemoryStream::Seek(0, soBeginning);
         if (i == k) {
           try {
             Call(s, c.Op);
@@ -58,45 +58,47 @@ TEST(TFailingStream, FailsAtTheKthCallOfItsKindOnly) {
           EXPECT_NO_THROW(Call(s, c.Op)) << "call " << i;
           EXPECT_EQ(s.Failed(), i > k);
         }
-        EXPECT_EQ(s.Calls(c.Op), i);
+        EXPECT_EQ(s.Calls(c.Op), i + 1);
       }
     }
   }
 }
 
-TEST(TFailingStream, ShortFailureMovesFewerBytesAndTheBufferCallsReportIt) {
+TEST(TFailingStream, ShortFailureMovesNothingAndTheBufferCallsReportIt) {
   TFailingStream s;
   const std::string Data = "0123456789abcdef";
   s.WriteBuffer(Data.data(), 16);
 
-  s.FailOn(TStreamOp::kWrite, 1, TStreamFailure::kShort);
-  s.SetPosition(0);
-  EXPECT_EQ(s.Write("XXXXXXXX", 8), 4);
+  s.FailOn(soWrite, 0, false);
+  s.TMemoryStream::Seek(0, soBeginning);
+  EXPECT_EQ(s.Write("XXXXXXXX", 8), 0);
   EXPECT_EQ(s.Write("YYYY", 4), 4);
-  EXPECT_EQ(std::string(static_cast<const char*>(s.Memory()), 16), "XXXXYYYY89abcdef");
+  EXPECT_EQ(std::string(static_cast<const char*>(s.Memory()), 16), "YYYY456789abcdef");
 
-  s.FailOn(TStreamOp::kRead, 2, TStreamFailure::kShort);
-  s.SetPosition(0);
+  s.FailOn(soRead, 1, false);
+  s.TMemoryStream::Seek(0, soBeginning);
   char Buf[8];
   EXPECT_NO_THROW(s.ReadBuffer(Buf, 8));
   EXPECT_THROW(s.ReadBuffer(Buf, 8), EReadError);
   EXPECT_TRUE(s.Failed());
 }
 
-TEST(TFailingStream, ArmingAgainRestartsTheCountsAndZeroDisarms) {
+TEST(TFailingStream, ArmingAgainRestartsTheCountsAndTheFailedCallIsNumberedAcrossKinds) {
   TFailingStream s;
   s.SetSize(8);
-  s.FailOn(TStreamOp::kSeek, 2);
-  s.SetPosition(1);
-  s.FailOn(TStreamOp::kSeek, 2);
-  EXPECT_EQ(s.Calls(TStreamOp::kSeek), 0);
-  s.SetPosition(1);
-  EXPECT_THROW(s.SetPosition(2), EStreamError);
+  s.FailOn(soSeek, 1, true);
+  s.Seek(1, soBeginning);
+  s.FailOn(soSeek, 1, true);
+  EXPECT_EQ(s.Calls(soSeek), 0);
+  s.SetSize(4);
+  s.Seek(1, soBeginning);
+  EXPECT_THROW(s.Seek(2, soBeginning), EStreamError);
+  EXPECT_EQ(s.FailedCall(), 2);
 
-  s.FailOn(TStreamOp::kResize, 0);
+  s.FailOn(soResize, -1, true);
   for (int i = 0; i < 5; ++i) EXPECT_NO_THROW(s.SetSize(i));
   EXPECT_FALSE(s.Failed());
 }
 
 }  // namespace
-}  // namespace norvane::fault
+}  // namespace norvane::test

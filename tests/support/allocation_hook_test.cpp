@@ -1,6 +1,6 @@
-// The allocation-failure hook: the n-th allocation fails, once or from then on, and the count
+// The tests' allocation hook: the n-th allocation fails, once or from then on, and the count
 // of live allocations shows what was freed.
-#include "tests/support/failing_new.h"
+#include "tests/support/allocation_hook.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <new>
 #include <vector>
 
-namespace norvane::fault {
+namespace norvane::test {
 namespace {
 
 struct alignas(64) Wide {
@@ -94,4 +94,4 @@ TEST(FailingNew, LiveAllocationsCountWhatIsNotFreed) {
 }
 
 }  // namespace
-}  // namespace norvane::fault
+}  // namespace norvane::test
