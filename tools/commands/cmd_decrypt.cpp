@@ -41,7 +41,7 @@ ExitStatus RunDecrypt(DecryptOptions& All) {
   ReadOptions read;
   read.Quiet = Options.Quiet;
   read.Jobs = All.Jobs == 0 ? platform::CoreCount() : All.Jobs;
-  read.SpoolFolder = OutputFolder(Options.OutputPath);
+  read.SpoolFolder = SpoolFolderFor(Options.OutputPath);
   if (source->File() != nullptr) {
     ReadForm(kind, key.Value(), *source->File(), *output, read);
   } else {

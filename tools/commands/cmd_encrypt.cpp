@@ -79,7 +79,7 @@ ExitStatus RunEncrypt(EncryptOptions& All) {
   TZavidizCipher cipher;
   Secret key = ReadAndSetKey(cipher, Options, true);
   std::unique_ptr<Input> input =
-      source->TakeFile(OutputFolder(Options.OutputPath), limit, tooLarge);
+      source->TakeFile(SpoolFolderFor(Options.OutputPath), limit, tooLarge);
   const unsigned jobs = All.Jobs == 0 ? platform::CoreCount() : All.Jobs;
   WriteForm(kind, key.Value(), mode, iv, *input, *output, Options.Quiet, jobs);
   output->Commit();

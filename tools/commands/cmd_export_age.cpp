@@ -127,7 +127,7 @@ ExitStatus RunExportAge(ExportOptions& Options) {
   const std::vector<std::string> recipients = ReadRecipients(Options.Age);
 
   std::unique_ptr<Input> input =
-      OpenInput(Options.Legacy.InputPath, LegacySpool(OutputFolder(Options.Legacy.OutputPath)));
+      OpenInput(Options.Legacy.InputPath, LegacySpool(SpoolFolderFor(Options.Legacy.OutputPath)));
   const LegacyForm form = ClassifyLegacyInput(*input);
 
   TZavidizCipher cipher;
@@ -168,12 +168,12 @@ ExitStatus RunExportAge(ExportOptions& Options) {
   // The last chunk is written only now: whatever went out before is a file that every age
   // client refuses.
   if (!Options.Age.ExpectSha1.empty() && Lower(Options.Age.ExpectSha1) != actual) {
-    Fail(ExitStatus::BadInput, QuoteInputName(*input) + ": the plain text's SHA-1 is " + actual +
-                                   ", not the expected " + Lower(Options.Age.ExpectSha1) +
+    Fail(ExitStatus::BadInput, NameForMessage(input->Name()) + ": the plain text's SHA-1 is " +
+                                   actual + ", not the expected " + Lower(Options.Age.ExpectSha1) +
                                    " (wrong key or changed data); nothing written");
   }
   if (Options.Age.ExpectSha1.empty() && length > 0 && length % 8 == 0 && !Options.Legacy.Quiet) {
-    std::cerr << "norvane: note: " << QuoteInputName(*input)
+    std::cerr << "norvane: note: " << NameForMessage(input->Name())
               << ": the length is a multiple of 8, so there are no fill bytes and a wrong key "
                  "cannot be detected; --expect-sha1 proves the text\n";
   }

@@ -106,7 +106,7 @@ SpoolOptions LegacySpool(const std::string& Folder) {
 }
 
 LegacyForm ClassifyLegacyInput(Input& In) {
-  const std::string name = QuoteInputName(In);
+  const std::string name = NameForMessage(In.Name());
   if (In.Size() == 0) Fail(ExitStatus::BadInput, name + ": empty: not something encrypt wrote");
   char first[64];
   size_t count = static_cast<size_t>(std::min<int64_t>(In.Size(), sizeof first));
@@ -128,7 +128,7 @@ int64_t ReadLegacyText(Input& In, LegacyForm Form, const std::string& Key, const
     return Form == LegacyForm::ByteForm ? ReadByteForm(In, Key, Out, Bar)
                                         : ReadLine(In, Key, Out, Bar);
   } catch (const EFormatError& e) {
-    Fail(ExitStatus::BadInput, QuoteInputName(In) + ": " + e.Message());
+    Fail(ExitStatus::BadInput, NameForMessage(In.Name()) + ": " + e.Message());
   }
 }
 

@@ -27,14 +27,6 @@ void AddZavidizOptions(CLI::App& Command, ZavidizOptions& Options) {
   AddKeyOptions(Command, Options.Key);
 }
 
-std::string OutputFolder(const std::string& OutputPath) {
-  return SpoolFolderFor(OutputPath);
-}
-
-std::string QuoteInputName(const Input& In) {
-  return NameForMessage(In.Name());
-}
-
 void ResolveInPlace(ZavidizOptions& Options) {
   if (!Options.InPlace) return;
   if (Options.OutputPath != "-") Fail(ExitStatus::Usage, "--in-place and -o exclude each other");

@@ -33,13 +33,6 @@ struct ZavidizOptions {
 // FILE, -o, --in-place, --quiet and the key options.
 void AddZavidizOptions(CLI::App& Command, ZavidizOptions& Options);
 
-// Where a spool file goes for an output: the target's folder (through symbolic links), or
-// TMPDIR for standard output.
-std::string OutputFolder(const std::string& OutputPath);
-
-// The input's name as messages show it.
-std::string QuoteInputName(const Input& In);
-
 // With --in-place the output is the input file; checks that the two fit together.
 void ResolveInPlace(ZavidizOptions& Options);
 

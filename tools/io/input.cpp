@@ -36,7 +36,6 @@ class FileInput : public Input {
   }
 
   int64_t Size() const override { return FSize - FBase; }
-  void Resize(int64_t Size) { FSize = Size; }
 
   void ReadAt(int64_t Offset, void* Buffer, size_t Count) override {
     int error = 0;
@@ -61,29 +60,8 @@ class FileInput : public Input {
   bool FHasIdentity;
 };
 
-class BytesInput final : public Input {
- public:
-  BytesInput(std::string Name, std::string Bytes)
-      : Input(std::move(Name)), FBytes(std::move(Bytes)) {}
-  ~BytesInput() override { WipeBytes(FBytes.data(), FBytes.size()); }
-
-  int64_t Size() const override { return static_cast<int64_t>(FBytes.size()); }
-
-  void ReadAt(int64_t Offset, void* Buffer, size_t Count) override {
-    if (Offset < 0 || static_cast<uint64_t>(Offset) + Count > FBytes.size()) {
-      Fail(ExitStatus::IoError, NameForMessage(Name()) + ": read past the end");
-    }
-    std::memcpy(Buffer, FBytes.data() + Offset, Count);
-  }
-
-  bool Identity(uint64_t&, uint64_t&) const override { return false; }
-
- private:
-  std::string FBytes;
-};
-
 std::unique_ptr<Input> SpoolStream(int Fd, const std::string& Name, SpoolOptions Options) {
-  Spool spool(Options.Folder.empty() ? DefaultSpoolFolder() : Options.Folder, Name, INT64_MAX,
+  Spool spool(Options.Folder.empty() ? platform::TempFolder() : Options.Folder, Name, INT64_MAX,
               Options.TooLarge, Options.TooLargeStatus);
   std::vector<char> chunk(256 * 1024);
   bool checked = !Options.CheckStart;
@@ -101,7 +79,6 @@ std::unique_ptr<Input> SpoolStream(int Fd, const std::string& Name, SpoolOptions
       Options.CheckStart(std::string(chunk.data(), std::min<size_t>(held, 64)), Options);
     }
     if (checked && held > 0) {
-      if (Options.Keep) held = Options.Keep(chunk.data(), held);
       spool.SetMaxSize(Options.Limit);
       try {
         spool.Write(chunk.data(), held);
@@ -121,16 +98,6 @@ std::unique_ptr<Input> SpoolStream(int Fd, const std::string& Name, SpoolOptions
 
 std::string NameForMessage(const std::string& Name) {
   return Name == "standard input" || Name == "standard output" ? Name : platform::QuoteName(Name);
-}
-
-std::string DefaultSpoolFolder() {
-  return platform::TempFolder();
-}
-
-std::string Input::ReadAll() {
-  std::string bytes(static_cast<size_t>(Size()), '\0');
-  if (!bytes.empty()) ReadAt(0, bytes.data(), bytes.size());
-  return bytes;
 }
 
 std::unique_ptr<Input> OpenInput(const std::string& Path, const SpoolOptions& Spool) {
@@ -163,10 +130,6 @@ std::unique_ptr<Input> OpenInput(const std::string& Path, const SpoolOptions& Sp
   }
   platform::ScopedFd closer(fd);
   return SpoolStream(fd, Path, Spool);
-}
-
-std::unique_ptr<Input> MemoryInput(std::string Name, std::string Bytes) {
-  return std::make_unique<BytesInput>(std::move(Name), std::move(Bytes));
 }
 
 }  // namespace norvane::tool

@@ -23,8 +23,6 @@ class Input {
   virtual void ReadAt(int64_t Offset, void* Buffer, size_t Count) = 0;
   // Device and inode of a file, to notice an output that would overwrite the input.
   virtual bool Identity(uint64_t& Device, uint64_t& Inode) const = 0;
-  // The whole input as bytes.
-  std::string ReadAll();
 
  protected:
   explicit Input(std::string Name) : FName(std::move(Name)) {}
@@ -42,27 +40,17 @@ struct SpoolOptions {
   std::string TooLarge;  // the message after the name
   ExitStatus TooLargeStatus = ExitStatus::Usage;
   // Called once with the first bytes (up to 64, fewer only when the input is shorter),
-  // before the rest is read; may raise ToolError, lower Limit or set Keep.
+  // before the rest is read; may raise ToolError or lower Limit.
   std::function<void(const std::string& FirstBytes, SpoolOptions& Self)> CheckStart;
-  // When set, called with every piece read (the first bytes included), in order: moves the
-  // bytes worth keeping to the piece's start and returns their count; only those are
-  // spooled and counted against Limit (a printable line's blanks and line breaks, say).
-  std::function<size_t(char* Data, size_t Count)> Keep;
 };
 
 // A name as messages show it: "standard input" and "standard output" as they are (never
 // quoted), any other name quoted as coreutils does.
 std::string NameForMessage(const std::string& Name);
 
-// TMPDIR, or /tmp: where input is spooled when the output is standard output.
-std::string DefaultSpoolFolder();
-
 // Opens Path, or standard input for "-". Raises ToolError (IoError) with the system's
 // message, for instance "missing.txt: No such file or directory"; an empty name is a
 // missing file, as for cat.
 std::unique_ptr<Input> OpenInput(const std::string& Path, const SpoolOptions& Spool = {});
-
-// An input held in memory.
-std::unique_ptr<Input> MemoryInput(std::string Name, std::string Bytes);
 
 }  // namespace norvane::tool

@@ -48,7 +48,6 @@ class Output {
   // writes, and a new file that has no name yet (unless OutputOptions.Named).
   const std::string& TempPath() const { return FTempPath; }
   // The folder that the output goes to (for a spool file beside it).
-  const std::string& Folder() const { return FFolder; }
   void Write(const void* Data, size_t Count);
   // Flushes, and for a file: syncs it and renames it over the target.
   void Commit();

@@ -76,10 +76,6 @@ int64_t Spool::Size() const {
   return F->Size;
 }
 
-int64_t Spool::MaxSize() const {
-  return F->MaxSize;
-}
-
 void Spool::SetMaxSize(int64_t MaxSize) {
   F->MaxSize = MaxSize;
   if (F->Size > F->MaxSize) Fail(F->TooLargeStatus, NameForMessage(F->Name) + F->TooLarge);
@@ -121,14 +117,10 @@ void Spool::ReadAt(int64_t Offset, void* Buffer, size_t Count) {
   s.Cipher.Apply(static_cast<uint64_t>(Offset), static_cast<uint8_t*>(Buffer), Count);
 }
 
-std::unique_ptr<Input> Spool::Finish(std::unique_ptr<Spool> Self) {
-  const std::string name = Self->F->Name;
-  return std::make_unique<SpoolInput>(std::move(Self), name);
-}
-
 std::unique_ptr<Input> Spool::Finish() {
-  // A spool held by value hands its file over to a new one on the heap.
-  return Finish(std::unique_ptr<Spool>(new Spool(std::move(F))));
+  // The file moves to a spool of the input's own.
+  const std::string name = F->Name;
+  return std::make_unique<SpoolInput>(std::unique_ptr<Spool>(new Spool(std::move(F))), name);
 }
 
 std::string SpoolFolderFor(const std::string& OutputPath) {

@@ -5,9 +5,9 @@
 // the bytes enciphered under a key that exists in this process's memory alone
 // (SpoolCipher), so that none of them reaches the disk readable.
 //
-//   auto spool = Spool::Create(Folder, "standard input", Limit, ": too large ...");
-//   spool->Write(Data, Count);           // in order; refused beyond the limit
-//   std::unique_ptr<Input> in = Spool::Finish(std::move(spool));  // read back at any offset
+//   Spool spool(Folder, "standard input", Limit, ": too large ...");
+//   spool.Write(Data, Count);                     // in order; refused beyond the limit
+//   std::unique_ptr<Input> in = spool.Finish();   // read back at any offset
 #pragma once
 
 #include <cstddef>
@@ -29,13 +29,6 @@ class Spool {
   // created: "cannot create a spool file for NAME in FOLDER: REASON".
   Spool(const std::string& Folder, std::string Name, int64_t MaxSize = INT64_MAX,
         std::string TooLarge = ": too large", ExitStatus TooLargeStatus = ExitStatus::Usage);
-  static std::unique_ptr<Spool> Create(const std::string& Folder, std::string Name,
-                                       int64_t MaxSize = INT64_MAX,
-                                       std::string TooLarge = ": too large",
-                                       ExitStatus TooLargeStatus = ExitStatus::Usage) {
-    return std::make_unique<Spool>(Folder, std::move(Name), MaxSize, std::move(TooLarge),
-                                   TooLargeStatus);
-  }
   ~Spool();
   Spool(const Spool&) = delete;
   Spool& operator=(const Spool&) = delete;
@@ -43,7 +36,6 @@ class Spool {
   // A lower (or higher) limit, once more is known (a header read); the bytes written so far
   // are checked against it at once.
   void SetMaxSize(int64_t MaxSize);
-  int64_t MaxSize() const;
 
   // Appends Count bytes (Data is left as it is). Raises ToolError: the limit above, or
   // IoError "spool file for NAME: REASON" when the file cannot be written (a full disk).
@@ -54,8 +46,7 @@ class Spool {
   void ReadAt(int64_t Offset, void* Buffer, size_t Count);
 
   // The spool as an input (Input::Name() is the spool's Name): reads decipher, and the file
-  // goes when the input is destroyed. Also as a member, for a spool held by value.
-  static std::unique_ptr<Input> Finish(std::unique_ptr<Spool> Self);
+  // goes when the input is destroyed. The spool itself is then empty.
   std::unique_ptr<Input> Finish();
 
  private:
@@ -63,9 +54,6 @@ class Spool {
   explicit Spool(std::unique_ptr<State> From);
   std::unique_ptr<State> F;
 };
-
-// The name the earlier interface had.
-using SpoolWriter = Spool;
 
 // Where a command spools piped input for the target OutputPath: beside a regular file
 // target (or a new one), so that the room it needs is on the target's file system; in
