@@ -25,6 +25,7 @@
 #include "norvane/frontend/cipher_mode.h"
 #include "norvane/frontend/file_format.h"
 #include "norvane/frontend/form_codec.h"
+#include "norvane/frontend/form_decoder.h"
 #include "norvane/frontend/pack.h"
 #include "norvane/frontend/zavidiz_cipher.h"
 

@@ -28,6 +28,7 @@ set(NORVANE_PUBLIC_HEADERS
   norvane/frontend/cipher_mode.h
   norvane/frontend/file_format.h
   norvane/frontend/form_codec.h
+  norvane/frontend/form_decoder.h
   norvane/frontend/pack.h
   norvane/frontend/zavidiz_cipher.h
 

@@ -5,6 +5,7 @@
 
 #include "norvane/frontend/form_codec.h"
 #include "norvane/frontend/form_errors.h"
+#include "norvane/frontend/form_header.h"
 #include "norvane/frontend/mode_engine.h"
 #include "norvane/host/byte_order.h"
 #include "norvane/host/secure_wipe.h"
@@ -62,20 +63,11 @@ void TByteFormReader::HeaderError(TFormatError Code, const std::string& Problem)
 }
 
 void TByteFormReader::ReadHeader() {
-  // The order of these checks is the order of the errors (file_format.h).
-  if (static_cast<int32_t>(detail::Load32LE(FHeader + FormVersionAt)) != FormVersion) {
-    HeaderError(feVersion, "unknown format version");
+  TFormatError Code = feVersion;
+  std::string Problem;
+  if (!detail::CheckByteFormHeader(FHeader, FMode, FLength, Code, Problem)) {
+    HeaderError(Code, Problem);
   }
-  const uint8_t Mode = FHeader[FormModeAt];
-  if (!IsKnownMode(Mode)) HeaderError(feMode, "unknown mode " + std::to_string(Mode));
-  for (size_t i = 0; i < FormReservedSize; ++i) {
-    if (FHeader[FormReservedAt + i] != 0) {
-      HeaderError(feReserved, "reserved bytes 9 to 11 are not zero");
-    }
-  }
-  FLength = static_cast<int32_t>(detail::Load32LE(FHeader + FormLengthAt));
-  if (FLength < 0) HeaderError(feLength, "negative length");
-  FMode = static_cast<TCipherMode>(Mode);
   FCipher.CipherMode = FMode;
   FormSize(fkByteForm, FMode, static_cast<uint64_t>(FLength), FSize);
   FHeaderRead = true;

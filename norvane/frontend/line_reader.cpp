@@ -5,43 +5,18 @@
 
 #include "norvane/frontend/form_codec.h"
 #include "norvane/frontend/form_errors.h"
+#include "norvane/frontend/form_header.h"
 #include "norvane/frontend/pack_digits.h"
 
 namespace norvane {
 
 namespace {
 
-bool IsBlank(char C) {
-  return C == ' ' || C == '\t' || C == '\r' || C == '\n';
-}
-
-bool IsData(char C) {
-  const auto c = static_cast<uint8_t>(C);
-  return c >= PackFirstChar && c <= LineLastChar;
-}
+using detail::IsLineBlank;
+using detail::IsLineData;
 
 uint8_t Digit(char C) {
   return static_cast<uint8_t>(static_cast<uint8_t>(C) - PackFirstChar);
-}
-
-// One signed 32-bit number of the header text at Text[i..], ended by End; as encrypt has
-// always read them: an optional sign and 1 to 11 digits.
-bool Number(const char* Text, size_t Length, size_t& i, char End, int64_t& Value) {
-  const bool Negative = i < Length && Text[i] == '-';
-  if (i < Length && (Text[i] == '-' || Text[i] == '+')) ++i;
-  size_t Digits = 0;
-  Value = 0;
-  while (i < Length && Text[i] >= '0' && Text[i] <= '9' && Digits < 11) {
-    Value = Value * 10 + (Text[i] - '0');
-    ++i;
-    ++Digits;
-  }
-  if (Negative) Value = -Value;
-  if (Digits == 0 || i >= Length || Text[i] != End || Value > INT32_MAX || Value < INT32_MIN) {
-    return false;
-  }
-  ++i;
-  return true;
 }
 
 }  // namespace
@@ -53,21 +28,8 @@ TLineReader::TLineReader(const std::string& Key) : FBytes(Key) {
 TLineReader::~TLineReader() = default;
 
 void TLineReader::HeaderText() {
-  // "EHeader: " and four numbers between commas, the last ended by the "." (FHeaderText
-  // holds the text up to and with it).
-  constexpr size_t Prefix = sizeof LinePrefix - 1;
-  if (FHeaderLength < Prefix || std::memcmp(FHeaderText, LinePrefix, Prefix) != 0) {
-    detail::RaiseLineHeader();
-  }
-  size_t i = Prefix;
-  int64_t Value = 0;
-  for (int Field = 0; Field < 4; ++Field) {
-    if (!Number(FHeaderText, FHeaderLength, i, Field < 3 ? ',' : '.', Value)) {
-      detail::RaiseLineHeader();
-    }
-  }
-  if (Value < static_cast<int64_t>(FormHeaderSize)) detail::RaiseLineSize();
-  FFormSize = static_cast<uint64_t>(Value);
+  // FHeaderText holds the text up to and with the ".".
+  FFormSize = detail::LineHeaderSize(FHeaderText, FHeaderLength);
   FNeeded = (FFormSize + 2) / 3 * 4;
   FHeaderDone = true;
   UseTail();
@@ -78,11 +40,11 @@ void TLineReader::SetTail(const char* Tail, size_t Count) {
   // The last TailCharacters data characters, in order.
   size_t i = Count;
   while (i > 0 && FTailCount < TailCharacters) {
-    if (IsData(Tail[--i])) ++FTailCount;
+    if (IsLineData(Tail[--i])) ++FTailCount;
   }
   size_t Kept = 0;
   for (; i < Count; ++i) {
-    if (IsData(Tail[i])) FTail[Kept++] = Tail[i];
+    if (IsLineData(Tail[i])) FTail[Kept++] = Tail[i];
   }
   if (FHeaderDone) UseTail();
 }
@@ -114,14 +76,14 @@ size_t TLineReader::Update(const char* In, size_t Count, void* Out) {
   for (size_t k = 0; k < Count; ++k) {
     const char c = In[k];
     if (!FHeaderDone) {
-      if (!FStarted && IsBlank(c)) continue;
+      if (!FStarted && IsLineBlank(c)) continue;
       FStarted = true;
       if (FHeaderLength == sizeof FHeaderText) detail::RaiseLineHeader();
       FHeaderText[FHeaderLength++] = c;
       if (c == '.') HeaderText();
       continue;
     }
-    if (!IsData(c)) continue;
+    if (!IsLineData(c)) continue;
     if (++FCharacters > FNeeded) continue;  // counted for the check at the end
     FDigits[FDigitCount++] = Digit(c);
     if (FDigitCount < 4) continue;
