@@ -12,6 +12,7 @@
 #include "commands/commands.h"
 #include "commands/exit_status.h"
 #include "commands/export_age_recipients.h"
+#include "commands/key_check.h"
 #include "commands/zavidiz_options.h"
 
 #if NORVANE_TOOL_HAVE_AGE
@@ -19,11 +20,10 @@
 #include <iostream>
 
 #include "commands/export_age_reader.h"
-#include "commands/hex.h"
+#include "commands/form_files.h"
 #include "io/input.h"
 #include "io/output.h"
 #include "norvane/age/norvane_age.h"
-#include "norvane/components/dcp_sha1.h"
 #include "norvane/frontend/zavidiz_cipher.h"
 #include "terminal/progress.h"
 #endif
@@ -108,17 +108,6 @@ void CheckAgeOptions(const AgeOptions& Options) {
   if (!Options.Passphrase && (!Options.PassphraseFile.empty() || Options.WorkFactor != 0)) {
     Fail(ExitStatus::Usage, "--passphrase-file and --work-factor need -p");
   }
-  if (!Options.ExpectSha1.empty()) {
-    auto digest = FromHex(Options.ExpectSha1);
-    if (!digest || digest->size() != 20) {
-      Fail(ExitStatus::Usage, "--expect-sha1: expected 40 hex digits (a SHA-1 digest)");
-    }
-  }
-}
-
-std::string Lower(std::string Text) {
-  for (char& c : Text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return Text;
 }
 
 ExitStatus RunExportAge(ExportOptions& Options) {
@@ -126,56 +115,65 @@ ExitStatus RunExportAge(ExportOptions& Options) {
   CheckAgeOptions(Options.Age);
   const std::vector<std::string> recipients = ReadRecipients(Options.Age);
 
+  // Everything that needs no key is checked first, in decrypt's order: the input and its
+  // header, the in-place rule, the target, a passphrase file.
   std::unique_ptr<Input> input =
       OpenInput(Options.Legacy.InputPath, LegacySpool(OutputFolder(Options.Legacy.OutputPath)));
   const LegacyForm form = ClassifyLegacyInput(*input);
-
-  TZavidizCipher cipher;
-  Secret key = ReadAndSetKey(cipher, Options.Legacy, false);
-  AgeWriter writer;
-  if (Options.Age.Passphrase) {
-    Secret passphrase = ReadPassphrase(Options.Age);
-    writer.SetPassphrase(passphrase.Value(), Options.Age.WorkFactor);
+  TextDigest digest(Options.Age.ExpectSha1);
+  {
+    FormFacts facts;
+    ProbeForm(*input, facts);
+    RefuseUncheckedInPlace(QuoteInputName(*input), facts, Options.Legacy.InPlace,
+                           digest.Expected());
   }
-  for (const std::string& r : recipients) writer.AddRecipient(r);
-  writer.SetArmor(Options.Age.Armor);
-
   OutputOptions outputOptions;
   outputOptions.Binary = !Options.Age.Armor;
   outputOptions.InPlace = Options.Legacy.InPlace;
   outputOptions.Force = Options.Legacy.Force;
   outputOptions.Source = input.get();
   std::unique_ptr<Output> output = Output::Open(Options.Legacy.OutputPath, outputOptions);
+  Secret passphrase;
+  const bool passphraseFirst = Options.Age.Passphrase && !Options.Age.PassphraseFile.empty();
+  if (passphraseFirst) passphrase = ReadPassphrase(Options.Age);
+
+  TZavidizCipher cipher;
+  Secret key = ReadAndSetKey(cipher, Options.Legacy, false);
+  AgeWriter writer;
+  if (Options.Age.Passphrase) {
+    if (!passphraseFirst) passphrase = ReadPassphrase(Options.Age);
+    writer.SetPassphrase(passphrase.Value(), Options.Age.WorkFactor);
+  }
+  for (const std::string& r : recipients) writer.AddRecipient(r);
+  writer.SetArmor(Options.Age.Armor);
   writer.Start(*output);
 
-  TDCP_sha1 hash(nullptr);
-  hash.Init();
-  int64_t length;
+  FormFacts facts;
   {
     Progress bar(input->Size(), Options.Legacy.Quiet);
-    length = ReadLegacyText(
+    facts = ReadLegacyText(
         *input, form, key.Value(),
         [&](const uint8_t* Data, size_t Count) {
-          hash.Update(Data, static_cast<int32_t>(Count));
+          digest.Update(Data, Count);
           writer.Write(Data, Count);
         },
         bar);
     bar.Finish();
   }
-  uint8_t digest[20];
-  hash.Final(digest);
-  const std::string actual = ToHex(std::string(reinterpret_cast<const char*>(digest), 20));
   // The last chunk is written only now: whatever went out before is a file that every age
   // client refuses.
-  if (!Options.Age.ExpectSha1.empty() && Lower(Options.Age.ExpectSha1) != actual) {
-    Fail(ExitStatus::BadInput, QuoteInputName(*input) + ": the plain text's SHA-1 is " + actual +
-                                   ", not the expected " + Lower(Options.Age.ExpectSha1) +
-                                   " (wrong key or changed data); nothing written");
+  if (digest.Expected() && !digest.Matches()) {
+    FailDigest(QuoteInputName(*input), digest,
+               output->IsFile() ? "nothing written"
+                                : StreamOutcome(output->Sent(), "age data", output->Name(),
+                                                "their last chunk is missing, so age refuses "
+                                                "them"));
   }
-  if (Options.Age.ExpectSha1.empty() && length > 0 && length % 8 == 0 && !Options.Legacy.Quiet) {
-    std::cerr << "norvane: note: " << QuoteInputName(*input)
-              << ": the length is a multiple of 8, so there are no fill bytes and a wrong key "
-                 "cannot be detected; --expect-sha1 proves the text\n";
+  // A line whose header lay beyond what the probe read is judged here, before the commit.
+  RefuseUncheckedInPlace(QuoteInputName(*input), facts, Options.Legacy.InPlace, digest.Expected());
+  if (facts.TextLength > 0 &&
+      KeyCheckOf(facts.FillChecksKey, digest.Expected()) == KeyConfirmation::None) {
+    NoteKeyUnchecked(QuoteInputName(*input), Options.Legacy.Quiet, "--expect-sha1 proves the text");
   }
   writer.Finish();
   output->Commit();
@@ -228,9 +226,8 @@ Command AddExportAgeCommand(CLI::App& Parent) {
       ->type_name("N")
       ->check(CLI::Range(1, kMaxWorkFactor));
   app->add_flag("-a,--armor", age.Armor, "Write age's PEM armor (text) instead of binary");
-  app->add_option("--expect-sha1", age.ExpectSha1,
-                  "The SHA-1 of the plain text: anything else is refused and nothing written")
-      ->type_name("HEX");
+  AddExpectSha1Option(*app, age.ExpectSha1,
+                      "The SHA-1 of the plain text: anything else is refused and nothing written");
   return {app, [options] { return RunExportAge(*options); }};
 }
 

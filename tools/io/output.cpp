@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "commands/exit_status.h"
+#include "commands/key_check.h"
 #include "io/input.h"
 #include "platform/platform.h"
 
@@ -167,12 +168,14 @@ Output::~Output() {
 
 void Output::Write(const void* Data, size_t Count) {
   const char* p = static_cast<const char*>(Data);
+  if (FDigest != nullptr) FDigest->Update(p, Count);
   if (FBuffer.size() + Count > kBufferSize) Flush();
   if (Count >= kBufferSize) {
     int error = 0;
     if (!platform::WriteAll(FFd, p, Count, error)) {
       FailWrite(FName, FTargetPath.empty() && !FOwnsFd && FFd == 1, error);
     }
+    FSent += static_cast<int64_t>(Count);
     return;
   }
   FBuffer.insert(FBuffer.end(), p, p + Count);
@@ -184,6 +187,7 @@ void Output::Flush() {
     FBuffer.clear();
     FailWrite(FName, FTargetPath.empty() && !FOwnsFd && FFd == 1, error);
   }
+  FSent += static_cast<int64_t>(FBuffer.size());
   FBuffer.clear();
 }
 
