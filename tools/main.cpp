@@ -45,8 +45,10 @@ int FinishStreams(int Status, ExitStatus WriteFailure) {
   std::cout.flush();
   bool outFailed = !std::cout || std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
   if (outFailed) {
-    // sha1 words it as sha1sum does; the others add the system's reason.
-    int error = WriteFailure == ExitStatus::Failure ? 0 : errno;
+    // sha1 words it as sha1sum does (the reason only for a closed output); the others add
+    // the system's reason.
+    int error = errno;
+    if (WriteFailure == ExitStatus::Failure && error != EBADF) error = 0;
     std::cerr << "norvane: write error" << (error != 0 ? ": " : "")
               << (error != 0 ? std::strerror(error) : "") << '\n';
     if (Status == 0) Status = static_cast<int>(WriteFailure);

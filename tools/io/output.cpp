@@ -84,6 +84,17 @@ std::unique_ptr<Output> Output::Open(const std::string& Path, const OutputOption
       Fail(ExitStatus::Usage,
            "refusing to write binary output to a terminal (use -o FILE, or --armor)");
     }
+    // Standard output redirected to the input file itself (1<> FILE) would overwrite it
+    // while it is read.
+    platform::FileInfo info;
+    int error = 0;
+    uint64_t device, inode;
+    if (!Options.InPlace && Options.Source != nullptr && platform::StatFd(1, info, error) &&
+        info.Kind == platform::FileKind::Regular && Options.Source->Identity(device, inode) &&
+        device == info.Device && inode == info.Inode) {
+      Fail(ExitStatus::Usage,
+           NameForMessage(Options.Source->Name()) + ": input file is output file");
+    }
     return std::unique_ptr<Output>(new Output("standard output", 1));
   }
   // Through symbolic links, also a dangling one, the file they lead to is written.

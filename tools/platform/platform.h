@@ -18,7 +18,10 @@ namespace norvane::tool::platform {
 // catchable signal whose default action ends the process and which the caller did not
 // ignore. The handler removes the registered temporary files, restores a terminal whose
 // echo is off, then ends the process by the same signal. Dispositions found ignored stay
-// ignored, and nothing else changes them later.
+// ignored, and nothing else changes them later. A standard descriptor (0, 1, 2) that is
+// closed is opened on the null device first, so that no file the tool opens takes its
+// number: standard input and output then fail every read and write as a closed one does
+// ("Bad file descriptor"), standard error takes what is written and drops it.
 void StartUp();
 
 // Stops the process from writing a core file (and from being attached to by other

@@ -172,9 +172,26 @@ int OpenUnnamed(const std::string& Folder) {
 #endif
 }
 
+// A closed standard descriptor gets the null device, opened the other way round for input
+// and output (reads and writes on them fail with EBADF), and for writing on standard error.
+void OpenClosedStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int flags = fd == 0 ? O_WRONLY : fd == 1 ? O_RDONLY : O_WRONLY;
+    const int opened = open("/dev/null", flags | O_NOCTTY);
+    if (opened < 0) _exit(127);  // nothing is safe to open when even this fails
+    // The lowest free number is taken, which is fd as the lower ones are open by now.
+    if (opened != fd) {
+      dup2(opened, fd);
+      close(opened);
+    }
+  }
+}
+
 }  // namespace
 
 void StartUp() {
+  OpenClosedStandardDescriptors();
   std::setlocale(LC_CTYPE, "");
   struct sigaction action;
   std::memset(&action, 0, sizeof action);
