@@ -167,6 +167,13 @@ if command -v script > /dev/null; then
     fail "decrypt to the terminal did not write the text"
   script -qec "'$norvane' decrypt --key-file key.txt -o /dev/stdout large.nv" /dev/null > tty.txt
   grep -q 'MiB' tty.txt && fail "the progress bar was drawn into -o /dev/stdout on the terminal"
+  # The same terminal by its other names: the controlling terminal's, the device's own.
+  for name in /dev/tty '$(tty)' '/dev/fd/2'; do
+    script -qec "'$norvane' decrypt --key-file key.txt -o $name large.nv" /dev/null > tty.txt
+    grep -q 'MiB' tty.txt && fail "the progress bar was drawn into -o $name on the terminal"
+  done
+  script -qec "'$norvane' decrypt --key-file key.txt large.nv > /dev/tty" /dev/null > tty.txt
+  grep -q 'MiB' tty.txt && fail "the progress bar was drawn into > /dev/tty"
   # Output elsewhere: the bar is drawn on the terminal.
   script -qec "'$norvane' decrypt --key-file key.txt large.nv > large.out" /dev/null > tty.txt
   grep -q 'MiB' tty.txt || fail "no progress bar with the output in a file"
