@@ -100,16 +100,23 @@ bool Terminal::ReadHidden(const std::string& Prompt, std::string& Line, size_t M
   }
   Line.clear();
   bool any = false;
+  bool lineEnded = false;
   for (;;) {
     char c;
     ssize_t n = read(fd, &c, 1);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     any = true;
-    if (c == '\n') break;
+    if (c == '\n') {
+      lineEnded = true;
+      break;
+    }
     if (Line.size() < MaxLength) Line.push_back(c);
     c = 0;
   }
+  // Ended without a line break (Ctrl-D): the terminal echoed none, so what follows (a
+  // message) would be written after the prompt on its line.
+  if (!lineEnded) WriteAll(fd, "\n", 1, error);
   restore();
   if (!Line.empty() && Line.back() == '\r') Line.pop_back();
   return any;
