@@ -145,6 +145,11 @@ int main(int argc, char** argv) {
       norvane::tool::AddDemoCommand(app)};
   for (auto& command : commands) {
     const std::string& name = command.App->get_name();
+    // sha1 takes --version as sha1sum and every other program of coreutils does.
+    if (name == "sha1") {
+      command.App->set_version_flag("--version", VersionText,
+                                    "Print the version and the linked library");
+    }
     bool keys = name != "sha1" && name != "table";
     command.App->footer(
         std::string(keys ? "Keys come from --key-file FILE, --key TEXT, the environment variable "

@@ -56,6 +56,11 @@ for row in "${commands[@]}"; do
   "$norvane" help $command > out.txt 2> err.txt || fail "help $command: $(cat err.txt)"
   grep -q "^Usage: norvane $command" out.txt || fail "help $command printed no help"
 done
+# sha1 takes --version (and its abbreviations) as sha1sum does: the tool's version.
+for word in --version --vers; do
+  out=$("$norvane" sha1 $word 2> err.txt)
+  [ $? -eq 0 ] && [ "$out" = "$("$norvane" --version)" ] || fail "sha1 $word: $out $(cat err.txt)"
+done
 expect 2 "norvane: option '--mode' requires an argument"$'\n'"$(try 'norvane encrypt')" \
   encrypt --mode
 expect 2 "norvane: option '--armor' doesn't allow an argument"$'\n'"$(try 'norvane encrypt')" \
