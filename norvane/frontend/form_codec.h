@@ -112,7 +112,9 @@ class NORVANE_API TByteFormReader {
   // Once the header has been read: whether the fill check of Finish confirms the key. A
   // text whose length is a multiple of 8 (the empty one too) has no fill bytes, and any key
   // deciphers it without an error.
-  bool FillChecksKey() const { return FHeaderRead && FLength % FormBlockSize != 0; }
+  bool FillChecksKey() const {
+    return FHeaderRead && FLength % static_cast<int64_t>(FormBlockSize) != 0;
+  }
 
   // Hands in the IV that lies behind the data (8 bytes at IvOffset), before the data. When
   // the bytes that then arrive there differ, Finish raises feSequence (after the size
