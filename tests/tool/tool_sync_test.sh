@@ -17,6 +17,8 @@ printf 'k3y-for-tests\n' > key.txt
 K=(--key-file key.txt)
 printf '0123456789abcde' > text15
 "$norvane" encrypt -q "${K[@]}" text15 -o text15.nv || fail "encrypt of text15"
+# LeakSanitizer cannot run under ptrace: a sanitizer build traces without it.
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
 trace=(strace -f -o trace.txt -e trace=open,openat,fsync,fdatasync,linkat,rename,renameat,renameat2)
 mkdir -p out
 # CASE|COMMAND ARGS|TARGET
