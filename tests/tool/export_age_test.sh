@@ -164,11 +164,12 @@ if command -v setsid > /dev/null; then
     "a header cut short|3|head.nv: |-r $r1 head.nv -o fresh.age"
     "a read-only target|2|the file is read-only|-r $r1 legacy.nv -o readonly.age"
     "a missing passphrase file|4|missing-pass.txt|-p --passphrase-file missing-pass.txt legacy.nv -o fresh.age"
+    "an empty passphrase variable|2|NORVANE_AGE_PASSPHRASE is empty|-p legacy.nv -o fresh.age"
   )
   for entry in "${order[@]}"; do
     IFS='|' read -r name status message args <<< "$entry"
     # shellcheck disable=SC2086 # the arguments are words
-    setsid -w "$norvane" export-age $args < /dev/null > out.txt 2> err.txt
+    NORVANE_AGE_PASSPHRASE= setsid -w "$norvane" export-age $args < /dev/null > out.txt 2> err.txt
     got=$?
     [ $got -eq "$status" ] && grep -qF -- "$message" err.txt ||
       fail "export-age, $name, no key: status $got: $(cat err.txt)"

@@ -16,6 +16,7 @@
 #include "commands/zavidiz_options.h"
 
 #if NORVANE_TOOL_HAVE_AGE
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 
@@ -134,7 +135,11 @@ ExitStatus RunExportAge(ExportOptions& Options) {
   outputOptions.Source = input.get();
   std::unique_ptr<Output> output = Output::Open(Options.Legacy.OutputPath, outputOptions);
   Secret passphrase;
-  const bool passphraseFirst = Options.Age.Passphrase && !Options.Age.PassphraseFile.empty();
+  // A passphrase that is not typed (a file, the environment) is read before the key; one
+  // typed at the terminal is asked after it.
+  const bool passphraseFirst =
+      Options.Age.Passphrase &&
+      (!Options.Age.PassphraseFile.empty() || std::getenv("NORVANE_AGE_PASSPHRASE") != nullptr);
   if (passphraseFirst) passphrase = ReadPassphrase(Options.Age);
 
   TZavidizCipher cipher;
