@@ -5,6 +5,7 @@ set(NORVANE_TOOL_SOURCES)
 foreach(source commands/block_pieces.cpp commands/cmd_blowfish.cpp commands/cmd_decrypt.cpp
     commands/cmd_demo.cpp commands/cmd_encrypt.cpp commands/cmd_export_age.cpp
     commands/cmd_sha1.cpp commands/cmd_table.cpp commands/form_files.cpp commands/hex.cpp
+    commands/key_check.cpp
     commands/long_options.cpp commands/mode_names.cpp commands/zavidiz_options.cpp
     io/input.cpp io/output.cpp io/spool.cpp platform/os_random.cpp
     platform/platform_posix_quote.cpp

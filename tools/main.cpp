@@ -45,8 +45,10 @@ int FinishStreams(int Status, ExitStatus WriteFailure) {
   std::cout.flush();
   bool outFailed = !std::cout || std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
   if (outFailed) {
-    // sha1 words it as sha1sum does; the others add the system's reason.
-    int error = WriteFailure == ExitStatus::Failure ? 0 : errno;
+    // sha1 words it as sha1sum does (the reason only for a closed output); the others add
+    // the system's reason.
+    int error = errno;
+    if (WriteFailure == ExitStatus::Failure && error != EBADF) error = 0;
     std::cerr << "norvane: write error" << (error != 0 ? ": " : "")
               << (error != 0 ? std::strerror(error) : "") << '\n';
     if (Status == 0) Status = static_cast<int>(WriteFailure);
@@ -143,6 +145,11 @@ int main(int argc, char** argv) {
       norvane::tool::AddDemoCommand(app)};
   for (auto& command : commands) {
     const std::string& name = command.App->get_name();
+    // sha1 takes --version as sha1sum and every other program of coreutils does.
+    if (name == "sha1") {
+      command.App->set_version_flag("--version", VersionText,
+                                    "Print the version and the linked library");
+    }
     bool keys = name != "sha1" && name != "table";
     command.App->footer(
         std::string(keys ? "Keys come from --key-file FILE, --key TEXT, the environment variable "

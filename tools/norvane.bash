@@ -37,11 +37,11 @@ _norvane() {
   local options
   case $command in
     encrypt) options="--mode --iv -a --armor -j --jobs $key $out" ;;
-    decrypt) options="-j --jobs $key $out" ;;
+    decrypt) options="-j --jobs --expect-sha1 $key $out" ;;
     export-age) options="-r --recipient -R --recipients-file -p --passphrase --passphrase-file
       --work-factor -a --armor --expect-sha1 $key $out" ;;
     sha1) options="-c --check -b --binary -t --text --tag -z --zero --ignore-missing --quiet
-      --status --strict -w --warn -j --jobs" ;;
+      --status --strict -w --warn -j --jobs --version" ;;
     blowfish)
       if [ "$cword" -eq 2 ]; then
         mapfile -t COMPREPLY < <(compgen -W "encrypt decrypt" -- "$cur")

@@ -109,6 +109,12 @@ class NORVANE_API TByteFormReader {
   bool NeedsIv() const { return FHeaderRead && IsChainedMode(FMode) && !FIvSet && FLength > 0; }
   uint64_t IvOffset() const;
   uint64_t Size() const { return FSize; }
+  // Once the header has been read: whether the fill check of Finish confirms the key. A
+  // text whose length is a multiple of 8 (the empty one too) has no fill bytes, and any key
+  // deciphers it without an error.
+  bool FillChecksKey() const {
+    return FHeaderRead && FLength % static_cast<int64_t>(FormBlockSize) != 0;
+  }
 
   // Hands in the IV that lies behind the data (8 bytes at IvOffset), before the data. When
   // the bytes that then arrive there differ, Finish raises feSequence (after the size
@@ -210,6 +216,7 @@ class NORVANE_API TLineReader {
   TCipherMode Mode() const { return FBytes.Mode(); }
   int64_t TextLength() const { return FBytes.TextLength(); }
   bool NeedsIv() const { return FBytes.NeedsIv(); }
+  bool FillChecksKey() const { return FBytes.FillChecksKey(); }
 
   // The end of the input, before the data is fed: the reader keeps its last TailCharacters
   // data characters (line breaks and blanks may be among them), where a chained mode's IV

@@ -53,6 +53,26 @@ TEST(FormCodecFixtures, ByteFormsAreWrittenAndReadAsBefore) {
   }
 }
 
+// Whether the fill check confirms the key: only a text with fill bytes (a length that is not
+// a multiple of 8); unknown before the header, and the same for both forms.
+TEST(FormCodecKeyCheck, FillChecksKeyOnlyForTextsWithFillBytes) {
+  for (TCipherMode Mode : kModes) {
+    for (size_t n : kSizes) {
+      SCOPED_TRACE(Name(Mode, n, ""));
+      const bool Expected = n % FormBlockSize != 0;
+      TByteFormReader R(kFixtureKey);
+      EXPECT_FALSE(R.FillChecksKey());
+      ReadAll(R, ReadFixture(Name(Mode, n, ".nv")), 4099);
+      EXPECT_EQ(R.FillChecksKey(), Expected);
+      if (n == 65537 && Mode != cmCBC) continue;  // one long line is enough
+      TLineReader L(kFixtureKey);
+      EXPECT_FALSE(L.FillChecksKey());
+      ReadAll(L, ReadFixture(Name(Mode, n, ".txt")), 4099);
+      EXPECT_EQ(L.FillChecksKey(), Expected);
+    }
+  }
+}
+
 TEST(FormCodecFixtures, LinesAreWrittenAndReadAsBefore) {
   for (TCipherMode Mode : kModes) {
     for (size_t n : kSizes) {

@@ -6,7 +6,8 @@ Usage: answer_prompts.py PROMPT=ANSWER [PROMPT=ANSWER ...] -- COMMAND [ARG ...]
 Each time the text shown since the last answer contains a PROMPT (case-insensitive), the
 first pair whose PROMPT matches is answered once with ANSWER and a line break; the pairs are
 used in order, each once. No timing: it waits for the prompts themselves. An ANSWER may
-hold Python's backslash escapes (\\x03 is Ctrl-C, which the terminal turns into SIGINT).
+hold Python's backslash escapes (\\x03 is Ctrl-C, which the terminal turns into SIGINT);
+one that ends with Ctrl-D (\\x04, the end of the input) is typed without the line break.
 Exits with the command's status; the terminal's text goes to standard error.
 
 A command that shows nothing for STALL_SECONDS while a prompt is still awaited is stuck (an
@@ -51,7 +52,7 @@ def main():
         pending += data
         if pairs and pairs[0][0].lower().encode() in pending.lower():
             answer = codecs.decode(pairs.pop(0)[1], "unicode_escape")
-            os.write(fd, answer.encode() + b"\n")
+            os.write(fd, answer.encode() + (b"" if answer.endswith("\x04") else b"\n"))
             pending = b""
     _, status = os.waitpid(pid, 0)
     sys.stderr.write(shown.decode(errors="replace"))

@@ -153,6 +153,31 @@ cp legacy.nv inplace.nv
 "$age" -d -i id1.txt inplace.nv | cmp -s - plain || fail "age -d of the file exported in place"
 no_leftovers "the refusals"
 
+# --- the checks that need no key come before it, in decrypt's order -----------------------
+# With no key anywhere and no terminal to ask on, each check is reported, not the key.
+if command -v setsid > /dev/null; then
+  head -c 8 legacy.nv > head.nv
+  echo kept > readonly.age && chmod 444 readonly.age
+  # CASE|STATUS|MESSAGE|ARGS
+  order=(
+    "a missing target folder|4|no-such-folder/out.age: No such file or directory|-r $r1 legacy.nv -o no-such-folder/out.age"
+    "a header cut short|3|head.nv: |-r $r1 head.nv -o fresh.age"
+    "a read-only target|2|the file is read-only|-r $r1 legacy.nv -o readonly.age"
+    "a missing passphrase file|4|missing-pass.txt|-p --passphrase-file missing-pass.txt legacy.nv -o fresh.age"
+    "an empty passphrase variable|2|NORVANE_AGE_PASSPHRASE is empty|-p legacy.nv -o fresh.age"
+  )
+  for entry in "${order[@]}"; do
+    IFS='|' read -r name status message args <<< "$entry"
+    # shellcheck disable=SC2086 # the arguments are words
+    NORVANE_AGE_PASSPHRASE= setsid -w "$norvane" export-age $args < /dev/null > out.txt 2> err.txt
+    got=$?
+    [ $got -eq "$status" ] && grep -qF -- "$message" err.txt ||
+      fail "export-age, $name, no key: status $got: $(cat err.txt)"
+    [ -e fresh.age ] && fail "export-age, $name: a target was made"
+  done
+  no_leftovers "the checks before the key"
+fi
+
 # --- a signal while the piped input is spooled: the spool goes, the status is the signal's -
 mkfifo in.fifo
 "$norvane" export-age -q "${K[@]}" -r "$r1" -o signalled.age < in.fifo &

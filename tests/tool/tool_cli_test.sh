@@ -56,6 +56,11 @@ for row in "${commands[@]}"; do
   "$norvane" help $command > out.txt 2> err.txt || fail "help $command: $(cat err.txt)"
   grep -q "^Usage: norvane $command" out.txt || fail "help $command printed no help"
 done
+# sha1 takes --version (and its abbreviations) as sha1sum does: the tool's version.
+for word in --version --vers; do
+  out=$("$norvane" sha1 $word 2> err.txt)
+  [ $? -eq 0 ] && [ "$out" = "$("$norvane" --version)" ] || fail "sha1 $word: $out $(cat err.txt)"
+done
 expect 2 "norvane: option '--mode' requires an argument"$'\n'"$(try 'norvane encrypt')" \
   encrypt --mode
 expect 2 "norvane: option '--armor' doesn't allow an argument"$'\n'"$(try 'norvane encrypt')" \
@@ -167,6 +172,13 @@ if command -v script > /dev/null; then
     fail "decrypt to the terminal did not write the text"
   script -qec "'$norvane' decrypt --key-file key.txt -o /dev/stdout large.nv" /dev/null > tty.txt
   grep -q 'MiB' tty.txt && fail "the progress bar was drawn into -o /dev/stdout on the terminal"
+  # The same terminal by its other names: the controlling terminal's, the device's own.
+  for name in /dev/tty '$(tty)' '/dev/fd/2'; do
+    script -qec "'$norvane' decrypt --key-file key.txt -o $name large.nv" /dev/null > tty.txt
+    grep -q 'MiB' tty.txt && fail "the progress bar was drawn into -o $name on the terminal"
+  done
+  script -qec "'$norvane' decrypt --key-file key.txt large.nv > /dev/tty" /dev/null > tty.txt
+  grep -q 'MiB' tty.txt && fail "the progress bar was drawn into > /dev/tty"
   # Output elsewhere: the bar is drawn on the terminal.
   script -qec "'$norvane' decrypt --key-file key.txt large.nv > large.out" /dev/null > tty.txt
   grep -q 'MiB' tty.txt || fail "no progress bar with the output in a file"

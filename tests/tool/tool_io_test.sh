@@ -222,6 +222,17 @@ if [ "$(id -u)" -eq 0 ] && id nobody > /dev/null 2>&1; then
   [ $? -eq 4 ] && grep -q "refusing to follow the symbolic link .*sticky/planted.* in a sticky folder" err.txt ||
     fail "a planted link in a sticky folder: $(cat err.txt)"
   cmp -s kept victim && [ -L sticky/planted ] || fail "the planted link was followed"
+  # A planted link to a folder on the way to the target, also behind a link of one's own.
+  mkdir -p victim-folder && cp kept victim-folder/file
+  ln -s ../victim-folder sticky/planted-folder
+  chown -h nobody sticky/planted-folder
+  ln -s sticky/planted-folder own-folder-link
+  for target in sticky/planted-folder/file own-folder-link/file "$PWD/sticky/planted-folder/file"; do
+    "$norvane" encrypt -q "${K[@]}" src/small -o "$target" 2> err.txt
+    [ $? -eq 4 ] && grep -q "refusing to follow the symbolic link .*sticky/planted-folder.* in a sticky folder" err.txt ||
+      fail "a planted folder link on the way to $target: $(cat err.txt)"
+    cmp -s kept victim-folder/file || fail "the planted folder link was followed to $target"
+  done
   # The caller's own link, and one of the folder's owner, are followed.
   ln -s ../own-target sticky/own
   "$norvane" encrypt -q "${K[@]}" src/small -o sticky/own && [ -s own-target ] ||

@@ -138,7 +138,11 @@ if in_part commands; then
   cp plain4096 inplace
   run 0 "$norvane" encrypt --in-place "${K[@]}" inplace
   cmp -s plain4096 inplace && fail "--in-place left the input unchanged"
-  run 0 "$norvane" decrypt --in-place "${K[@]}" inplace
+  # 4096 bytes have no fill: the key is checked only by the text's SHA-1.
+  run 2 "$norvane" decrypt --in-place "${K[@]}" inplace
+  grep -q 'not replaced in place' err.txt || fail "--in-place without a key check: $(cat err.txt)"
+  digest=$("$norvane" sha1 plain4096)
+  run 0 "$norvane" decrypt --in-place "${K[@]}" --expect-sha1 "${digest:0:40}" inplace
   cmp -s plain4096 inplace || fail "--in-place round trip"
   no_leftovers "--in-place"
 

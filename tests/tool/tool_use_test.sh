@@ -89,6 +89,9 @@ if command -v setsid > /dev/null; then
   answer 'key (typed twice to confirm):=\x03typed-key-3' 'repeat key:=typed-key-3' -- \
     sh -c "trap '' INT; exec '$norvane' encrypt -o ignored.nv small"
   [ -s ignored.nv ] || fail "SIGINT ignored by the caller ended the prompt: $(cat tty.txt)"
+  # Ctrl-D at the prompt: the message comes on a line of its own, not after the prompt.
+  answer 'key:=\x04' -- "$norvane" decrypt -o eof.out prompted.nv
+  tr -d '\r' < tty.txt | grep -q '^norvane: no key typed' || fail "Ctrl-D at the prompt: $(cat tty.txt)"
   # Without a controlling terminal there is no prompt, and the message says what to do.
   setsid -w "$norvane" encrypt small -o nokey.nv < /dev/null 2> err.txt
   [ $? -eq 2 ] || fail "no key and no terminal: status"

@@ -12,18 +12,19 @@
 #include "commands/commands.h"
 #include "commands/exit_status.h"
 #include "commands/export_age_recipients.h"
+#include "commands/key_check.h"
 #include "commands/zavidiz_options.h"
 
 #if NORVANE_TOOL_HAVE_AGE
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 
 #include "commands/export_age_reader.h"
-#include "commands/hex.h"
+#include "commands/form_files.h"
 #include "io/input.h"
 #include "io/output.h"
 #include "norvane/age/norvane_age.h"
-#include "norvane/components/dcp_sha1.h"
 #include "norvane/frontend/zavidiz_cipher.h"
 #include "terminal/progress.h"
 #endif
@@ -108,17 +109,6 @@ void CheckAgeOptions(const AgeOptions& Options) {
   if (!Options.Passphrase && (!Options.PassphraseFile.empty() || Options.WorkFactor != 0)) {
     Fail(ExitStatus::Usage, "--passphrase-file and --work-factor need -p");
   }
-  if (!Options.ExpectSha1.empty()) {
-    auto digest = FromHex(Options.ExpectSha1);
-    if (!digest || digest->size() != 20) {
-      Fail(ExitStatus::Usage, "--expect-sha1: expected 40 hex digits (a SHA-1 digest)");
-    }
-  }
-}
-
-std::string Lower(std::string Text) {
-  for (char& c : Text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return Text;
 }
 
 ExitStatus RunExportAge(ExportOptions& Options) {
@@ -126,56 +116,71 @@ ExitStatus RunExportAge(ExportOptions& Options) {
   CheckAgeOptions(Options.Age);
   const std::vector<std::string> recipients = ReadRecipients(Options.Age);
 
+  // Everything that needs no key is checked first, in decrypt's order: the input and its
+  // header, the in-place rule, the target, a passphrase file.
   std::unique_ptr<Input> input =
       OpenInput(Options.Legacy.InputPath, LegacySpool(SpoolFolderFor(Options.Legacy.OutputPath)));
   const LegacyForm form = ClassifyLegacyInput(*input);
-
-  TZavidizCipher cipher;
-  Secret key = ReadAndSetKey(cipher, Options.Legacy, false);
-  AgeWriter writer;
-  if (Options.Age.Passphrase) {
-    Secret passphrase = ReadPassphrase(Options.Age);
-    writer.SetPassphrase(passphrase.Value(), Options.Age.WorkFactor);
+  TextDigest digest(Options.Age.ExpectSha1);
+  {
+    FormFacts facts;
+    ProbeForm(*input, facts);
+    RefuseUncheckedInPlace(NameForMessage(input->Name()), facts, Options.Legacy.InPlace,
+                           digest.Expected());
   }
-  for (const std::string& r : recipients) writer.AddRecipient(r);
-  writer.SetArmor(Options.Age.Armor);
-
   OutputOptions outputOptions;
   outputOptions.Binary = !Options.Age.Armor;
   outputOptions.InPlace = Options.Legacy.InPlace;
   outputOptions.Force = Options.Legacy.Force;
   outputOptions.Source = input.get();
   std::unique_ptr<Output> output = Output::Open(Options.Legacy.OutputPath, outputOptions);
+  Secret passphrase;
+  // A passphrase that is not typed (a file, the environment) is read before the key; one
+  // typed at the terminal is asked after it.
+  const bool passphraseFirst =
+      Options.Age.Passphrase &&
+      (!Options.Age.PassphraseFile.empty() || std::getenv("NORVANE_AGE_PASSPHRASE") != nullptr);
+  if (passphraseFirst) passphrase = ReadPassphrase(Options.Age);
+
+  TZavidizCipher cipher;
+  Secret key = ReadAndSetKey(cipher, Options.Legacy, false);
+  AgeWriter writer;
+  if (Options.Age.Passphrase) {
+    if (!passphraseFirst) passphrase = ReadPassphrase(Options.Age);
+    writer.SetPassphrase(passphrase.Value(), Options.Age.WorkFactor);
+  }
+  for (const std::string& r : recipients) writer.AddRecipient(r);
+  writer.SetArmor(Options.Age.Armor);
   writer.Start(*output);
 
-  TDCP_sha1 hash(nullptr);
-  hash.Init();
-  int64_t length;
+  FormFacts facts;
   {
     Progress bar(input->Size(), Options.Legacy.Quiet);
-    length = ReadLegacyText(
+    facts = ReadLegacyText(
         *input, form, key.Value(),
         [&](const uint8_t* Data, size_t Count) {
-          hash.Update(Data, static_cast<int32_t>(Count));
+          digest.Update(Data, Count);
           writer.Write(Data, Count);
         },
         bar);
     bar.Finish();
   }
-  uint8_t digest[20];
-  hash.Final(digest);
-  const std::string actual = ToHex(std::string(reinterpret_cast<const char*>(digest), 20));
   // The last chunk is written only now: whatever went out before is a file that every age
   // client refuses.
-  if (!Options.Age.ExpectSha1.empty() && Lower(Options.Age.ExpectSha1) != actual) {
-    Fail(ExitStatus::BadInput, NameForMessage(input->Name()) + ": the plain text's SHA-1 is " +
-                                   actual + ", not the expected " + Lower(Options.Age.ExpectSha1) +
-                                   " (wrong key or changed data); nothing written");
+  if (digest.Expected() && !digest.Matches()) {
+    FailDigest(NameForMessage(input->Name()), digest,
+               output->IsFile() ? "nothing written"
+                                : StreamOutcome(output->Sent(), "age data", output->Name(),
+                                                "their last chunk is missing, so age refuses "
+                                                "them"));
   }
-  if (Options.Age.ExpectSha1.empty() && length > 0 && length % 8 == 0 && !Options.Legacy.Quiet) {
-    std::cerr << "norvane: note: " << NameForMessage(input->Name())
-              << ": the length is a multiple of 8, so there are no fill bytes and a wrong key "
-                 "cannot be detected; --expect-sha1 proves the text\n";
+  // A line whose header lay beyond what the probe read is judged here, before the commit.
+  RefuseUncheckedInPlace(NameForMessage(input->Name()), facts, Options.Legacy.InPlace,
+                         digest.Expected());
+  if (facts.TextLength > 0 &&
+      KeyCheckOf(facts.FillChecksKey, digest.Expected()) == KeyConfirmation::None) {
+    NoteKeyUnchecked(NameForMessage(input->Name()), Options.Legacy.Quiet,
+                     "--expect-sha1 proves the text");
   }
   writer.Finish();
   output->Commit();
@@ -228,9 +233,8 @@ Command AddExportAgeCommand(CLI::App& Parent) {
       ->type_name("N")
       ->check(CLI::Range(1, kMaxWorkFactor));
   app->add_flag("-a,--armor", age.Armor, "Write age's PEM armor (text) instead of binary");
-  app->add_option("--expect-sha1", age.ExpectSha1,
-                  "The SHA-1 of the plain text: anything else is refused and nothing written")
-      ->type_name("HEX");
+  AddExpectSha1Option(*app, age.ExpectSha1,
+                      "The SHA-1 of the plain text: anything else is refused and nothing written");
   return {app, [options] { return RunExportAge(*options); }};
 }
 

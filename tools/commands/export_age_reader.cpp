@@ -50,7 +50,7 @@ int64_t Feed(TReader& Reader, Input& In, int64_t& Offset, int64_t End, const Tex
   return Offset;
 }
 
-int64_t ReadByteForm(Input& In, const std::string& Key, const TextSink& Out, Progress& Bar) {
+FormFacts ReadByteForm(Input& In, const std::string& Key, const TextSink& Out, Progress& Bar) {
   TByteFormReader reader(Key);
   const int64_t size = In.Size();
   reader.SetInputSize(static_cast<uint64_t>(size));
@@ -63,10 +63,10 @@ int64_t ReadByteForm(Input& In, const std::string& Key, const TextSink& Out, Pro
   }
   Feed(reader, In, offset, size, Out, Bar);
   reader.Finish();
-  return reader.TextLength();
+  return FactsOf(reader);
 }
 
-int64_t ReadLine(Input& In, const std::string& Key, const TextSink& Out, Progress& Bar) {
+FormFacts ReadLine(Input& In, const std::string& Key, const TextSink& Out, Progress& Bar) {
   TLineReader reader(Key);
   const int64_t size = In.Size();
   // A chained mode's IV is in the line's last data characters: the reader takes them from
@@ -78,7 +78,7 @@ int64_t ReadLine(Input& In, const std::string& Key, const TextSink& Out, Progres
   int64_t offset = 0;
   Feed(reader, In, offset, size, Out, Bar);
   reader.Finish();
-  return reader.TextLength();
+  return FactsOf(reader);
 }
 
 }  // namespace
@@ -122,8 +122,8 @@ LegacyForm ClassifyLegacyInput(Input& In) {
   }
 }
 
-int64_t ReadLegacyText(Input& In, LegacyForm Form, const std::string& Key, const TextSink& Out,
-                       Progress& Bar) {
+FormFacts ReadLegacyText(Input& In, LegacyForm Form, const std::string& Key, const TextSink& Out,
+                         Progress& Bar) {
   try {
     return Form == LegacyForm::ByteForm ? ReadByteForm(In, Key, Out, Bar)
                                         : ReadLine(In, Key, Out, Bar);

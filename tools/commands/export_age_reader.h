@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "commands/key_check.h"
+
 namespace norvane::tool {
 
 class Input;
@@ -27,8 +29,8 @@ using TextSink = std::function<void(const uint8_t* Data, size_t Count)>;
 // Deciphers In (of Form) with Key and hands the text to Out in order. Every check of the
 // library's reader ends it with status 3 and its message after the input's name; the last
 // checks (the size, the fill) come at the end, so the caller must not use what it got
-// before this returns. Returns the text's length.
-int64_t ReadLegacyText(Input& In, LegacyForm Form, const std::string& Key, const TextSink& Out,
-                       Progress& Bar);
+// before this returns. Returns what the header said (the text's length, the fill).
+FormFacts ReadLegacyText(Input& In, LegacyForm Form, const std::string& Key, const TextSink& Out,
+                         Progress& Bar);
 
 }  // namespace norvane::tool

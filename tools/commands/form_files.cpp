@@ -9,6 +9,7 @@
 #include "commands/block_pieces.h"
 #include "commands/exit_status.h"
 #include "commands/hex.h"
+#include "commands/key_check.h"
 #include "io/input.h"
 #include "io/output.h"
 #include "io/spool.h"
@@ -69,11 +70,11 @@ Secret ProbeKey() {
   return key;
 }
 
-void NoteUndetectable(const std::string& Name, int64_t TextLength, bool Quiet) {
-  if (Quiet || TextLength == 0 || TextLength % static_cast<int64_t>(FormBlockSize) != 0) return;
-  std::cerr << "norvane: note: " << Name
-            << ": the length is a multiple of 8, so there are no fill bytes and a wrong "
-               "key cannot be detected\n";
+// The note on a text whose key nothing checks (the empty text is the same under any key).
+template <class Reader>
+void NoteUndetectable(const std::string& Name, const Reader& R, const ReadOptions& Options) {
+  if (Options.DigestExpected || R.TextLength() == 0 || R.FillChecksKey()) return;
+  NoteKeyUnchecked(Name, Options.Quiet, "--expect-sha1 proves the text");
 }
 
 // Feeds a line reader one character at a time until its header is read (so that no data
@@ -137,7 +138,7 @@ void FeedRest(Reader& R, Input& In, int64_t From, Output& Out, Progress& Shown, 
   }
 }
 
-void ReadByteForm(const std::string& Key, Input& In, Output& Out, const ReadOptions& Options) {
+FormFacts ReadByteForm(const std::string& Key, Input& In, Output& Out, const ReadOptions& Options) {
   const std::string name = NameForMessage(In.Name());
   const int64_t size = In.Size();
   TByteFormReader reader(Key);
@@ -154,7 +155,7 @@ void ReadByteForm(const std::string& Key, Input& In, Output& Out, const ReadOpti
   In.ReadAt(0, head, headSize);
   uint8_t none[TByteFormReader::UpdateBound(FormHeaderSize)];
   reader.Update(head, headSize, none);
-  NoteUndetectable(name, reader.TextLength(), Options.Quiet);
+  NoteUndetectable(name, reader, Options);
   Progress progress(size, Options.Quiet);
   if (reader.HeaderRead() && reader.TextLength() > 0 && CanSplit(reader.Mode(), true)) {
     const int64_t end =
@@ -168,15 +169,16 @@ void ReadByteForm(const std::string& Key, Input& In, Output& Out, const ReadOpti
                          reader.TextLength(), Out, Options.Jobs, progress);
       if (!fillZero) FailFormat(name, EFormatError(feFill, FillMessage()));
       progress.Finish();
-      return;
+      return FactsOf(reader);
     }
   }
   FeedRest(reader, In, static_cast<int64_t>(headSize), Out, progress, 0);
   reader.Finish();
   progress.Finish();
+  return FactsOf(reader);
 }
 
-void ReadLine(const std::string& Key, Input& In, Output& Out, const ReadOptions& Options) {
+FormFacts ReadLine(const std::string& Key, Input& In, Output& Out, const ReadOptions& Options) {
   const std::string name = NameForMessage(In.Name());
   TLineReader reader(Key);
   SetLineTail(reader, In, name);
@@ -190,7 +192,7 @@ void ReadLine(const std::string& Key, Input& In, Output& Out, const ReadOptions&
     Out.Write(text.Data(),
               reader.Update(reinterpret_cast<const char*>(in.data()), count, text.Data()));
     if (!noted && reader.HeaderRead()) {
-      NoteUndetectable(name, reader.TextLength(), Options.Quiet);
+      NoteUndetectable(name, reader, Options);
       noted = true;
     }
     at += static_cast<int64_t>(count);
@@ -198,6 +200,7 @@ void ReadLine(const std::string& Key, Input& In, Output& Out, const ReadOptions&
   }
   reader.Finish();
   progress.Finish();
+  return FactsOf(reader);
 }
 
 // Reads from a stream until Count bytes are in Buffer or the stream ends; returns how many.
@@ -338,7 +341,7 @@ void WriteForm(TFormKind Kind, const std::string& Key, TCipherMode Mode, const T
 
 // ---- decrypt -----------------------------------------------------------------------------
 
-TFormKind ProbeForm(Input& In) {
+TFormKind ProbeForm(Input& In, FormFacts& Facts) {
   const std::string name = NameForMessage(In.Name());
   const int64_t size = In.Size();
   std::vector<uint8_t> first(static_cast<size_t>(std::min<int64_t>(size, kProbeSize)));
@@ -353,11 +356,13 @@ TFormKind ProbeForm(Input& In) {
       const size_t head = std::min(first.size(), FormHeaderSize);
       reader.Update(first.data(), head, none);
       if (head < FormHeaderSize) reader.Finish();
+      Facts = FactsOf(reader);
     } else {
       TLineReader reader(key.Value());
       FeedLineHeader(reader, first.data(), first.size());
       // All of a short input went in, and none of it was data: its end can be judged too.
       if (!reader.HeaderRead() && first.size() == static_cast<size_t>(size)) reader.Finish();
+      Facts = FactsOf(reader);
     }
   } catch (const EFormatError& e) {
     FailFormat(name, e);
@@ -365,21 +370,18 @@ TFormKind ProbeForm(Input& In) {
   return kind;
 }
 
-void ReadForm(TFormKind Kind, const std::string& Key, Input& In, Output& Out,
-              const ReadOptions& Options) {
+FormFacts ReadForm(TFormKind Kind, const std::string& Key, Input& In, Output& Out,
+                   const ReadOptions& Options) {
   try {
-    if (Kind == fkByteForm) {
-      ReadByteForm(Key, In, Out, Options);
-    } else {
-      ReadLine(Key, In, Out, Options);
-    }
+    return Kind == fkByteForm ? ReadByteForm(Key, In, Out, Options)
+                              : ReadLine(Key, In, Out, Options);
   } catch (const EFormatError& e) {
     FailFormat(NameForMessage(In.Name()), e);
   }
 }
 
-void ReadFormFromStream(const std::string& Key, Source& In, Output& Out,
-                        const ReadOptions& Options) {
+FormFacts ReadFormFromStream(const std::string& Key, Source& In, Output& Out,
+                             const ReadOptions& Options) {
   const std::string& name = In.Name();
   uint8_t first[64];
   const size_t got = ReadFull(In, first, sizeof first);
@@ -393,9 +395,9 @@ void ReadFormFromStream(const std::string& Key, Source& In, Output& Out,
       reader.Update(first, head, text.Data());
       if (!reader.HeaderRead()) {
         reader.Finish();  // cut short inside the header: reported here
-        return;
+        return FactsOf(reader);
       }
-      NoteUndetectable(name, reader.TextLength(), Options.Quiet);
+      NoteUndetectable(name, reader, Options);
       // The whole form's size, which the header gives: one byte more shows trailing bytes.
       const uint64_t limit = reader.Size() + 1;
       uint64_t taken = got;
@@ -420,7 +422,7 @@ void ReadFormFromStream(const std::string& Key, Source& In, Output& Out,
         FeedRest(reader, *rest, 0, Out, progress, 0);
         reader.Finish();
         progress.Finish();
-        return;
+        return FactsOf(reader);
       }
       Out.Write(text.Data(), reader.Update(first + head, got - head, text.Data()));
       while (taken < limit) {
@@ -430,7 +432,7 @@ void ReadFormFromStream(const std::string& Key, Source& In, Output& Out,
         taken += n;
       }
       reader.Finish();
-      return;
+      return FactsOf(reader);
     }
 
     // A line: its header is read by a reader that deciphers nothing, while the bytes go
@@ -455,8 +457,7 @@ void ReadFormFromStream(const std::string& Key, Source& In, Output& Out,
     if (!probe.HeaderRead()) {
       // The stream ended first: blanks only (the empty text), or a header cut short.
       std::unique_ptr<Input> whole = spool.Finish();
-      ReadLine(Key, *whole, Out, Options);
-      return;
+      return ReadLine(Key, *whole, Out, Options);
     }
     // The rest may hold no more data characters than the line's whole size, and no more
     // blanks and line breaks than two for each of those: more is refused at once.
@@ -483,11 +484,10 @@ void ReadFormFromStream(const std::string& Key, Source& In, Output& Out,
         spool.Write(chunk.data(), n);
       }
       std::unique_ptr<Input> whole = spool.Finish();
-      ReadLine(Key, *whole, Out, Options);
-      return;
+      return ReadLine(Key, *whole, Out, Options);
     }
     // No IV needed: the spool's few bytes first, then the stream as it comes.
-    NoteUndetectable(name, probe.TextLength(), Options.Quiet);
+    NoteUndetectable(name, probe, Options);
     TLineReader reader(Key);
     {
       std::unique_ptr<Input> start = spool.Finish();
@@ -504,6 +504,7 @@ void ReadFormFromStream(const std::string& Key, Source& In, Output& Out,
                 reader.Update(reinterpret_cast<const char*>(chunk.data()), n, text.Data()));
     }
     reader.Finish();
+    return FactsOf(reader);
   } catch (const EFormatError& e) {
     FailFormat(name, e);
   }

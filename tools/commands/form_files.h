@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "commands/key_check.h"
 #include "norvane/core/data_block.h"
 #include "norvane/frontend/cipher_mode.h"
 #include "norvane/frontend/file_format.h"
@@ -55,8 +56,9 @@ class Source {
 
 struct ReadOptions {
   bool Quiet = false;
-  unsigned Jobs = 1;        // threads for the modes whose blocks can be split
-  std::string SpoolFolder;  // where a stream's copy goes when the IV is needed first
+  bool DigestExpected = false;  // --expect-sha1 checks the text: no note on the fill
+  unsigned Jobs = 1;            // threads for the modes whose blocks can be split
+  std::string SpoolFolder;      // where a stream's copy goes when the IV is needed first
 };
 
 // Enciphers the Size bytes of In into the form Kind (a line ends with a line break) and
@@ -66,17 +68,18 @@ void WriteForm(TFormKind Kind, const std::string& Key, TCipherMode Mode, const T
 
 // What a file holds, told by its first bytes, with every check the header allows run
 // before the key is known (nothing is deciphered). Raises ToolError (BadInput) for an
-// input that is neither form or whose header is refused.
-TFormKind ProbeForm(Input& In);
+// input that is neither form or whose header is refused. Facts are those of the header
+// when it lies within the first 64 KiB (always for the byte form).
+TFormKind ProbeForm(Input& In, FormFacts& Facts);
 
 // Deciphers the file In, of form Kind, to Out.
-void ReadForm(TFormKind Kind, const std::string& Key, Input& In, Output& Out,
-              const ReadOptions& Options);
+FormFacts ReadForm(TFormKind Kind, const std::string& Key, Input& In, Output& Out,
+                   const ReadOptions& Options);
 
 // Deciphers a stream to Out: the form is told by its first bytes. A mode whose first block
 // needs the IV is spooled (enciphered bytes only) up to the size its header allows, and
 // then read as a file; otherwise the stream is deciphered as it comes.
-void ReadFormFromStream(const std::string& Key, Source& In, Output& Out,
-                        const ReadOptions& Options);
+FormFacts ReadFormFromStream(const std::string& Key, Source& In, Output& Out,
+                             const ReadOptions& Options);
 
 }  // namespace norvane::tool

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "commands/exit_status.h"
+#include "commands/key_check.h"
 #include "io/input.h"
 #include "platform/platform.h"
 
@@ -82,6 +83,17 @@ std::unique_ptr<Output> Output::Open(const std::string& Path, const OutputOption
     if (Options.Binary && platform::IsTerminal(1)) {
       Fail(ExitStatus::Usage,
            "refusing to write binary output to a terminal (use -o FILE, or --armor)");
+    }
+    // Standard output redirected to the input file itself (1<> FILE) would overwrite it
+    // while it is read.
+    platform::FileInfo info;
+    int error = 0;
+    uint64_t device, inode;
+    if (!Options.InPlace && Options.Source != nullptr && platform::StatFd(1, info, error) &&
+        info.Kind == platform::FileKind::Regular && Options.Source->Identity(device, inode) &&
+        device == info.Device && inode == info.Inode) {
+      Fail(ExitStatus::Usage,
+           NameForMessage(Options.Source->Name()) + ": input file is output file");
     }
     return std::unique_ptr<Output>(new Output("standard output", 1));
   }
@@ -167,12 +179,14 @@ Output::~Output() {
 
 void Output::Write(const void* Data, size_t Count) {
   const char* p = static_cast<const char*>(Data);
+  if (FDigest != nullptr) FDigest->Update(p, Count);
   if (FBuffer.size() + Count > kBufferSize) Flush();
   if (Count >= kBufferSize) {
     int error = 0;
     if (!platform::WriteAll(FFd, p, Count, error)) {
       FailWrite(FName, FTargetPath.empty() && !FOwnsFd && FFd == 1, error);
     }
+    FSent += static_cast<int64_t>(Count);
     return;
   }
   FBuffer.insert(FBuffer.end(), p, p + Count);
@@ -184,6 +198,7 @@ void Output::Flush() {
     FBuffer.clear();
     FailWrite(FName, FTargetPath.empty() && !FOwnsFd && FFd == 1, error);
   }
+  FSent += static_cast<int64_t>(FBuffer.size());
   FBuffer.clear();
 }
 

@@ -17,6 +17,7 @@
 namespace norvane::tool {
 
 class Input;
+class TextDigest;
 namespace platform {
 struct FileInfo;
 }
@@ -49,6 +50,10 @@ class Output {
   const std::string& TempPath() const { return FTempPath; }
   // The folder that the output goes to (for a spool file beside it).
   void Write(const void* Data, size_t Count);
+  // The bytes handed to the system so far (Write buffers; a failure drops the buffer).
+  int64_t Sent() const { return FSent; }
+  // Everything written from now on also goes to Digest (not owned; null for none).
+  void SetDigest(TextDigest* Digest) { FDigest = Digest; }
   // Flushes, and for a file: syncs it and renames it over the target.
   void Commit();
 
@@ -68,6 +73,8 @@ class Output {
   struct Attributes;
   std::unique_ptr<Attributes> FOld;
   std::vector<char> FBuffer;
+  TextDigest* FDigest = nullptr;
+  int64_t FSent = 0;
   bool FCommitted = false;
   bool FOwnsFd = false;
 };

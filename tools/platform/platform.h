@@ -18,7 +18,10 @@ namespace norvane::tool::platform {
 // catchable signal whose default action ends the process and which the caller did not
 // ignore. The handler removes the registered temporary files, restores a terminal whose
 // echo is off, then ends the process by the same signal. Dispositions found ignored stay
-// ignored, and nothing else changes them later.
+// ignored, and nothing else changes them later. A standard descriptor (0, 1, 2) that is
+// closed is opened on the null device first, so that no file the tool opens takes its
+// number: standard input and output then fail every read and write as a closed one does
+// ("Bad file descriptor"), standard error takes what is written and drops it.
 void StartUp();
 
 // Stops the process from writing a core file (and from being attached to by other
@@ -110,6 +113,13 @@ bool WriteAll(int Fd, const void* Data, size_t Count, int& Error);
 // The current offset of a descriptor (standard input may be positioned inside a file).
 int64_t CurrentOffset(int Fd);
 bool IsTerminal(int Fd);
+// True when Path names the terminal that Fd is on, by any name: the same terminal device
+// (its device number), or the controlling terminal's own name (/dev/tty) while Fd is the
+// controlling terminal. On Windows a process has one console: any console name is it.
+bool IsTerminalOf(const std::string& Path, int Fd);
+// The same for two descriptors (standard output redirected to /dev/tty and standard error
+// on /dev/pts/N are one terminal).
+bool SameTerminal(int Fd, int Other);
 
 // Creates a new empty file ".BASE.norvane-XXXXXX" in Folder, readable and writable by the
 // owner only, and registers it for removal on signals. Returns its descriptor, -1 on failure.

@@ -172,9 +172,26 @@ int OpenUnnamed(const std::string& Folder) {
 #endif
 }
 
+// A closed standard descriptor gets the null device, opened the other way round for input
+// and output (reads and writes on them fail with EBADF), and for writing on standard error.
+void OpenClosedStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int flags = fd == 0 ? O_WRONLY : fd == 1 ? O_RDONLY : O_WRONLY;
+    const int opened = open("/dev/null", flags | O_NOCTTY);
+    if (opened < 0) _exit(127);  // nothing is safe to open when even this fails
+    // The lowest free number is taken, which is fd as the lower ones are open by now.
+    if (opened != fd) {
+      dup2(opened, fd);
+      close(opened);
+    }
+  }
+}
+
 }  // namespace
 
 void StartUp() {
+  OpenClosedStandardDescriptors();
   std::setlocale(LC_CTYPE, "");
   struct sigaction action;
   std::memset(&action, 0, sizeof action);
@@ -272,36 +289,64 @@ bool MayWrite(const std::string& Path) {
   return access(Path.c_str(), W_OK) == 0;
 }
 
+namespace {
+
+// Whether the link Link (its status St) may be followed: in a sticky folder that everybody
+// may write, only a link of the caller or of the folder's owner is.
+bool MayFollow(const std::string& Link, const struct stat& St) {
+  struct stat folder;
+  return stat(FolderOf(Link).c_str(), &folder) != 0 || (folder.st_mode & S_ISVTX) == 0 ||
+         (folder.st_mode & S_IWOTH) == 0 || St.st_uid == geteuid() || St.st_uid == folder.st_uid;
+}
+
+}  // namespace
+
 bool ResolveLinks(const std::string& Path, std::string& Resolved, int& Error,
                   std::string* Refused) {
   std::string path = Path;
   for (int depth = 0; depth < 40; ++depth) {
-    struct stat st;
-    if (DescriptorOfName(path) >= 0 || lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+    if (DescriptorOfName(path) >= 0) {
       Resolved = path;
       return true;
     }
-    // The tool follows the link itself, so the kernel's protection of sticky folders that
-    // everybody may write does not apply: the same rule here.
-    struct stat folder;
-    if (stat(FolderOf(path).c_str(), &folder) == 0 && (folder.st_mode & S_ISVTX) != 0 &&
-        (folder.st_mode & S_IWOTH) != 0 && st.st_uid != geteuid() && st.st_uid != folder.st_uid) {
-      if (Refused != nullptr) *Refused = path;
+    // The first link on the way, the folders' included: the tool follows each itself, so
+    // the kernel's protection of sticky folders that everybody may write does not apply,
+    // and the same rule is kept here.
+    std::string link;
+    struct stat st;
+    size_t end = 0;
+    for (;;) {
+      end = path.find('/', end + 1);
+      const std::string part = path.substr(0, end);
+      if (!part.empty() && part.back() != '/' && lstat(part.c_str(), &st) == 0 &&
+          S_ISLNK(st.st_mode)) {
+        link = part;
+        break;
+      }
+      if (end == std::string::npos) break;
+    }
+    if (link.empty()) {
+      Resolved = path;
+      return true;
+    }
+    if (!MayFollow(link, st)) {
+      if (Refused != nullptr) *Refused = link;
       Error = EACCES;
       return false;
     }
-    std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
-    ssize_t n = readlink(path.c_str(), link.data(), link.size());
+    std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+    ssize_t n = readlink(link.c_str(), target.data(), target.size());
     if (n < 0) {
       Error = errno;
       return false;
     }
-    if (static_cast<size_t>(n) >= link.size()) {
+    if (static_cast<size_t>(n) >= target.size()) {
       Error = ENAMETOOLONG;
       return false;
     }
-    link.resize(static_cast<size_t>(n));
-    path = (!link.empty() && link[0] == '/') ? link : FolderOf(path) + "/" + link;
+    target.resize(static_cast<size_t>(n));
+    const std::string rest = end == std::string::npos ? "" : path.substr(end);
+    path = ((!target.empty() && target[0] == '/') ? target : FolderOf(link) + "/" + target) + rest;
   }
   Error = ELOOP;
   return false;

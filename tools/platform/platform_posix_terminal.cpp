@@ -2,6 +2,7 @@
 // typed. The signal handler of platform_posix.cpp restores the settings if a signal ends
 // the process during a prompt; the signal dispositions are never changed here.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -23,6 +24,31 @@ struct termios gSaved;
 
 void detail::RestoreTerminalFromSignal() {
   if (gEchoOff) tcsetattr(gTtyFd, TCSAFLUSH, &gSaved);
+}
+
+namespace {
+
+// Out (a file's status) is the terminal that Fd is on.
+bool IsTerminalOn(const struct stat& Out, int Fd) {
+  struct stat on, controlling;
+  if (isatty(Fd) != 1 || fstat(Fd, &on) != 0) return false;
+  if (!S_ISCHR(Out.st_mode) || !S_ISCHR(on.st_mode)) return false;
+  if (Out.st_rdev == on.st_rdev) return true;
+  // /dev/tty is whichever terminal controls the process: Fd's when it is of this session.
+  return stat("/dev/tty", &controlling) == 0 && Out.st_rdev == controlling.st_rdev &&
+         tcgetsid(Fd) == getsid(0);
+}
+
+}  // namespace
+
+bool IsTerminalOf(const std::string& Path, int Fd) {
+  struct stat out;
+  return stat(Path.c_str(), &out) == 0 && IsTerminalOn(out, Fd);
+}
+
+bool SameTerminal(int Fd, int Other) {
+  struct stat out;
+  return isatty(Fd) == 1 && fstat(Fd, &out) == 0 && IsTerminalOn(out, Other);
 }
 
 struct Terminal::Impl {
@@ -74,16 +100,23 @@ bool Terminal::ReadHidden(const std::string& Prompt, std::string& Line, size_t M
   }
   Line.clear();
   bool any = false;
+  bool lineEnded = false;
   for (;;) {
     char c;
     ssize_t n = read(fd, &c, 1);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     any = true;
-    if (c == '\n') break;
+    if (c == '\n') {
+      lineEnded = true;
+      break;
+    }
     if (Line.size() < MaxLength) Line.push_back(c);
     c = 0;
   }
+  // Ended without a line break (Ctrl-D): the terminal echoed none, so what follows (a
+  // message) would be written after the prompt on its line.
+  if (!lineEnded) WriteAll(fd, "\n", 1, error);
   restore();
   if (!Line.empty() && Line.back() == '\r') Line.pop_back();
   return any;

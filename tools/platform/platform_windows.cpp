@@ -510,6 +510,25 @@ bool IsTerminal(int Fd) {
   return h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &mode) != 0;
 }
 
+bool IsTerminalOf(const std::string& Path, int Fd) {
+  // A device without an identity to compare (NUL) is not taken for the console.
+  FileInfo out, on;
+  int error = 0;
+  if (!IsTerminal(Fd) || !StatPath(Path, out, error) || out.Kind != FileKind::Device ||
+      !StatFd(Fd, on, error)) {
+    return false;
+  }
+  return out.Device == on.Device && out.Inode == on.Inode && (out.Device != 0 || out.Inode != 0);
+}
+
+bool SameTerminal(int Fd, int Other) {
+  // Consoles have no identity to compare, and a process has one: two consoles are it.
+  FileInfo a, b;
+  int error = 0;
+  return IsTerminal(Fd) && IsTerminal(Other) && StatFd(Fd, a, error) && StatFd(Other, b, error) &&
+         a.Device == b.Device && a.Inode == b.Inode;
+}
+
 int CreateTempFile(const std::string& Folder, const std::string& Base, std::string& Path,
                    int& Error) {
   for (int attempt = 0; attempt < 100; ++attempt) {

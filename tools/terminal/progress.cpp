@@ -31,26 +31,12 @@ OutputTarget& Target() {
   return target;
 }
 
-bool SameFile(const platform::FileInfo& A, const platform::FileInfo& B) {
-  return A.Device == B.Device && A.Inode == B.Inode;
-}
-
 // The bar goes to standard error when that is a terminal, but not when the output goes to
-// the same terminal: it would be drawn into the output. Consoles on Windows, which have no
-// identity to compare (a process has one console), count as the same terminal.
+// the same terminal, by any name: it would be drawn into the output.
 bool BarWanted() {
   if (!platform::IsTerminal(2)) return false;
-  platform::FileInfo err, out;
-  int error = 0;
-  if (Target().StandardOutput) {
-    if (!platform::IsTerminal(1)) return true;
-    return platform::StatFd(1, out, error) && platform::StatFd(2, err, error) &&
-           !SameFile(out, err);
-  }
-  // A named target: a terminal device (/dev/tty, /dev/stdout) that is standard error's.
-  if (Target().Path.empty() || !platform::StatPath(Target().Path, out, error)) return true;
-  if (out.Kind != platform::FileKind::Device || !platform::StatFd(2, err, error)) return true;
-  return !SameFile(out, err) || (out.Device == 0 && out.Inode == 0);
+  if (Target().StandardOutput) return !platform::SameTerminal(1, 2);
+  return Target().Path.empty() || !platform::IsTerminalOf(Target().Path, 2);
 }
 
 }  // namespace
