@@ -117,9 +117,17 @@ class WorkerFault(Exception):
 
 def probe(key: KeySource, destination: AgeTarget) -> None:
     """Reads the key and the passphrase where this runs, as every task will, and drops them:
-    raises what a setup error raises (a missing file, an unset variable)."""
-    key.read()
+    raises what a setup error raises (a missing file, an unset variable, a key that the
+    library refuses whatever the file)."""
+    from . import _lib
+
+    secret = key.read()
     destination.passphrase()
+    library = _lib.lib()
+    reader = ctypes.c_void_p()
+    _lib.check(library.nv_reader_create(ctypes.byref(reader), _lib.FORM_BYTES, secret,
+                                        len(secret)))
+    library.nv_reader_destroy(reader)
 
 
 def watch_parent(parent: int) -> None:

@@ -205,13 +205,14 @@ def _remove_leftovers(root: Path, suffix: str, skip: Path) -> int:
     for folder, _folders, files in os.walk(root, followlinks=False):
         for name in files:
             match = _PART.match(name)
+            if not match:
+                continue
+            output = match.group("name")
+            if output.endswith(".check"):
+                output = output[:-len(".check")]
             path = Path(folder) / name
-            name = match.group("name") if match else ""
-            if name.endswith(".check"):
-                name = name[:-len(".check")]
-            if match and name.endswith(suffix) and \
-                    path != skip and \
-                    path.is_file() and not path.is_symlink():
+            if output.endswith(suffix) and path != skip and path.is_file() and \
+                    not path.is_symlink():
                 path.unlink()
                 removed += 1
     return removed
@@ -380,12 +381,13 @@ class _Run:
 
     def _handle(self, task: Task, record: Dict[str, Any]) -> None:
         status = record.get("status")
+        if task.check_only and status != "disk-full":
+            # A key check on a file converted before: its record stays as it is.
+            if status == "checked" and record.get("sha1") == self.expected.get(task.relative):
+                self.confirmation.add({**record, "status": "ok"})
+            return
         if status == "deferred":
             self.deferred.append(task)
-            return
-        if status == "checked":
-            if record.get("sha1") == self.expected.get(task.relative):
-                self.confirmation.add({**record, "status": "ok"})
             return
         if status == "disk-full":
             self.full = f"the target's file system is full ({record.get('message')}); " \
