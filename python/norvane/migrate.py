@@ -271,10 +271,14 @@ class _Run:
         self.full: Optional[str] = None
         self.recheck: Deque[Tuple[Task, str]] = collections.deque()
         self.expected: Dict[str, str] = {}
+        self.unconfirmed: List[Dict[str, Any]] = []
 
     def close(self) -> None:
-        if self.make_pool is not None:
-            _shutdown(self.pool)
+        try:
+            if self.make_pool is not None:
+                _shutdown(self.pool)
+        finally:
+            self._write_unconfirmed()
 
     def run(self, tasks: Sequence[Task], recheck: Sequence[Tuple[Task, str]] = ()) -> None:
         """Converts tasks. recheck: files converted before (a check-only task each, and the
@@ -314,6 +318,8 @@ class _Run:
         """Files deferred until the key is confirmed go out once it is, or, with nothing
         left that could confirm it, are converted unchecked or refused."""
         confirmed = self.confirmation.by is not None
+        if confirmed and self.unconfirmed:
+            self._write_unconfirmed()
         settled = not (self.queue or self.alone or self.pending or self.held)
         if self.deferred and settled and not confirmed and self.recheck:
             for _ in range(min(4, len(self.recheck))):
@@ -405,12 +411,25 @@ class _Run:
         if status == "ok":
             if record.get("worker"):
                 self.good.add(record["worker"])
-            if record.get("key_check") == "none" and not task.defer_unchecked:
+            if self.confirmation.by is None:
+                # Held back until the run's key is confirmed or cannot be, so that every
+                # record says whether it was.
+                self.confirmation.add(record)
+                self.unconfirmed.append(record)
                 if self.confirmation.by is not None:
-                    record.update(key_check="other-file",
-                                  key_confirmed_by=self.confirmation.by)
-            self.confirmation.add(record)
+                    self._write_unconfirmed()
+                return
+            if record.get("key_check") == "none":
+                record["key_check"] = "other-file"
+            record["key_confirmed_by"] = self.confirmation.by
         self._write(record)
+
+    def _write_unconfirmed(self) -> None:
+        """Writes the records held back for the key's confirmation, with its result."""
+        waiting, self.unconfirmed = self.unconfirmed, []
+        for record in waiting:
+            record["key_confirmed_by"] = self.confirmation.by
+            self._write(record)
 
     def _fail(self, task: Task, message: str) -> None:
         self._write({"path": task.relative, "output": os.path.basename(task.target),

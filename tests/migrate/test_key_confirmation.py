@@ -149,3 +149,20 @@ def test_a_digest_list_in_sha1sum_format(tmp_path: Path) -> None:
     listed.write_text("not a digest  file\n")
     with pytest.raises(migrate.SetupError):
         migrate.read_digest_list(listed)
+
+
+def test_every_record_says_whether_the_run_confirmed_the_key(tmp_path: Path,
+                                                            identity: Identity) -> None:
+    source = archive(tmp_path / "legacy", {**WITH_FILL, **WITHOUT_FILL})
+    right = migrate.convert_tree(source, tmp_path / "age", key_file=write_key(tmp_path / "k"),
+                                 recipients=[identity.recipient], workers=2)
+    records = migrate.read_manifest(right.manifest).values()
+    assert all(r["key_confirmed_by"] in WITH_FILL for r in records)
+    # Under one fill byte alone nothing confirms the key: the record says so.
+    alone = archive(tmp_path / "alone", {"seven.nv": b"7" * 7})
+    report = migrate.convert_tree(alone, tmp_path / "alone-age",
+                                  key_file=write_key(tmp_path / "k"),
+                                  recipients=[identity.recipient], workers=1)
+    (record,) = migrate.read_manifest(report.manifest).values()
+    assert (record["status"], record["key_check"], record["key_confirmed_by"]) == \
+        ("ok", "fill", None)
