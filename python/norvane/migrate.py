@@ -587,6 +587,8 @@ def convert_tree(source: PathLike, target: PathLike, *, key: Optional[bytes] = N
             run.run(tasks, recheck)
         finally:
             run.close()
+    # What a worker lost on the way left behind, now that no conversion runs.
+    report.removed += _remove_leftovers(target_root, suffix, manifest_path.resolve())
     return report
 
 
