@@ -5,7 +5,7 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ clang clang-format pkg-config libgtest-dev libgmock-dev
   libbenchmark-dev libssl-dev nettle-dev libcli11-dev python3 python3-pytest python3-mypy python3-venv python3-pip
-  python3-setuptools python3-wheel openssl bsdutils age "$@")
+  python3-setuptools python3-wheel openssl bsdutils age strace "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
