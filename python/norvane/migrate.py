@@ -4,10 +4,13 @@ files, on one machine or a cluster, resumably.
     python3 -m norvane.migrate SRC DST --key-file legacy.key -R recipients.txt [-j 8]
 
 Each file SRC/a/b becomes DST/a/b.age (the suffix is settable). A manifest of JSON lines
-(DST/norvane-migrate.jsonl unless given) gets one record per file as soon as it is done: its
-path, the sizes, the SHA-1 of the plain text, the status ("ok" or "error") and a message. A
-second run skips every file whose last record is "ok" and whose output is still there with
-the recorded size and SHA-256; one bad file is reported and skipped, the rest go on. Outputs
+(DST/norvane-migrate.jsonl unless given) gets one record per file once it is done and
+synced: its path, what the legacy file was (size, time, SHA-1), the sizes, the SHA-1 of the
+plain text, how the key was checked, the status ("ok" or "error") and a message. The key is
+confirmed on files whose fill bytes check it before files without fill bytes are converted;
+those are refused when nothing confirmed it, unless allowed. A second run skips every file
+whose last record is "ok", whose output is still there with the recorded size and SHA-256 and
+whose legacy file is unchanged; one bad file is reported and skipped, the rest go on. Outputs
 are written to a temporary file beside them and renamed into place only when complete.
 
 The work runs on any concurrent.futures.Executor: a local process pool by default, or a
@@ -16,6 +19,7 @@ distributed.Client(address).get_executor(). The source and target trees must the
 same paths on every worker (a shared file system). The legacy key reaches the workers as a
 key file path or the name of an environment variable, both read on the worker; a key given
 as bytes is sent inside every task (pickled), so prefer the other two on a cluster.
+docs/migration.md says what each record and status guarantees.
 """
 
 from __future__ import annotations
