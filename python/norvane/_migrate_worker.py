@@ -15,7 +15,7 @@ import threading
 import time
 from typing import Any, Dict, Optional, Tuple
 
-from . import age
+from . import _lib, age
 from ._errors import LibraryNotFoundError
 
 #: Failures of the target's file system rather than of one file: the run stops on them.
@@ -119,8 +119,6 @@ def probe(key: KeySource, destination: AgeTarget) -> None:
     """Reads the key and the passphrase where this runs, as every task will, and drops them:
     raises what a setup error raises (a missing file, an unset variable, a key that the
     library refuses whatever the file)."""
-    from . import _lib
-
     secret = key.read()
     destination.passphrase()
     library = _lib.lib()
@@ -146,8 +144,6 @@ def header_text_length(path: str, key: bytes) -> int:
     """The text length that the legacy file's header gives, read by the library's reader fed
     the input's first bytes one at a time until the header is complete (no text is
     deciphered). An input that ends first holds the empty line, the empty text."""
-    from . import _lib
-
     library = _lib.lib()
     with open(path, "rb") as stream:
         first = stream.read(64)
@@ -235,6 +231,7 @@ def convert(task: Task) -> Dict[str, Any]:
         try:
             key = task.key.read()
             passphrase = task.destination.passphrase()
+            _lib.lib()
             age.library()
         except (LibraryNotFoundError, ImportError, OSError, ValueError) as error:
             raise WorkerFault(f"{type(error).__name__}: {error}") from error

@@ -357,9 +357,12 @@ class _Run:
 
     def _send(self, task: Task) -> None:
         placement: Dict[str, Any] = {}
-        if self.faults[task.relative] and self.good and _is_dask(self.pool):
-            placement = {"workers": sorted(self.good), "allow_other_workers": True,
-                         "pure": False}
+        if _is_dask(self.pool):
+            # Not keyed by the task's content, which a task tried again shares; after a
+            # worker's own failure, on the workers that have converted files.
+            placement["pure"] = False
+            if self.faults[task.relative] and self.good:
+                placement.update(workers=sorted(self.good), allow_other_workers=True)
         future = self.pool.submit(convert, task, **placement)
         self.pending[future] = task
 
