@@ -8,9 +8,9 @@ import ctypes
 import dataclasses
 import errno
 import hashlib
-import importlib
 import os
 import socket
+import sys
 import threading
 import time
 from typing import Any, Dict, Optional, Tuple
@@ -202,11 +202,15 @@ def sync_folder(path: str) -> None:
 
 
 def _worker_name() -> str:
-    try:  # a Dask worker's address, by which the run can send work elsewhere
-        distributed = importlib.import_module("distributed")
-        return str(distributed.get_worker().address)
-    except (ImportError, ValueError):
-        return f"{socket.gethostname()}:{os.getpid()}"
+    # A Dask worker's address, by which the run can send work elsewhere. A Dask worker has
+    # imported distributed already; other processes are spared its import.
+    distributed: Any = sys.modules.get("distributed")
+    try:
+        if distributed is not None:
+            return str(distributed.get_worker().address)
+    except ValueError:
+        pass
+    return f"{socket.gethostname()}:{os.getpid()}"
 
 
 def _remove(path: str) -> None:
