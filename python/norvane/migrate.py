@@ -662,6 +662,10 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
     except TargetFullError as error:
         print(f"norvane.migrate: {error.strerror}", file=sys.stderr)
         return 3
+    except KeyboardInterrupt:
+        print("norvane.migrate: interrupted; the files in flight were not recorded, and the "
+              "next run converts them", file=sys.stderr)
+        return 130
     except (ValueError, OSError, age.AgeError) as error:
         print(f"norvane.migrate: {error}", file=sys.stderr)
         return 2

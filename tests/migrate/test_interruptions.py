@@ -228,3 +228,33 @@ def test_a_short_conversion_is_not_ok(tmp_path: Path, identity: Identity,
     assert "header gives 200001" in manifest["big.nv"]["message"]
     assert not (tmp_path / "age" / "big.nv.age").exists()
     assert manifest["small.nv"]["status"] == "ok"
+
+
+def test_an_interrupted_worker_leaves_no_short_file_recorded(tmp_path: Path,
+                                                             age_client: str,
+                                                             identity: Identity) -> None:
+    source = tmp_path / "legacy"
+    big = os.urandom(24 << 20) + b"!"
+    write_legacy(source / "big.nv", big)
+    write_legacy(source / "small.nv", b"x" * 9)
+    target = tmp_path / "age"
+    command = [sys.executable, "-m", "norvane.migrate", str(source), str(target),
+               "--key-file", str(write_key(tmp_path / "k")), "-r", identity.recipient,
+               "-j", "2", "-q"]
+    # SIGINT to the pool's workers (not to the run) while the big file converts: before, the
+    # worker's callback lost the exception and the run recorded a short file as "ok".
+    run = subprocess.Popen(command, stderr=subprocess.PIPE, text=True)
+    deadline = time.monotonic() + 120
+    while run.poll() is None and time.monotonic() < deadline and \
+            not list(target.glob(".big.nv.age.*.part")):
+        time.sleep(0.005)
+    for worker in processes_of(run.pid):
+        os.kill(worker, signal.SIGINT)
+    _, errors = run.communicate(timeout=120)
+    for record in migrate.read_manifest(target / migrate.MANIFEST_NAME).values():
+        if record["status"] == "ok" and record["path"] == "big.nv":
+            assert record["plain_size"] == len(big), errors
+    again = subprocess.run(command, capture_output=True, text=True)
+    assert again.returncode == 0, again.stderr
+    assert age_decrypt(age_client, identity, target / "big.nv.age") == big
+    assert part_files(target) == []
