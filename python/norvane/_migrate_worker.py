@@ -222,8 +222,8 @@ def _remove(path: str) -> None:
 
 def convert(task: Task) -> Dict[str, Any]:
     """Converts one file and returns its manifest record, whose status is "ok", "error",
-    "deferred" or "checked" (see Task), "worker-fault" (see WorkerFault) or "disk-full" (the target's
-    file system is full)."""
+    "deferred" or "checked" (see Task), "worker-fault" (see WorkerFault) or "disk-full" (the
+    target's file system is full)."""
     record: Dict[str, Any] = {"path": task.relative,
                               "output": os.path.basename(task.target),
                               "legacy_size": None, "legacy_mtime_ns": None, "legacy_sha1": None,

@@ -276,6 +276,8 @@ class _Run:
         self.recheck: Deque[Tuple[Task, str]] = collections.deque()
         self.expected: Dict[str, str] = {}
         self.unconfirmed: List[Dict[str, Any]] = []
+        self.settled = False
+        self.broken = False
 
     def close(self) -> None:
         try:
@@ -295,6 +297,9 @@ class _Run:
             if self.full is None:
                 self._submit()
             if not self.pending:
+                if self.broken:
+                    self._replace_pool([])
+                    continue
                 if self.full is not None or not (self.queue or self.alone or self.held or
                                                  self.deferred):
                     break
@@ -309,7 +314,7 @@ class _Run:
                 except BrokenProcessPool:
                     lost.append(task)
                     continue
-                except (Exception, KeyboardInterrupt) as error:  # the worker's fault, not the file's
+                except (Exception, KeyboardInterrupt) as error:  # the worker's, not the file's
                     record = {"path": task.relative, "status": "worker-fault",
                               "message": f"{type(error).__name__}: {error}", "worker": None}
                 self._handle(task, record)
@@ -332,6 +337,10 @@ class _Run:
                 self.queue.append(task)
             return
         if self.deferred and (confirmed or settled):
+            if not confirmed:
+                # Nothing left can confirm the key: records go out as they come.
+                self.settled = True
+                self._write_unconfirmed()
             waiting, self.deferred = self.deferred, []
             for task in waiting:
                 if confirmed or self.allow_unchecked:
@@ -348,14 +357,19 @@ class _Run:
             self.held = []
 
     def _submit(self) -> None:
-        if self.alone:
-            if not self.pending:
-                self._send(self.alone.popleft())
+        if self.broken:
+            return
+        if self.alone:  # one at a time, with nothing else in flight
+            if not self.pending and self._send(self.alone[0]):
+                self.alone.popleft()
             return
         while self.queue and len(self.pending) < self.window:
-            self._send(self.queue.popleft())
+            if not self._send(self.queue[0]):
+                return
+            self.queue.popleft()
 
-    def _send(self, task: Task) -> None:
+    def _send(self, task: Task) -> bool:
+        """Submits task; False when the local pool broke before it could take it."""
         placement: Dict[str, Any] = {}
         if _is_dask(self.pool):
             # Not keyed by the task's content, which a task tried again shares; after a
@@ -363,8 +377,15 @@ class _Run:
             placement["pure"] = False
             if self.faults[task.relative] and self.good:
                 placement.update(workers=sorted(self.good), allow_other_workers=True)
-        future = self.pool.submit(convert, task, **placement)
+        try:
+            future = self.pool.submit(convert, task, **placement)
+        except BrokenProcessPool:
+            if self.make_pool is None:
+                raise
+            self.broken = True
+            return False
         self.pending[future] = task
+        return True
 
     def _replace_pool(self, lost: List[Task]) -> None:
         """A worker of the local pool was lost (killed): every file the pool held is tried
@@ -381,6 +402,7 @@ class _Run:
             return
         _shutdown(self.pool)
         self.pool = self.make_pool()
+        self.broken = False
         for task in lost:
             self.losses[task.relative] += 1
             count = self.losses[task.relative]
@@ -418,7 +440,7 @@ class _Run:
         if status == "ok":
             if record.get("worker"):
                 self.good.add(record["worker"])
-            if self.confirmation.by is None:
+            if self.confirmation.by is None and not self.settled:
                 # Held back until the run's key is confirmed or cannot be, so that every
                 # record says whether it was.
                 self.confirmation.add(record)
@@ -426,7 +448,7 @@ class _Run:
                 if self.confirmation.by is not None:
                     self._write_unconfirmed()
                 return
-            if record.get("key_check") == "none":
+            if record.get("key_check") == "none" and self.confirmation.by is not None:
                 record["key_check"] = "other-file"
             record["key_confirmed_by"] = self.confirmation.by
         self._write(record)
