@@ -115,13 +115,19 @@ class WorkerFault(Exception):
     source): the file is given to another worker."""
 
 
-def probe(key: KeySource, destination: AgeTarget) -> None:
+def probe(key: KeySource, destination: AgeTarget, remote: bool = False) -> None:
     """Reads the key and the passphrase where this runs, as every task will, and drops them:
     raises what a setup error raises (a missing file, an unset variable, a key that the
-    library refuses whatever the file)."""
+    library refuses whatever the file). remote: on one worker of several, where a library
+    that does not load is that worker's own fault (the key's length is then not checked)."""
     secret = key.read()
     destination.passphrase()
-    library = _lib.lib()
+    try:
+        library = _lib.lib()
+    except LibraryNotFoundError:
+        if remote:
+            return
+        raise
     reader = ctypes.c_void_p()
     _lib.check(library.nv_reader_create(ctypes.byref(reader), _lib.FORM_BYTES, secret,
                                         len(secret)))

@@ -62,6 +62,9 @@ CONFIRM_FILL_BYTES = 8
 MAX_LOSSES = 3
 MAX_WORKER_FAULTS = 4
 
+#: At most this many files converted before check the key again for a resumed run.
+RECHECK_LIMIT = 8
+
 # The temporary files that age.export_file writes beside an output ("." + name + "." +
 # mkstemp's 8 characters + ".part"), and the scratch outputs of a key check ("." + name +
 # ".check").
@@ -513,7 +516,7 @@ def _check_setup(keys: KeySource, destination: AgeTarget,
         if executor is None:
             probe(keys, destination)
         else:
-            executor.submit(probe, keys, destination).result()
+            executor.submit(probe, keys, destination, True).result()
     except (OSError, ValueError) as error:
         raise SetupError(str(error)) from error
 
@@ -605,6 +608,10 @@ def convert_tree(source: PathLike, target: PathLike, *, key: Optional[bytes] = N
             continue
         tasks.append(Task(str(path), output, relative, keys, destination,
                           expect_sha1=digests.get(relative)))
+
+    # The most fill bytes first: two files of 7 confirm the key.
+    recheck.sort(key=lambda item: -(-int(done[item[0].relative]["plain_size"]) % 8))
+    del recheck[RECHECK_LIMIT:]
 
     make_pool = _make_local_pool(workers) if executor is None else None
     window = in_flight or max(4, 4 * (workers or os.cpu_count() or 1))

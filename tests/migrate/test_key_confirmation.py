@@ -70,7 +70,7 @@ def sha1sum_list(path: Path, texts: Dict[str, bytes]) -> Path:
     return path
 
 
-@pytest.mark.parametrize("how", ["refused", "allowed", "digests", "wrong-digest"])
+@pytest.mark.parametrize("how", ["refused", "allowed", "digests", "one digest", "wrong-digest"])
 def test_files_no_fill_can_check(tmp_path: Path, age_client: str, identity: Identity,
                                  how: str) -> None:
     source = archive(tmp_path / "legacy", WITHOUT_FILL)
@@ -80,6 +80,8 @@ def test_files_no_fill_can_check(tmp_path: Path, age_client: str, identity: Iden
         command.append("--allow-unchecked")
     elif how != "refused":
         texts = dict(WITHOUT_FILL)
+        if how == "one digest":
+            texts = {"b/block.nv": WITHOUT_FILL["b/block.nv"]}
         if how == "wrong-digest":
             texts["a/eight.nv"] = b"something else"
         command += ["--expect-sha1-file", str(sha1sum_list(tmp_path / "sums", texts))]
@@ -102,6 +104,13 @@ def test_files_no_fill_can_check(tmp_path: Path, age_client: str, identity: Iden
         for relative, data in WITHOUT_FILL.items():
             assert age_decrypt(age_client, identity,
                                tmp_path / "age" / (relative + ".age")) == data
+    elif how == "one digest":
+        # One matching digest confirms the key for the files that hold none.
+        assert run.returncode == 0, run.stderr
+        assert manifest["b/block.nv"]["key_check"] == "digest"
+        for relative in ("a/eight.nv", "b/empty.nv"):
+            assert manifest[relative]["key_check"] == "other-file"
+            assert manifest[relative]["key_confirmed_by"] == "b/block.nv"
     else:
         assert run.returncode == 1
         assert manifest["a/eight.nv"]["status"] == "error"
