@@ -64,8 +64,10 @@ def main() -> None:
             for run in range(REPEAT):
                 target = work / f"age-{count}-{run}"
                 started = time.perf_counter()
+                # Texts of a whole number of blocks have no fill bytes to confirm the key.
                 report = migrate.convert_tree(source, target, key_file=work / "legacy.key",
-                                              recipients=[recipient], workers=count)
+                                              recipients=[recipient], workers=count,
+                                              allow_unchecked=size % 8 == 0)
                 times.append(time.perf_counter() - started)
                 assert report.failed == 0 and report.converted == files
                 shutil.rmtree(target)

@@ -231,10 +231,12 @@ class AgeWriter:
 
 
 class ExportResult(NamedTuple):
-    """What an export read: the plain text's size and its SHA-1 (hex), as sha1sum prints it."""
+    """What an export read: the plain text's size and its SHA-1 (hex), as sha1sum prints it,
+    and what confirmed the key: "fill" (the fill bytes), "digest" (expect_sha1) or "none"."""
 
     plain_size: int
     sha1: str
+    key_check: str = "none"
 
 
 class _AgeSink:
@@ -305,11 +307,13 @@ def export_file(source: PathLike, target: PathLike, key: Union[str, bytes, bytea
                 writer.finish()
             output.flush()
             os.fsync(output.fileno())
-        result = ExportResult(sink.position, sink.digest.hexdigest())
-        if expect_sha1 is not None and result.sha1 != expect:
+        sha1 = sink.digest.hexdigest()
+        if expect_sha1 is not None and sha1 != expect:
             raise PlainTextMismatchError(
-                f"{os.fspath(source)}: the plain text's SHA-1 is {result.sha1}, not {expect}"
+                f"{os.fspath(source)}: the plain text's SHA-1 is {sha1}, not {expect}"
                 " (a wrong key?)", -9)
+        check = "digest" if expect_sha1 is not None else "fill" if sink.position % 8 else "none"
+        result = ExportResult(sink.position, sha1, check)
         os.replace(temporary, target_path)
         return result
     except BaseException:

@@ -107,3 +107,19 @@ def sha1sum(paths: Dict[str, Path]) -> Dict[str, str]:
     out = subprocess.run(["sha1sum", "--", *[str(paths[n]) for n in names]], check=True,
                          capture_output=True, text=True).stdout.splitlines()
     return {name: line.split()[0] for name, line in zip(names, out)}
+
+
+def write_legacy(path: Path, data: bytes, key: bytes = KEY,
+                 mode: norvane.Mode = norvane.Mode.CBC) -> None:
+    """One legacy file in the byte form of data under key."""
+    path.parent.mkdir(parents=True, exist_ok=True)
+    plain = path.parent / ("." + path.name + ".plain")
+    plain.write_bytes(data)
+    norvane.encrypt_file(plain, path, key, mode=mode, iv=b"\x01\x02\x03\x04\x05\x06\x07\x08")
+    plain.unlink()
+
+
+def write_key(path: Path, key: bytes = KEY) -> Path:
+    path.write_bytes(key + b"\n")
+    path.chmod(0o600)
+    return path

@@ -131,3 +131,32 @@ def test_command_line(tmp_path: Path, age_client: str, identity: Identity) -> No
     usage = subprocess.run([sys.executable, "-m", "norvane.migrate", str(small.root)],
                            capture_output=True, text=True)
     assert usage.returncode == 2
+
+
+def test_dask_worker_that_cannot_convert_fails_no_file(tmp_path: Path, age_client: str,
+                                                      identity: Identity) -> None:
+    # One worker of three lacks the libraries: it fails its tasks fast, and so takes many.
+    distributed = pytest.importorskip("distributed")
+    small = make_tree(tmp_path / "legacy", 40, 13)
+    with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
+                                  dashboard_address=None, silence_logs=40) as cluster, \
+            distributed.Client(cluster) as client:
+        broken_environment = {**os.environ, "NORVANE_LIBRARY": str(tmp_path / "none.so"),
+                              "NORVANE_AGE_LIBRARY": str(tmp_path / "none.so")}
+        broken = subprocess.Popen(
+            [sys.executable, "-m", "distributed.cli.dask_worker", cluster.scheduler_address,
+             "--nthreads", "1", "--no-nanny", "--no-dashboard", "--name", "broken"],
+            env=broken_environment, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            client.wait_for_workers(3, timeout=120)
+            report = migrate.convert_tree(small.root, tmp_path / "age",
+                                          key_file=key_file(tmp_path),
+                                          recipients=[identity.recipient],
+                                          executor=client.get_executor())
+        finally:
+            broken.terminate()
+            broken.wait()
+    assert (report.converted, report.failed) == (len(small.plain), len(small.bad)), \
+        report.failures
+    check_outputs(small, tmp_path / "age", age_client, identity,
+                  migrate.read_manifest(report.manifest))
