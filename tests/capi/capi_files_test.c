@@ -17,6 +17,7 @@
 
 #if !defined(_WIN32)
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -250,6 +251,20 @@ static void test_key_check(void) {
 }
 
 #if !defined(_WIN32)
+/* Deciphers source into the FIFO fifo, whose read end this process holds open meanwhile
+ * (a text smaller than the pipe's buffer fits in it); *got receives what came out. */
+static int decrypt_into_fifo(const char* source, const char* fifo, codec_buffer* got) {
+  unsigned char chunk[4096];
+  ssize_t n;
+  int status;
+  const int in = open(fifo, O_RDONLY | O_NONBLOCK);
+  got->size = got->pos = 0;
+  status = nv_decrypt_file(source, fifo, key, sizeof key - 1);
+  while (in >= 0 && (n = read(in, chunk, sizeof chunk)) > 0) codec_append(got, chunk, (size_t)n);
+  if (in >= 0) close(in);
+  return status;
+}
+
 /* A replaced target keeps its permissions; a new one gets the default of new files; a link
  * leads to the file that is replaced; devices and FIFOs are no sources, and a device target
  * is written, not replaced. */
@@ -298,6 +313,21 @@ static void test_posix_files(void) {
   CHECK(file_is(target, old_content, sizeof old_content - 1));
   unlink(fifo);
 
+  /* A FIFO target is written, not replaced; the header and the size are checked before a
+   * byte goes into it. */
+  {
+    char cut[1024];
+    codec_buffer got = {NULL, 0, 0, 0};
+    path_of(cut, sizeof cut, "form-cut.nv");
+    CHECK(mkfifo(fifo, 0600) == 0);
+    CHECK(decrypt_into_fifo(source, fifo, &got) == NV_OK);
+    CHECK(got.size == 9 && memcmp(got.data, t.data, 9) == 0);
+    CHECK(decrypt_into_fifo(cut, fifo, &got) == NV_E_FORMAT_TRUNCATED);
+    CHECK(got.size == 0);
+    free(got.data);
+    CHECK(lstat(fifo, &st) == 0 && S_ISFIFO(st.st_mode));
+    unlink(fifo);
+  }
   CHECK(nv_decrypt_file(source, "/dev/null", key, sizeof key - 1) == NV_OK);
   CHECK(stat("/dev/null", &st) == 0 && S_ISCHR(st.st_mode));
   CHECK(nv_encrypt_file(source, "/dev/null", NV_FORM_LINE, NV_MODE_ECB, NULL, key,
