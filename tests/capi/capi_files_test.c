@@ -2,7 +2,7 @@
  * as it was and leaves no new file behind; what confirmed the key, through the files, the
  * streams and the reader; the target's permissions and links; sources and targets that are
  * no regular files.
- * Usage: capi_files_test WORK_DIR */
+ * Usage: capi_files_test [WORK_DIR]; without an argument the build's own. */
 #if !defined(_WIN32)
 #define _POSIX_C_SOURCE 200809L
 #endif
@@ -339,11 +339,14 @@ static void test_posix_files(void) {
 #endif
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    fprintf(stderr, "usage: capi_files_test WORK_DIR\n");
+  if (argc == 2) {
+    work = argv[1];
+  } else if (argc == 1) {
+    work = NORVANE_FILES_DEFAULT_WORK;
+  } else {
+    fprintf(stderr, "usage: capi_files_test [WORK_DIR]\n");
     return 2;
   }
-  work = argv[1];
   make_inputs();
   test_failures_keep_the_target();
   test_key_check();
