@@ -766,11 +766,12 @@ namespace Norvane
 
     // The library's codec of its file formats (docs/file-formats.md): the byte form and the
     // printable line, written and read in fixed memory with every check of the format, each
-    // failure its NorvaneFormatException class. Files go from source to target (created or
-    // replaced; never the same file); streams from source's position to target's. Deciphering
-    // takes the form from the input's first bytes and needs a source that can seek in a
-    // chained mode (the IV lies behind the data). What a failed call wrote to target must be
-    // discarded. iv: 8 bytes for CBC, CFB and OFB; null (or ignored) in ECB.
+    // failure its NorvaneFormatException class. Files go from source to target (never the same
+    // file): a regular target is replaced all or nothing and stays as it was on every failure,
+    // a device or FIFO is written directly; streams go from source's position to target's.
+    // Deciphering takes the form from the input's first bytes and needs a source that can seek
+    // in a chained mode (the IV lies behind the data). What a failed stream call wrote to target
+    // must be discarded. iv: 8 bytes for CBC, CFB and OFB; null (or ignored) in ECB.
     public static unsafe class Codec
     {
         static Codec() { Library.EnsureLoaded(); }

@@ -140,10 +140,11 @@ type
   { The library's codec of its file formats (docs/file-formats.md): the byte form
     (NV_FORM_BYTES) and the printable line (NV_FORM_LINE), written and read in fixed memory
     with every check of the format, each failure its ENorvaneFormatError class. Files go from
-    Source to Target (created or replaced; never the same file); streams from Source's
-    position to Target's. Deciphering takes the form from the input's first bytes and needs
-    a Source that can seek in a chained mode (the IV lies behind the data). What a failed
-    call wrote to Target must be discarded. In ECB the IV is not used: the overloads without
+    Source to Target (never the same file): a regular Target is replaced all or nothing and
+    stays as it was on every failure, a device or FIFO is written directly; streams go from
+    Source's position to Target's. Deciphering takes the form from the input's first bytes
+    and needs a Source that can seek in a chained mode (the IV lies behind the data). What a
+    failed stream call wrote to Target must be discarded. In ECB the IV is not used: the overloads without
     one are for ECB (a chained mode without an IV is refused). }
   TNorvaneCodec = class
   public
