@@ -157,6 +157,19 @@ void TFileTarget::FailWrite(const char* What, int Error) {
 
 void TFileTarget::Open() {
 #if defined(_WIN32)
+  // Devices (NUL, CON, COM1) and pipes have no file status to ask for: what an existing name
+  // opens as says what it is. Opening a file for writing without creating it changes nothing.
+  {
+    const int Existing = SysOpen(FName, kDirect, false);
+    if (Existing >= 0) {
+      const DWORD Type = GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(Existing)));
+      if (Type == FILE_TYPE_CHAR || Type == FILE_TYPE_PIPE) {
+        FHandle = Existing;
+        return;
+      }
+      SysClose(Existing);
+    }
+  }
   struct _stat64 Info;
   const bool Exists = _stat64(FName.c_str(), &Info) == 0;
   if (!Exists && errno != ENOENT) FailCreate(FName, errno);

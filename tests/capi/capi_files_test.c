@@ -350,7 +350,16 @@ int main(int argc, char** argv) {
   make_inputs();
   test_failures_keep_the_target();
   test_key_check();
-#if !defined(_WIN32)
+#if defined(_WIN32)
+  {
+    /* A device is written through its name, not replaced. */
+    char source[1024];
+    path_of(source, sizeof source, "form-9.nv");
+    CHECK(nv_decrypt_file(source, "NUL", key, sizeof key - 1) == NV_OK);
+    CHECK(nv_encrypt_file(source, "NUL", NV_FORM_LINE, NV_MODE_ECB, NULL, key, sizeof key - 1) ==
+          NV_OK);
+  }
+#else
   test_posix_files();
 #endif
   if (failed > 0) {
