@@ -14,6 +14,7 @@
 #include "norvane/components/dcp_sha1.h"
 #include "norvane/frontend/file_format.h"
 #include "norvane/frontend/form_codec.h"
+#include "norvane/frontend/form_decoder.h"
 #include "norvane/frontend/form_errors.h"
 #include "norvane/host/exception.h"
 #include "norvane/host/file_stream.h"
@@ -90,6 +91,9 @@ struct TIo {
   virtual bool Tail(uint8_t* Data, size_t Count, size_t& Got) = 0;
   // The bytes from the position to the end, or -1 when that is not known.
   virtual int64_t Remaining() { return -1; }
+  // For an input that can seek: its position and its end (true), then reads at any offset.
+  virtual bool Span(int64_t&, int64_t&) { return false; }
+  virtual void ReadAt(int64_t, uint8_t*, size_t) {}
 
  protected:
   ~TIo() = default;
@@ -122,6 +126,23 @@ struct TCallbackIo final : TIo {
     }
     return true;
   }
+  bool Span(int64_t& Start, int64_t& End) override {
+    if (C.seek == nullptr) return false;
+    Start = C.seek(C.context, 0, NV_SEEK_CURRENT);
+    End = Start < 0 ? -1 : C.seek(C.context, 0, NV_SEEK_END);
+    return Start >= 0 && End >= Start;
+  }
+  void ReadAt(int64_t Offset, uint8_t* Data, size_t Count) override {
+    if (C.seek(C.context, Offset, NV_SEEK_BEGIN) != Offset) {
+      throw norvane::EStreamError("Stream seek error");
+    }
+    while (Count > 0) {
+      const size_t Got = Read(Data, Count);
+      if (Got == 0) throw norvane::EReadError("Stream read error");
+      Data += Got;
+      Count -= Got;
+    }
+  }
 };
 
 struct TFileIo final : TIo {
@@ -144,6 +165,40 @@ struct TFileIo final : TIo {
     return true;
   }
   int64_t Remaining() override { return F.Size() - F.Position(); }
+  bool Span(int64_t& Start, int64_t& End) override {
+    Start = F.Position();
+    End = F.Size();
+    return true;
+  }
+  void ReadAt(int64_t Offset, uint8_t* Data, size_t Count) override {
+    F.SetPosition(Offset);
+    F.ReadBuffer(Data, static_cast<int32_t>(Count));
+  }
+};
+
+// An input that can seek, from its position to its end, as the whole-input driver reads it.
+class TIoSource final : public norvane::TFormSource {
+ public:
+  TIoSource(TIo& In, int64_t Start, int64_t End) : FIn(In), FStart(Start), FEnd(End) {}
+  uint64_t Size() override { return static_cast<uint64_t>(FEnd - FStart); }
+  void ReadAt(uint64_t Offset, void* Buffer, size_t Count) override {
+    FIn.ReadAt(FStart + static_cast<int64_t>(Offset), static_cast<uint8_t*>(Buffer), Count);
+  }
+
+ private:
+  TIo& FIn;
+  int64_t FStart, FEnd;
+};
+
+class TIoSink final : public norvane::TFormTextSink {
+ public:
+  explicit TIoSink(TIo& Out) : FOut(Out) {}
+  void Write(const void* Text, size_t Count) override {
+    FOut.Write(static_cast<const uint8_t*>(Text), Count);
+  }
+
+ private:
+  TIo& FOut;
 };
 
 // The target of a whole-file call (written all or nothing, or directly).
@@ -221,10 +276,9 @@ void SetInputSize(norvane::TByteFormReader& R, TIo& In, size_t FirstCount) {
 }
 void SetInputSize(norvane::TLineReader&, TIo&, size_t) {}
 
-// Whether the fill of a finished reader's text confirmed the key.
-int KeyCheck(int64_t TextLength) {
-  return TextLength % static_cast<int64_t>(norvane::FormBlockSize) != 0 ? NV_KEY_CHECKED_FILL
-                                                                        : NV_KEY_UNCHECKED;
+// The key check of a text whose fill does (or does not) confirm the key.
+int KeyCheckOf(bool FillChecksKey) {
+  return FillChecksKey ? NV_KEY_CHECKED_FILL : NV_KEY_UNCHECKED;
 }
 
 template <class TReader>
@@ -253,7 +307,7 @@ int DecipherWith(TReader& R, TIo& In, TIo& Out, const uint8_t* First, size_t Fir
     Feed(Chunk.data(), Got);
   }
   R.Finish();
-  return KeyCheck(R.TextLength());
+  return KeyCheckOf(R.FillChecksKey());
 }
 
 // Deciphers In to Out; Expect (20 bytes or NULL) is the text's SHA-1 that the caller
@@ -261,26 +315,37 @@ int DecipherWith(TReader& R, TIo& In, TIo& Out, const uint8_t* First, size_t Fir
 int Decipher(TIo& In, TIo& Out, const void* Key, size_t KeyLen, const uint8_t* Expect,
              int* KeyCheck) {
   TSecretKey K(Key, KeyLen);
-  // The form from the first bytes.
-  uint8_t First[64];
-  const size_t Count = In.Read(First, sizeof First);
   std::optional<TDigestIo> Digest;
   if (Expect != nullptr) Digest.emplace(Out);
   TIo& Sink = Digest ? static_cast<TIo&>(*Digest) : Out;
   int Check = NV_KEY_UNCHECKED;
-  switch (norvane::GuessForm(First, Count)) {
-    case norvane::fgByteForm: {
-      norvane::TByteFormReader R(K.Get());
-      Check = DecipherWith(R, In, Sink, First, Count);
-      break;
+  int64_t Start = 0, End = 0;
+  // An input that can seek goes through the library's whole-input driver; one that cannot is
+  // read once, in order (no IV for a chained mode then).
+  const bool Seekable = In.Span(Start, End);
+  uint8_t First[64];
+  const size_t Count = Seekable ? 0 : In.Read(First, sizeof First);
+  if (Seekable) {
+    TIoSource Source(In, Start, End);
+    TIoSink Text(Sink);
+    norvane::TFormHeader Header;
+    norvane::DecodeForm(K.Get(), Source, Text, &Header);
+    Check = KeyCheckOf(Header.FillChecksKey);
+  } else {
+    switch (norvane::GuessForm(First, Count)) {
+      case norvane::fgByteForm: {
+        norvane::TByteFormReader R(K.Get());
+        Check = DecipherWith(R, In, Sink, First, Count);
+        break;
+      }
+      case norvane::fgLine: {
+        norvane::TLineReader R(K.Get());
+        Check = DecipherWith(R, In, Sink, First, Count);
+        break;
+      }
+      default:
+        norvane::RaiseUnknownForm();
     }
-    case norvane::fgLine: {
-      norvane::TLineReader R(K.Get());
-      Check = DecipherWith(R, In, Sink, First, Count);
-      break;
-    }
-    default:
-      norvane::RaiseUnknownForm();
   }
   if (Digest) {
     uint8_t Got[NV_SHA1_DIGEST_SIZE];
@@ -538,7 +603,8 @@ int NV_CALL nv_reader_key_check(const nv_reader* reader, int* key_check) {
   if (!reader->Finished) {
     return Fail(NV_E_FORMAT_SEQUENCE, "The reader has not finished the input successfully");
   }
-  *key_check = KeyCheck(reader->Line ? reader->Line->TextLength() : reader->Bytes->TextLength());
+  *key_check =
+      KeyCheckOf(reader->Line ? reader->Line->FillChecksKey() : reader->Bytes->FillChecksKey());
   return NV_OK;
 }
 

@@ -30,6 +30,13 @@ inline constexpr size_t FormReservedSize = 3;  //
 inline constexpr size_t FormBlockSize = 8;     // the text is filled with zeros to whole blocks
 inline constexpr size_t FormIvSize = 8;        // behind the data in CBC, CFB and OFB
 
+// Whether the fill of a text of TextLength bytes confirms the key: a text whose length is a
+// multiple of 8 (the empty one too) has no fill bytes, and any key deciphers it without an
+// error.
+constexpr bool FillChecksKey(int64_t TextLength) {
+  return TextLength % static_cast<int64_t>(FormBlockSize) != 0;
+}
+
 // ---- The printable line -----------------------------------------------------------------
 // What every line begins with, and the whole text that writers put before the size field.
 inline constexpr char LinePrefix[] = "EHeader: ";

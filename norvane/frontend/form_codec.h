@@ -109,12 +109,9 @@ class NORVANE_API TByteFormReader {
   bool NeedsIv() const { return FHeaderRead && IsChainedMode(FMode) && !FIvSet && FLength > 0; }
   uint64_t IvOffset() const;
   uint64_t Size() const { return FSize; }
-  // Once the header has been read: whether the fill check of Finish confirms the key. A
-  // text whose length is a multiple of 8 (the empty one too) has no fill bytes, and any key
-  // deciphers it without an error.
-  bool FillChecksKey() const {
-    return FHeaderRead && FLength % static_cast<int64_t>(FormBlockSize) != 0;
-  }
+  // Once the header has been read: whether the fill check of Finish confirms the key
+  // (FillChecksKey of file_format.h).
+  bool FillChecksKey() const { return FHeaderRead && norvane::FillChecksKey(FLength); }
 
   // Hands in the IV that lies behind the data (8 bytes at IvOffset), before the data. When
   // the bytes that then arrive there differ, Finish raises feSequence (after the size

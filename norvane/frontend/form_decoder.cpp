@@ -33,10 +33,6 @@ size_t ByteOrderMarkBefore(const uint8_t* First, size_t Count) {
   return GuessForm(First + ByteOrderMarkSize, Rest) == fgLine ? ByteOrderMarkSize : 0;
 }
 
-bool FillChecksKey(int64_t Length) {
-  return Length % static_cast<int64_t>(FormBlockSize) != 0;
-}
-
 bool ParseByteForm(const uint8_t* First, size_t Count, bool Last, TFormHeader& Header) {
   if (Count < FormHeaderSize) {
     if (Last) detail::RaiseSize(feTruncated, Count, FormHeaderSize);
