@@ -51,7 +51,7 @@ namespace Norvane
         internal const int NV_E_FORMAT_UNKNOWN = -27;
 
         // The interface version that these declarations follow.
-        internal const int NV_API_VERSION = 2;
+        internal const int NV_API_VERSION = 3;
         internal const int NV_BLOCK_SIZE = 8;
         internal const int NV_SHA1_DIGEST_SIZE = 20;
         internal const int NV_SHA1_BLOCK_SIZE = 64;

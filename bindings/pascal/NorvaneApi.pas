@@ -71,7 +71,7 @@ const
 
   { NV_API_VERSION, the interface version this unit declares (Pascal names ignore case, so
     the constant cannot share the name of the function nv_api_version). }
-  NORVANE_API_VERSION = 2;
+  NORVANE_API_VERSION = 3;
 
   NV_BLOCK_SIZE = 8;
   NV_SHA1_DIGEST_SIZE = 20;

@@ -94,7 +94,7 @@ extern "C" {
 #define NV_E_FORMAT_UNKNOWN (-27)     /* neither the byte form nor a printable line */
 
 /* The version of this interface; a binding can refuse a library older than it needs. */
-#define NV_API_VERSION 2
+#define NV_API_VERSION 3
 
 /* Sizes of the algorithms, in bytes. */
 #define NV_BLOCK_SIZE 8 /* a block of the own cipher and of Blowfish */

@@ -7,6 +7,7 @@
 # Usage: install_test.sh BUILD_DIR SOURCE_DIR WORK_DIR CMAKE CC GENERATOR LDFLAGS [PYTHON]
 set -euo pipefail
 build=$1 source=$2 work=$3 cmake=$4 cc=$5 generator=$6 ldflags=${7:-} python=${8:-}
+version=${NORVANE_VERSION:?set to the package version by the test definition}
 digest=a557be7d4b6d128ec5d352700b2dff08d6968124  # SHA-1 of the example's text
 
 fail() {
@@ -22,7 +23,7 @@ prefix=$work/prefix
 libdir=$(dirname "$(find "$prefix" -name 'libnorvane40.so' -path '*/lib*/libnorvane40.so' | grep -v python | head -n 1)")
 
 check_output() {  # the example's output for library $2 in file $1
-  grep -qx "$2 1.0.0" "$1" || fail "$2: wrong library in $(cat "$1")"
+  grep -qx "$2 $version" "$1" || fail "$2: wrong library in $(cat "$1")"
   grep -qx "text: Meet me at the usual place at ten." "$1" || fail "$2: text not restored"
   grep -qx "sha1: $digest" "$1" || fail "$2: wrong digest"
   grep -q "short key: NV_E_EXCEPTION (WARNING!: Zavidiz Cypher requires a key" "$1" ||
@@ -91,7 +92,7 @@ NORVANE_LIBRARY=$libdir/libnorvane40.so "$work/doc-install-0/.venv/bin/python" -
   >/dev/null || fail "the package alone with NORVANE_LIBRARY"
 
 # The wheel names its platform and needs nothing else.
-wheel=$(ls "$work"/doc-install-1/dist/norvane-1.0.0-py3-none-*.whl)
+wheel=$(ls "$work"/doc-install-1/dist/norvane-$version-py3-none-*.whl)
 case $wheel in *-any.whl) fail "a wheel with a library must name its platform: $wheel" ;; esac
 (cd / && env -u NORVANE_LIBRARY -u LD_LIBRARY_PATH "$work/doc-install-1/.venv/bin/python" \
   -c "$probe") >"$work/py-wheel.txt" || fail "the wheel's package did not load its bundled library"

@@ -5,6 +5,7 @@
 set -euo pipefail
 exec < /dev/null  # no case reads the caller's input (a terminal, an open pipe) by mistake
 build=$1 examples=$2 work=$3 cmake=$4 cxx=$5 generator=$6 cxxflags=${7:-} ldflags=${8:-}
+version=${NORVANE_VERSION:?set to the package version by the test definition}
 text="Meet me at the usual place at ten."
 digest=$(printf '%s' "$text" | sha1sum | cut -d' ' -f1)
 
@@ -62,7 +63,7 @@ check_run() {
   out=$("$program") || fail "$program failed"
   grep -qx "sha1: $digest" <<< "$out" || fail "$program: no digest line 'sha1: $digest' in: $out"
   grep -qx "deciphered: $text" <<< "$out" || fail "$program: no round trip"
-  grep -qx "library: $library 1.0.0" <<< "$out" || fail "$program: not linked to $library"
+  grep -qx "library: $library $version" <<< "$out" || fail "$program: not linked to $library"
 }
 
 # find_package, for each of the two libraries.
@@ -77,7 +78,7 @@ done
 
 # pkg-config.
 export PKG_CONFIG_PATH=$libdir/pkgconfig
-[ "$(pkg-config --modversion norvane)" = 1.0.0 ] || fail "pkg-config --modversion norvane"
+[ "$(pkg-config --modversion norvane)" = "$version" ] || fail "pkg-config --modversion norvane"
 # shellcheck disable=SC2046,SC2086
 "$cxx" -std=c++20 $cxxflags "$examples/cbc_sha1.cpp" -o "$work/pc-example" \
   $(pkg-config --cflags --libs norvane) $ldflags

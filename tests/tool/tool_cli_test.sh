@@ -9,6 +9,7 @@
 set -uo pipefail
 source "$(cd "$(dirname "$0")" && pwd)/common.sh"
 norvane=$1 work=$2 manual=$3 man_page=$4
+package_version=${NORVANE_VERSION:?set to the package version by the test definition}
 rm -rf "$work"
 mkdir -p "$work"
 cd "$work" || exit 1
@@ -178,7 +179,7 @@ if command -v script > /dev/null; then
 fi
 
 # --- the man page: code rendered, no backtick left ---------------------------------------------
-python3 "$man_page" "$manual" norvane.1 1.0.0 || fail "man_page.py failed"
+python3 "$man_page" "$manual" norvane.1 "$package_version" || fail "man_page.py failed"
 grep -q '`' norvane.1 && fail "literal backticks in the man page: $(grep -n '`' norvane.1 | head -3)"
 grep -q '^\\fB\\-\\-key\\-hex is accepted on the command line\\fR' norvane.1 ||
   fail "code inside bold text is not rendered bold"
