@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // NativeMethods: the declarations of the norvane C interface (norvane/capi/norvane_c.h) for
 // C#, one to one, with the safe handles that free its objects. Every declaration of the
 // binding lives in this file; the classes over it are in Norvane.cs.

@@ -1,3 +1,4 @@
+{ SPDX-License-Identifier: BSD-2-Clause }
 { NorvaneApi: the declarations of the norvane C interface (norvane/capi/norvane_c.h) for Free
   Pascal and Delphi, one to one. Every declaration of the binding lives in this unit; the
   classes over it are in the unit Norvane.

@@ -80,6 +80,7 @@ for index in 0 1; do
   folder=$work/doc-install-$index
   mkdir -p "$folder/build/release/package"
   cp -r "$source/python" "$folder/python"
+  cp "$source/LICENSE" "$folder/LICENSE"
   rm -rf "$folder/python/norvane/__pycache__"
   ln -s "$libdir/libnorvane40.so.1" "$folder/build/release/package/libnorvane40.so.1"
   (cd "$folder" && env -u NORVANE_LIBRARY -u PYTHON PATH="$work/bin:$PATH" \
@@ -94,6 +95,14 @@ NORVANE_LIBRARY=$libdir/libnorvane40.so "$work/doc-install-0/.venv/bin/python" -
 # The wheel names its platform and needs nothing else.
 wheel=$(ls "$work"/doc-install-1/dist/norvane-$version-py3-none-*.whl)
 case $wheel in *-any.whl) fail "a wheel with a library must name its platform: $wheel" ;; esac
+"$python" - "$wheel" <<'PY' || fail "the wheel does not carry the licence"
+import sys, zipfile
+wheel = zipfile.ZipFile(sys.argv[1])
+names = [n for n in wheel.namelist() if n.endswith("LICENSE")]
+assert names and b"BSD 2-Clause License" in wheel.read(names[0]), wheel.namelist()
+metadata = [n for n in wheel.namelist() if n.endswith(".dist-info/METADATA")][0]
+assert b"License: BSD-2-Clause" in wheel.read(metadata), wheel.read(metadata)
+PY
 (cd / && env -u NORVANE_LIBRARY -u LD_LIBRARY_PATH "$work/doc-install-1/.venv/bin/python" \
   -c "$probe") >"$work/py-wheel.txt" || fail "the wheel's package did not load its bundled library"
 grep -q "site-packages/norvane/libnorvane40.so" "$work/py-wheel.txt" ||

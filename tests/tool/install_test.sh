@@ -35,6 +35,13 @@ done
 for f in norvaneConfig.cmake norvaneConfigVersion.cmake norvaneTargets.cmake; do
   [ -f "$libdir/cmake/norvane/$f" ] || fail "$f not installed"
 done
+# The licence with the files, and named in the package files.
+for f in LICENSE CHANGELOG.md SECURITY.md; do
+  [ -f "$prefix/share/doc/norvane/$f" ] || fail "share/doc/norvane/$f not installed"
+done
+for f in "$libdir/cmake/norvane/norvaneConfig.cmake" "$libdir"/pkgconfig/norvane*.pc; do
+  grep -qx '# SPDX-License-Identifier: BSD-2-Clause' "$f" || fail "$f names no licence"
+done
 soname=$(objdump -p "$libdir/libnorvane40.so" | awk '/SONAME/ {print $2}')
 [ "$soname" = libnorvane40.so.1 ] || fail "SONAME is '$soname'"
 
@@ -83,6 +90,13 @@ export PKG_CONFIG_PATH=$libdir/pkgconfig
 "$cxx" -std=c++20 $cxxflags "$examples/cbc_sha1.cpp" -o "$work/pc-example" \
   $(pkg-config --cflags --libs norvane) $ldflags
 LD_LIBRARY_PATH=$libdir check_run "$work/pc-example" norvane40
+# Without the prefix in the loader's path (or ldconfig run for it) such a program does not
+# start, as the README says where it describes the install.
+if env -u LD_LIBRARY_PATH "$work/pc-example" > /dev/null 2> "$work/pc-alone.txt"; then
+  fail "a program linked through pkg-config started without the prefix in the loader's path"
+fi
+grep -q 'libnorvane40.so.1: cannot open shared object file' "$work/pc-alone.txt" ||
+  fail "pkg-config program without LD_LIBRARY_PATH: $(cat "$work/pc-alone.txt")"
 # shellcheck disable=SC2046,SC2086
 "$cxx" -std=c++20 $cxxflags "$examples/cbc_sha1.cpp" -o "$work/pc-example30" \
   $(pkg-config --cflags --libs norvane30) $ldflags
