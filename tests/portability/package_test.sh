@@ -33,7 +33,7 @@ root=$unpacked/$zip_name
 for f in bin/libnorvane40.dll bin/libnorvane30.dll lib/libnorvane40.dll.a lib/libnorvane30.dll.a \
   bin/libstdc++-6.dll bin/libwinpthread-1.dll include/norvane/norvane.h include/norvane/export.h \
   lib/cmake/norvane/norvaneConfig.cmake lib/cmake/norvane/norvaneConfigVersion.cmake \
-  lib/cmake/norvane/norvaneTargets.cmake share/doc/norvane/README.md; do
+  lib/cmake/norvane/norvaneTargets.cmake share/doc/norvane/README.md share/doc/norvane/LICENSE; do
   [ -f "$root/$f" ] || fail "the package lacks $f"
 done
 if [ -n "${NORVANE_PACKAGE_TOOL:-}" ]; then
