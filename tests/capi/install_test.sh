@@ -50,7 +50,12 @@ export PKG_CONFIG_PATH=$libdir/pkgconfig
 LD_LIBRARY_PATH=$libdir "$work/pkg-config-example" >"$work/out-pkg.txt" || fail "pkg-config run"
 check_output "$work/out-pkg.txt" norvane40
 
-[ -n "$python" ] || { echo "C consumers passed (no Python given)"; exit 0; }
+# Without a Python that has pip, setuptools and wheel the Python part cannot run: the test
+# then ends as skipped (77), not passed.
+[ -n "$python" ] || {
+  echo "SKIP: no Python given (none with pip, setuptools, wheel and venv: Debian python3-pip python3-setuptools python3-wheel python3-venv; or a sanitizer build): the Python installs are not tried; the C consumers passed"
+  exit 77
+}
 probe='import norvane; assert norvane.sha1("abc").hexdigest() == "a9993e364706816aba3e25717850c26c9cd0d89d"; print(norvane.library_path())'
 
 # The package that cmake --install put under the prefix, with its link to the library.

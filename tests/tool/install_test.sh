@@ -50,9 +50,12 @@ man_page=$prefix/share/man/man1/norvane.1
 [ -f "$man_page" ] || fail "share/man/man1/norvane.1 not installed"
 grep -q '^\.TH NORVANE 1' "$man_page" || fail "norvane.1 is not a man page"
 grep -q -- 'openssl rand \\-base64 32' "$man_page" || fail "norvane.1 is not the manual's text"
+skipped=
 if command -v man > /dev/null; then
   MANPATH=$prefix/share/man man -w norvane > /dev/null 2>&1 || fail "man norvane does not find the page"
   MANWIDTH=80 man -l "$man_page" 2> /dev/null | grep -q 'EXIT STATUS' || fail "man -l norvane.1"
+else
+  skipped="man is not installed (Debian: man-db): 'man norvane' is not tried"
 fi
 completion=$prefix/share/bash-completion/completions/norvane
 [ -f "$completion" ] || fail "bash completion not installed"
@@ -102,4 +105,8 @@ grep -q 'libnorvane40.so.1: cannot open shared object file' "$work/pc-alone.txt"
   $(pkg-config --cflags --libs norvane30) $ldflags
 LD_LIBRARY_PATH=$libdir check_run "$work/pc-example30" norvane30
 
+if [ -n "$skipped" ]; then
+  echo "SKIP: $skipped; everything else passed"
+  exit 77
+fi
 echo "install test passed"

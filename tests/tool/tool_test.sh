@@ -498,6 +498,8 @@ if in_part commands; then
     grep -q 'typed-key-1' tty.txt && fail "the typed key was echoed"
     NORVANE_KEY=typed-key-1 run 0 "$norvane" decrypt prompted.bin -o prompted.out
     cmp -s plain64 prompted.out || fail "the prompted key did not decipher"
+  else
+    skip "the terminal checks need script (Debian: bsdutils)"
   fi
 fi
 
