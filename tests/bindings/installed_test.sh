@@ -58,11 +58,16 @@ chmod -R u+w "$prefix"
 [ "$(cd "$shared/pascal" && ls -A)" = "$before" ] || fail "the Pascal build wrote into the installed folder"
 check_output "$work/pascal.txt" Pascal
 
-# C#: the documented commands.
-(cd "$shared/csharp" && "$mcs" -unsafe -nologo -out:"$work/csharp/Example.exe" NativeMethods.cs \
-  Norvane.cs Example.cs) >"$work/csharp.log" 2>&1 ||
-  { cat "$work/csharp.log"; fail "the installed C# example did not compile"; }
-LD_LIBRARY_PATH=$libdir "$mono" "$work/csharp/Example.exe" >"$work/csharp.txt" ||
-  fail "the installed C# example failed"
+# C#: docs/bindings.md's block as written, with the test's prefix for /usr/local, in a
+# folder of its own, with the found mcs and mono first on the path.
+block=$work/csharp-block.sh
+python3 "$source/tests/docs/doc_blocks.py" extract "$source/docs/bindings.md" bindings.installed |
+  awk '/^cs=/ { take = 1 } take' | sed "s#/usr/local/lib#$libdir#g; s#/usr/local#$prefix#g" > "$block"
+grep -q '^mcs ' "$block" || fail "docs/bindings.md's C# block not found"
+mkdir -p "$work/csharp/bin"
+ln -sf "$mcs" "$work/csharp/bin/mcs"
+ln -sf "$mono" "$work/csharp/bin/mono"
+(cd "$work/csharp" && PATH="$work/csharp/bin:$PATH" bash -eu "$block") >"$work/csharp.txt" 2>"$work/csharp.log" ||
+  { cat "$work/csharp.log"; fail "docs/bindings.md's C# block failed as written"; }
 check_output "$work/csharp.txt" C#
 echo "the installed bindings build and run"

@@ -49,6 +49,17 @@ export PKG_CONFIG_PATH=$libdir/pkgconfig
   fail "pkg-config build"
 LD_LIBRARY_PATH=$libdir "$work/pkg-config-example" >"$work/out-pkg.txt" || fail "pkg-config run"
 check_output "$work/out-pkg.txt" norvane40
+# docs/c-api.md's pkg-config block as written, on the example as app.c, with this compiler
+# as cc.
+mkdir -p "$work/doc-cc/bin"
+cp "$source/examples/c/c_api_example.c" "$work/doc-cc/app.c"
+ln -sf "$(command -v "$cc")" "$work/doc-cc/bin/cc"
+python3 "$source/tests/docs/doc_blocks.py" extract "$source/docs/c-api.md" capi.install \
+  > "$work/doc-cc/block.sh" || fail "docs/c-api.md's block"
+(cd "$work/doc-cc" && PATH="$work/doc-cc/bin:$PATH" bash -eu block.sh) > "$work/doc-cc.log" 2>&1 ||
+  { cat "$work/doc-cc.log"; fail "docs/c-api.md's pkg-config block as written"; }
+LD_LIBRARY_PATH=$libdir "$work/doc-cc/a.out" >"$work/out-doc-cc.txt" || fail "the program of docs/c-api.md's block"
+check_output "$work/out-doc-cc.txt" norvane40
 
 # Without a Python that has pip, setuptools and wheel the Python part cannot run: the test
 # then ends as skipped (77), not passed.

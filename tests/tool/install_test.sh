@@ -104,6 +104,16 @@ grep -q 'libnorvane40.so.1: cannot open shared object file' "$work/pc-alone.txt"
 "$cxx" -std=c++20 $cxxflags "$examples/cbc_sha1.cpp" -o "$work/pc-example30" \
   $(pkg-config --cflags --libs norvane30) $ldflags
 LD_LIBRARY_PATH=$libdir check_run "$work/pc-example30" norvane30
+# The manual's pkg-config block (THE INSTALLED PACKAGE) as written, on the example as app.cpp,
+# with this compiler as c++.
+mkdir -p "$work/doc-cxx/bin"
+cp "$examples/cbc_sha1.cpp" "$work/doc-cxx/app.cpp"
+ln -sf "$(command -v "$cxx")" "$work/doc-cxx/bin/c++"
+python3 "$examples/../tests/docs/doc_blocks.py" extract "$examples/../docs/norvane.md" tool.install \
+  > "$work/doc-cxx/block.sh" || fail "the manual's pkg-config block"
+(cd "$work/doc-cxx" && PATH="$work/doc-cxx/bin:$PATH" bash -eu block.sh) > "$work/doc-cxx.log" 2>&1 ||
+  { cat "$work/doc-cxx.log"; fail "the manual's pkg-config block as written"; }
+LD_LIBRARY_PATH=$libdir check_run "$work/doc-cxx/a.out" norvane40
 
 if [ -n "$skipped" ]; then
   echo "SKIP: $skipped; everything else passed"
