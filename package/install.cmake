@@ -1,6 +1,6 @@
 # What `cmake --install` puts under the prefix:
 #   include/norvane/...             the public headers, with the paths the sources use
-#   lib/libnorvane{40,30}.so.*      both deliverables, versioned, with their SOVERSION links
+#   lib/libnorvane{40,30}.so.*      both libraries, versioned, with their SOVERSION links
 #   lib/cmake/norvane/              norvaneConfig.cmake, its version file and the targets
 #                                   norvane::norvane40 and norvane::norvane30
 #   lib/pkgconfig/                  norvane40.pc, norvane30.pc, and norvane.pc (= norvane40)
@@ -26,7 +26,7 @@ foreach(_header ${NORVANE_PUBLIC_HEADERS})
     COMPONENT norvane_development)
 endforeach()
 
-install(TARGETS ${NORVANE_DELIVERABLES}
+install(TARGETS ${NORVANE_SHARED_LIBRARIES}
   EXPORT norvaneTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
     COMPONENT norvane_runtime
@@ -92,7 +92,7 @@ foreach(_dir INCLUDEDIR LIBDIR)
   endif()
 endforeach()
 
-foreach(_lib ${NORVANE_DELIVERABLES})
+foreach(_lib ${NORVANE_SHARED_LIBRARIES})
   string(REGEX REPLACE "^norvane([0-9])0$" "\\1" _host "${_lib}")
   file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${_lib}.pc @ONLY CONTENT [=[
 # SPDX-License-Identifier: BSD-2-Clause

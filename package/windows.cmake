@@ -30,7 +30,7 @@ function(norvane_windows_version_resource target)
 endfunction()
 set(NORVANE_WINDOWS_TEMPLATES ${CMAKE_CURRENT_LIST_DIR}/windows CACHE INTERNAL "")
 
-foreach(lib ${NORVANE_DELIVERABLES})
+foreach(lib ${NORVANE_SHARED_LIBRARIES})
   string(REGEX REPLACE "^norvane([0-9])0$" "\\1" host "${lib}")
   norvane_windows_version_resource(${lib}
     FILE_NAME ${CMAKE_SHARED_LIBRARY_PREFIX}${lib}${CMAKE_SHARED_LIBRARY_SUFFIX}
