@@ -56,7 +56,8 @@ install(FILES ${NORVANE_WINDOWS_RUNTIME_DLLS}
   DESTINATION ${CMAKE_INSTALL_BINDIR}
   COMPONENT norvane_runtime)
 
-# The package's readme goes with the binary package.
-install(FILES ${PROJECT_SOURCE_DIR}/README.md
+# The package's readme goes with the binary package, and the tool's manual as text (no man
+# page or bash completion on Windows).
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/norvane.md
   DESTINATION ${CMAKE_INSTALL_DOCDIR}
   COMPONENT norvane_runtime)

@@ -39,6 +39,16 @@ done
 if [ -n "${NORVANE_PACKAGE_TOOL:-}" ]; then
   [ -f "$root/bin/norvane.exe" ] || fail "the package lacks bin/norvane.exe"
 fi
+# The bindings' sources and the manual as text; no man page, bash completion or Python package,
+# which have no use on Windows.
+for f in share/norvane/bindings/pascal/Norvane.pas share/norvane/bindings/pascal/NorvaneApi.pas \
+  share/norvane/bindings/csharp/Norvane.cs share/norvane/bindings/csharp/NativeMethods.cs \
+  share/doc/norvane/norvane.md; do
+  [ -f "$root/$f" ] || fail "the package lacks $f"
+done
+for f in share/man share/bash-completion lib/python3; do
+  [ ! -e "$root/$f" ] || fail "the package holds $f, which has no use on Windows"
+done
 # Nothing of the build's own: no test program, no internal library.
 extra=$(cd "$root" && find . -name '*_tests.exe' -o -name 'libnorvane_internal*' -o -name 'libgtest*')
 [ -z "$extra" ] || fail "the package holds build-only files: $extra"
