@@ -77,8 +77,9 @@ grep -q "$site/norvane/libnorvane40.so" "$work/py-installed.txt" ||
   fail "the installed Python package loaded $(cat "$work/py-installed.txt")"
 
 # The blocks of docs/python.md's "Installing" as a user runs them: each in a fresh folder
-# beside a copy of python/ and the built library where the doc names it, with the chosen
-# interpreter as python3, offline.
+# beside a copy of python/ and the built library where the doc names it, offline, with
+# another python3 first on the path that lacks Debian's packages (as pyenv's or conda's
+# would): the blocks name the interpreter they need.
 blocks=$work/doc-blocks
 mkdir -p "$blocks"
 "$python" - "$source/docs/python.md" "$blocks" <<'PY'
@@ -91,7 +92,8 @@ for index, block in enumerate(found):
     open(f"{sys.argv[2]}/block{index}.sh", "w").write("set -eux\n" + block + "\n")
 PY
 mkdir -p "$work/bin"
-ln -sf "$python" "$work/bin/python3"
+printf '#!/bin/sh\necho "python3 of the path: not the interpreter the docs name" >&2\nexit 1\n' > "$work/bin/python3"
+chmod +x "$work/bin/python3"
 for index in 0 1; do
   folder=$work/doc-install-$index
   mkdir -p "$folder/build/release/package"
