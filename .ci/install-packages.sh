@@ -2,10 +2,20 @@
 # Installs the Debian packages that the build and the tests need, when they are missing
 # (and any package named on the command line). As root it runs apt-get itself; otherwise
 # through sudo, and it says so first.
+#   --tests   also what the rest of the release build's tests need, so that none of them is
+#             skipped: groff and man-db (the man page as man shows it), Dask (the archive
+#             conversion on a cluster), Free Pascal and Mono (the bindings' tests)
 set -euo pipefail
 packages=(cmake ninja-build g++ clang clang-format pkg-config libgtest-dev libgmock-dev
   libbenchmark-dev libssl-dev nettle-dev libcli11-dev python3 python3-pytest python3-mypy python3-venv python3-pip
-  python3-setuptools python3-wheel openssl bsdutils age strace "$@")
+  python3-setuptools python3-wheel openssl bsdutils util-linux age strace)
+for arg in "$@"; do
+  case $arg in
+    --tests) packages+=(groff-base man-db python3-distributed fp-compiler mono-mcs mono-runtime) ;;
+    -*) echo "install-packages.sh: unknown option $arg (known: --tests)" >&2 && exit 2 ;;
+    *) packages+=("$arg") ;;
+  esac
+done
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

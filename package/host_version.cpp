@@ -1,4 +1,4 @@
-// Compiled once per deliverable with its own NORVANE_HOST_VERSION and NORVANE_LIBRARY_NAME.
+// Compiled once per shared library with its own NORVANE_HOST_VERSION and NORVANE_LIBRARY_NAME.
 #include "norvane/host/version.h"
 
 namespace norvane {

@@ -1,10 +1,11 @@
 # What `cmake --install` puts under the prefix:
 #   include/norvane/...             the public headers, with the paths the sources use
-#   lib/libnorvane{40,30}.so.*      both deliverables, versioned, with their SOVERSION links
+#   lib/libnorvane{40,30}.so.*      both libraries, versioned, with their SOVERSION links
 #   lib/cmake/norvane/              norvaneConfig.cmake, its version file and the targets
 #                                   norvane::norvane40 and norvane::norvane30
 #   lib/pkgconfig/                  norvane40.pc, norvane30.pc, and norvane.pc (= norvane40)
 #   share/norvane/bindings/         the Pascal and C# bindings' sources (bindings/install.cmake)
+#   share/doc/norvane/              LICENSE, CHANGELOG.md and SECURITY.md
 # The tool installs itself from tools/CMakeLists.txt.
 
 include(CMakePackageConfigHelpers)
@@ -25,7 +26,7 @@ foreach(_header ${NORVANE_PUBLIC_HEADERS})
     COMPONENT norvane_development)
 endforeach()
 
-install(TARGETS ${NORVANE_DELIVERABLES}
+install(TARGETS ${NORVANE_SHARED_LIBRARIES}
   EXPORT norvaneTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
     COMPONENT norvane_runtime
@@ -44,6 +45,7 @@ install(EXPORT norvaneTargets
 # description stays in this one file.
 set(_norvane_config_in ${CMAKE_CURRENT_BINARY_DIR}/norvaneConfig.cmake.in)
 file(WRITE ${_norvane_config_in} [=[
+# SPDX-License-Identifier: BSD-2-Clause
 # norvane: find_package(norvane) gives the imported targets norvane::norvane40 and
 # norvane::norvane30 (the two builds of the same library) and norvane::norvane, an alias
 # of norvane::norvane40.
@@ -90,9 +92,10 @@ foreach(_dir INCLUDEDIR LIBDIR)
   endif()
 endforeach()
 
-foreach(_lib ${NORVANE_DELIVERABLES})
+foreach(_lib ${NORVANE_SHARED_LIBRARIES})
   string(REGEX REPLACE "^norvane([0-9])0$" "\\1" _host "${_lib}")
   file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${_lib}.pc @ONLY CONTENT [=[
+# SPDX-License-Identifier: BSD-2-Clause
 prefix=@_norvane_pc_prefix@
 includedir=@_norvane_pc_INCLUDEDIR@
 libdir=@_norvane_pc_LIBDIR@
@@ -109,6 +112,7 @@ Libs: -L${libdir} -l@_lib@
 endforeach()
 
 file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/norvane.pc @ONLY CONTENT [=[
+# SPDX-License-Identifier: BSD-2-Clause
 Name: norvane
 Description: @PROJECT_DESCRIPTION@ (the default build, norvane40)
 Version: @PROJECT_VERSION@
@@ -117,3 +121,10 @@ Requires: norvane40 = @PROJECT_VERSION@
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/norvane.pc
   DESTINATION ${NORVANE_INSTALL_PKGCONFIGDIR}
   COMPONENT norvane_development)
+
+# The licence (which every copy of the binaries must carry), the changes and the security
+# notes, with the run-time files so that every binary package holds them.
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+  ${PROJECT_SOURCE_DIR}/SECURITY.md
+  DESTINATION ${CMAKE_INSTALL_DOCDIR}
+  COMPONENT norvane_runtime)

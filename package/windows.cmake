@@ -30,7 +30,7 @@ function(norvane_windows_version_resource target)
 endfunction()
 set(NORVANE_WINDOWS_TEMPLATES ${CMAKE_CURRENT_LIST_DIR}/windows CACHE INTERNAL "")
 
-foreach(lib ${NORVANE_DELIVERABLES})
+foreach(lib ${NORVANE_SHARED_LIBRARIES})
   string(REGEX REPLACE "^norvane([0-9])0$" "\\1" host "${lib}")
   norvane_windows_version_resource(${lib}
     FILE_NAME ${CMAKE_SHARED_LIBRARY_PREFIX}${lib}${CMAKE_SHARED_LIBRARY_SUFFIX}
@@ -56,7 +56,8 @@ install(FILES ${NORVANE_WINDOWS_RUNTIME_DLLS}
   DESTINATION ${CMAKE_INSTALL_BINDIR}
   COMPONENT norvane_runtime)
 
-# The package's readme goes with the binary package.
-install(FILES ${PROJECT_SOURCE_DIR}/README.md
+# The package's readme goes with the binary package, and the tool's manual as text (no man
+# page or bash completion on Windows).
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/norvane.md
   DESTINATION ${CMAKE_INSTALL_DOCDIR}
   COMPONENT norvane_runtime)

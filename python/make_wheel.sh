@@ -12,7 +12,9 @@ output=$2
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# The licence beside pyproject.toml, where setuptools puts it into the wheel's metadata.
 cp -r "$here/pyproject.toml" "$here/setup.py" "$here/README.md" "$here/norvane" "$work/"
+cp "$here/../LICENSE" "$work/LICENSE"
 rm -rf "$work/norvane/__pycache__"
 case $library in
   *.dll) cp "$library" "$work/norvane/$(basename "$library")" ;;

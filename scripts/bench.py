@@ -66,6 +66,10 @@ def run_benchmark(args):
         cmd.append(f"--benchmark_filter={args.filter}")
     print("running:", " ".join(cmd), file=sys.stderr)
     subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL)
+    # A filter that matches no row leaves the output empty (the program still ends with 0).
+    if os.path.getsize(out) == 0:
+        sys.exit(f"bench.py: no benchmark matched --filter {args.filter!r}; "
+                 f"{binary} --benchmark_list_tests lists the rows")
     return out
 
 
@@ -234,6 +238,13 @@ def main():
     ap.add_argument("--plots", metavar="DIR",
                     help="also draw perf-sha1.png, perf-blowfish.png and perf-vesk.png there")
     args = ap.parse_args()
+    # What the plots need is checked before a run of several minutes, not after it.
+    if args.plots:
+        try:
+            import matplotlib  # noqa: F401
+        except ImportError:
+            sys.exit("bench.py: --plots needs matplotlib (Debian: python3-matplotlib); "
+                     "nothing was run")
 
     paths = args.from_json or [run_benchmark(args)]
     context, rows = merge_runs([load_medians(p) for p in paths])

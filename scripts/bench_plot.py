@@ -48,7 +48,7 @@ def plot_sha1(rows, out, cpu):
                 names.setdefault(impl, series_name(impl, e))
     if not series:
         return
-    fig, ax = plt.subplots(figsize=(8, 5))
+    fig, ax = plt.subplots(figsize=(11, 5))
     for impl, points in series.items():
         points.sort()
         style = "-" if impl.startswith(OURS) else "--"
@@ -58,9 +58,11 @@ def plot_sha1(rows, out, cpu):
     ax.set_xticks(sorted(SIZES.values()), [k for k, _ in sorted(SIZES.items(), key=lambda x: x[1])])
     ax.set_xlabel("message size")
     ax.set_ylabel("MB/s (one-shot digest)")
+    ax.set_ylim(bottom=0)
     ax.set_title(f"SHA-1 throughput against message size\n{cpu}", fontsize=10)
     ax.grid(True, alpha=0.3)
-    ax.legend(fontsize=8)
+    # Beside the plot, where it covers no line.
+    ax.legend(fontsize=8, loc="upper left", bbox_to_anchor=(1.01, 1.0), borderaxespad=0)
     fig.tight_layout()
     fig.savefig(out, dpi=110)
     plt.close(fig)
@@ -88,17 +90,22 @@ def plot_modes(rows, prefix, title, out, cpu):
                                                   for label, v in by_label.items()) + ")"
     impls = list(names)
     width = 0.8 / len(impls)
-    fig, ax = plt.subplots(figsize=(11, 5.5))
+    fig, ax = plt.subplots(figsize=(13, 6))
     for k, impl in enumerate(impls):
         xs = [m + (k - len(impls) / 2 + 0.5) * width for m in range(len(modes))]
         ys = [rows[r][impl].mbs if impl in rows[r] and rows[r][impl].mbs else 0 for r in modes]
-        ax.bar(xs, ys, width, label=names[impl])
+        bars = ax.bar(xs, ys, width, label=names[impl])
+        # A linear axis from zero, so that the bars compare by their length; each bar carries
+        # its figure, which keeps the short ones (8-bit CFB, the serial modes) readable.
+        ax.bar_label(bars, labels=[f"{y:.0f}" if y else "" for y in ys], fontsize=6,
+                     rotation=90, padding=2)
     ax.set_xticks(range(len(modes)), [m[len(prefix):] for m in modes])
-    ax.set_yscale("log")  # the 8-bit CFB and serial figures sit far below the rest
-    ax.set_ylabel("MB/s over 1 MiB (log scale)")
+    ax.set_ylim(bottom=0, top=ax.get_ylim()[1] * 1.12)
+    ax.set_ylabel("MB/s over 1 MiB")
     ax.set_title(f"{title}\n{cpu}", fontsize=10)
     ax.grid(True, axis="y", alpha=0.3)
-    ax.legend(fontsize=7)
+    # Below the plot, where it covers no bar.
+    ax.legend(fontsize=7, loc="upper center", bbox_to_anchor=(0.5, -0.08), ncol=4)
     fig.tight_layout()
     fig.savefig(out, dpi=110)
     plt.close(fig)

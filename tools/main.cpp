@@ -35,7 +35,12 @@ int Report(ExitStatus Status, const std::string& Message) {
 std::string VersionText() {
   return std::string("norvane ") + NORVANE_TOOL_VERSION + " (library " + norvane::LibraryName() +
          " " + norvane::PackageVersion() + ", host version " +
-         std::to_string(norvane::HostVersion()) + ")\npaths: " + norvane::CpuPaths();
+         std::to_string(norvane::HostVersion()) + ")\npaths: " + norvane::CpuPaths() +
+         "\nCopyright (C) 2027 The norvane developers.\n"
+         "License BSD-2-Clause: BSD 2-Clause License "
+         "<https://spdx.org/licenses/BSD-2-Clause.html>.\n"
+         "This is free software: you are free to change and redistribute it.\n"
+         "There is NO WARRANTY, to the extent permitted by law.";
 }
 
 // What standard output and standard error did: a write that failed (a full disk, a closed
@@ -163,7 +168,8 @@ int main(int argc, char** argv) {
       "--help' shows a command's options.\nLong options may be abbreviated, as with getopt.\nExit "
       "status: 0 success; 1 sha1 mismatch, unreadable file or usage error (as sha1sum);\n2 usage "
       "error; 3 wrong key or corrupt input; 4 I/O failure; 5 export-age missing from this build.\n"
-      "The manual: man norvane.");
+      "The manual: man norvane.\n"
+      "Not for new data: no integrity check, legacy algorithms, table lookups not constant-time.");
 
   for (auto& command : commands) {
     // As getopt: an option given again replaces the earlier value.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // NativeMethods: the declarations of the norvane C interface (norvane/capi/norvane_c.h) for
 // C#, one to one, with the safe handles that free its objects. Every declaration of the
 // binding lives in this file; the classes over it are in Norvane.cs.
@@ -57,7 +58,7 @@ namespace Norvane
         internal const int NV_KEY_CHECKED_DIGEST = 2;
 
         // The interface version that these declarations follow.
-        internal const int NV_API_VERSION = 2;
+        internal const int NV_API_VERSION = 3;
         internal const int NV_BLOCK_SIZE = 8;
         internal const int NV_SHA1_DIGEST_SIZE = 20;
         internal const int NV_SHA1_BLOCK_SIZE = 64;

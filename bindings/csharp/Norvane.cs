@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Norvane: classes over the norvane C interface for C#.
 //
 // Cipher is the own cipher's front end (modes, IV, buffers in place, the printable line,

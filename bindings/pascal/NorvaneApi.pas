@@ -1,3 +1,4 @@
+{ SPDX-License-Identifier: BSD-2-Clause }
 { NorvaneApi: the declarations of the norvane C interface (norvane/capi/norvane_c.h) for Free
   Pascal and Delphi, one to one. Every declaration of the binding lives in this unit; the
   classes over it are in the unit Norvane.
@@ -77,7 +78,7 @@ const
 
   { NV_API_VERSION, the interface version this unit declares (Pascal names ignore case, so
     the constant cannot share the name of the function nv_api_version). }
-  NORVANE_API_VERSION = 2;
+  NORVANE_API_VERSION = 3;
 
   NV_BLOCK_SIZE = 8;
   NV_SHA1_DIGEST_SIZE = 20;

@@ -105,7 +105,7 @@ extern "C" {
 #define NV_KEY_CHECKED_DIGEST 2 /* the text's SHA-1 matched the expected one */
 
 /* The version of this interface; a binding can refuse a library older than it needs. */
-#define NV_API_VERSION 2
+#define NV_API_VERSION 3
 
 /* Sizes of the algorithms, in bytes. */
 #define NV_BLOCK_SIZE 8 /* a block of the own cipher and of Blowfish */

@@ -1,4 +1,4 @@
-# The C interface, compiled into the object library that both deliverables share (and so
+# The C interface, compiled into the object library that both shared libraries are built from (and so
 # exported by both under the nv_ prefix).
 list(APPEND NORVANE_LIBRARY_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/callback_stream.cpp

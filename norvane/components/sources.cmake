@@ -1,5 +1,5 @@
 # The components sources of the library, compiled once into the object library that both
-# deliverables share.
+# shared libraries are built from.
 set(NORVANE_COMPONENTS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/bit_helpers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/blowfish_kernels.cpp

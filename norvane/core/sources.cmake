@@ -1,5 +1,5 @@
 # The core sources of the library, compiled once into the object library that both
-# deliverables share.
+# shared libraries are built from.
 set(NORVANE_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/data_block.cpp
   ${CMAKE_CURRENT_LIST_DIR}/key_schedule.cpp

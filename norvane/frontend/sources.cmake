@@ -1,5 +1,5 @@
 # The frontend sources of the library, compiled once into the object library that both
-# deliverables share.
+# shared libraries are built from.
 set(NORVANE_FRONTEND_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/byte_form_reader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/byte_form_writer.cpp

@@ -1,5 +1,5 @@
 # The host sources of the library, compiled once into the object library that both
-# deliverables share.
+# shared libraries are built from.
 set(NORVANE_HOST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/component.cpp
   ${CMAKE_CURRENT_LIST_DIR}/convert.cpp

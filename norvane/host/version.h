@@ -1,4 +1,4 @@
-// Which deliverable a program is linked to, and the package version.
+// Which of the two libraries a program is linked to, and the package version.
 #pragma once
 
 #include "norvane/export.h"

@@ -8,9 +8,9 @@ them and the cost of the object's lock on a 1 MiB update. Usage, after a release
         python3 python/benchmarks/compare_peers.py [--quick]
 
 Each figure is the best of 7 runs (--quick: of 2, few calls; for a smoke test), the rows of
-a comparison measured in turns so that a busy machine slows both alike. The goals
-(docs/performance.md): SHA-1 of 64 bytes within 2x of hashlib, Blowfish of 8 bytes no
-slower than pycryptodome."""
+a comparison measured in turns so that a busy machine slows both alike. Each comparison
+gives the ratio of norvane's time to the peer's (below 1: norvane is faster); the first line
+names the CPU the figures were measured on."""
 
 import ctypes
 import hashlib
@@ -45,16 +45,32 @@ def best_of(calls: Dict[str, Callable[[], Any]], number: int) -> Dict[str, float
     return best
 
 
-def row(what: str, ours: float, theirs: float, peer: str, goal: float) -> str:
-    ratio = ours / theirs
-    verdict = "met" if ratio <= goal else "not met"
+def row(what: str, ours: float, theirs: float, peer: str) -> str:
     return (f"{what}: norvane {ours * 1e6:.3f} us, {peer} {theirs * 1e6:.3f} us, "
-            f"ratio {ratio:.2f} (goal <= {goal:g}: {verdict})")
+            f"time ratio {ours / theirs:.2f}")
+
+
+def cpu_model() -> str:
+    """The first processor's model name, family and model from /proc/cpuinfo."""
+    fields: Dict[str, str] = {}
+    try:
+        with open("/proc/cpuinfo", encoding="utf-8") as info:
+            for line in info:
+                if not line.strip():
+                    break
+                key, _, value = line.partition(":")
+                fields.setdefault(key.strip(), value.strip())
+    except OSError:
+        return "unknown CPU"
+    name = fields.get("model name", "unknown CPU")
+    if "cpu family" in fields and "model" in fields:
+        name += f" (family {fields['cpu family']}, model {fields['model']})"
+    return name
 
 
 def main() -> None:
     small = 2000 if QUICK else 200000
-    lines: List[str] = []
+    lines: List[str] = [f"CPU: {cpu_model()}"]
     data64 = bytes(range(64))
     times = best_of({
         "norvane": lambda: norvane.sha1(data64).digest(),
@@ -62,7 +78,7 @@ def main() -> None:
         "one call": lambda: norvane.sha1_digest(data64),
     }, small)
     lines.append(row("SHA-1 of 64 bytes, sha1(d).digest()", times["norvane"],
-                     times["hashlib"], "hashlib", 2.0))
+                     times["hashlib"], "hashlib"))
     lines.append(f"  sha1_digest(d): {times['one call'] * 1e6:.3f} us")
     # The floor that ctypes sets: the same C call with nothing of the package around it.
     raw = _lib.for_size(64).nv_sha1_digest
@@ -100,7 +116,7 @@ def main() -> None:
                      "(pycryptodome not installed: python3-pycryptodome)")
     else:
         lines.append(row("Blowfish CBC of 8 bytes, encrypt_cbc(d)", times["norvane"],
-                         times["pycryptodome"], "pycryptodome", 1.0))
+                         times["pycryptodome"], "pycryptodome"))
         calls = {"norvane": lambda: ours.encrypt_cbc(mib),
                  "pycryptodome": lambda: theirs.encrypt(mib)}
         times = best_of(calls, big)

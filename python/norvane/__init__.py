@@ -26,7 +26,7 @@ from .blowfish import Blowfish
 from .cipher import Cipher, Mode
 from .files import decrypt_file, encrypt_file
 
-__version__ = "1.0.0"
+__version__ = "1.1.0"
 
 __all__ = [
     "Blowfish", "Buffer", "BufferTooSmallError", "Cipher", "CipherFailure", "ConvertError",

@@ -35,18 +35,39 @@ check_output() {  # the example's output in file $1, of the binding $2
   grep -qx "blowfish: Meet me at the usual place at ten." "$1" || fail "$2: Blowfish round trip"
 }
 
-# Pascal: the documented command, with the units and the program written to the work folder.
-(cd "$work/pascal" && "$fpc" -v0 -l- -Sew -FU. -FE. -Fu"$shared/pascal" -Fl"$libdir" \
-  -k-rpath="$libdir" "$shared/pascal/example.pas") >"$work/pascal.log" 2>&1 ||
-  { cat "$work/pascal.log"; fail "the installed Pascal example did not compile"; }
-"$work/pascal/example" >"$work/pascal.txt" || fail "the installed Pascal example failed"
+# Pascal: docs/bindings.md's block as written, with the test's prefix for /usr/local, run by
+# a user who cannot write the installed tree (root runs it as nobody), in a folder of its own.
+# Nothing may be written into the installed folder.
+block=$work/pascal-block.sh
+awk '/^## Pascal/ { section = 1 } section && /^```sh$/ { inside = 1; next }
+  inside && /^```$/ { exit } inside { print }' "$source/docs/bindings.md" |
+  sed "s#/usr/local/lib#$libdir#g; s#/usr/local#$prefix#g; s#^fpc #\"\$FPC\" #" > "$block"
+grep -q -- "-Fu" "$block" || fail "docs/bindings.md's Pascal block not found"
+before=$(cd "$shared/pascal" && ls -A)
+chmod -R a-w "$prefix"
+chmod a+rx "$work" "$work/pascal"
+runner=()
+if [ "$(id -u)" -eq 0 ]; then
+  chown nobody "$work/pascal"
+  runner=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
+fi
+(cd "$work/pascal" && "${runner[@]}" env FPC="$fpc" HOME="$work/pascal" bash -eu "$block") \
+  >"$work/pascal.txt" 2>"$work/pascal.log" ||
+  { cat "$work/pascal.log" "$work/pascal.txt"; chmod -R u+w "$prefix"; fail "docs/bindings.md's Pascal block failed as written"; }
+chmod -R u+w "$prefix"
+[ "$(cd "$shared/pascal" && ls -A)" = "$before" ] || fail "the Pascal build wrote into the installed folder"
 check_output "$work/pascal.txt" Pascal
 
-# C#: the documented commands.
-(cd "$shared/csharp" && "$mcs" -unsafe -nologo -out:"$work/csharp/Example.exe" NativeMethods.cs \
-  Norvane.cs Example.cs) >"$work/csharp.log" 2>&1 ||
-  { cat "$work/csharp.log"; fail "the installed C# example did not compile"; }
-LD_LIBRARY_PATH=$libdir "$mono" "$work/csharp/Example.exe" >"$work/csharp.txt" ||
-  fail "the installed C# example failed"
+# C#: docs/bindings.md's block as written, with the test's prefix for /usr/local, in a
+# folder of its own, with the found mcs and mono first on the path.
+block=$work/csharp-block.sh
+python3 "$source/tests/docs/doc_blocks.py" extract "$source/docs/bindings.md" bindings.installed |
+  awk '/^cs=/ { take = 1 } take' | sed "s#/usr/local/lib#$libdir#g; s#/usr/local#$prefix#g" > "$block"
+grep -q '^mcs ' "$block" || fail "docs/bindings.md's C# block not found"
+mkdir -p "$work/csharp/bin"
+ln -sf "$mcs" "$work/csharp/bin/mcs"
+ln -sf "$mono" "$work/csharp/bin/mono"
+(cd "$work/csharp" && PATH="$work/csharp/bin:$PATH" bash -eu "$block") >"$work/csharp.txt" 2>"$work/csharp.log" ||
+  { cat "$work/csharp.log"; fail "docs/bindings.md's C# block failed as written"; }
 check_output "$work/csharp.txt" C#
 echo "the installed bindings build and run"

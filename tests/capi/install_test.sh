@@ -7,6 +7,7 @@
 # Usage: install_test.sh BUILD_DIR SOURCE_DIR WORK_DIR CMAKE CC GENERATOR LDFLAGS [PYTHON]
 set -euo pipefail
 build=$1 source=$2 work=$3 cmake=$4 cc=$5 generator=$6 ldflags=${7:-} python=${8:-}
+version=${NORVANE_VERSION:?set to the package version by the test definition}
 digest=a557be7d4b6d128ec5d352700b2dff08d6968124  # SHA-1 of the example's text
 
 fail() {
@@ -22,7 +23,7 @@ prefix=$work/prefix
 libdir=$(dirname "$(find "$prefix" -name 'libnorvane40.so' -path '*/lib*/libnorvane40.so' | grep -v python | head -n 1)")
 
 check_output() {  # the example's output for library $2 in file $1
-  grep -qx "$2 1.0.0" "$1" || fail "$2: wrong library in $(cat "$1")"
+  grep -qx "$2 $version" "$1" || fail "$2: wrong library in $(cat "$1")"
   grep -qx "text: Meet me at the usual place at ten." "$1" || fail "$2: text not restored"
   grep -qx "sha1: $digest" "$1" || fail "$2: wrong digest"
   grep -q "short key: NV_E_EXCEPTION (WARNING!: Zavidiz Cypher requires a key" "$1" ||
@@ -48,8 +49,24 @@ export PKG_CONFIG_PATH=$libdir/pkgconfig
   fail "pkg-config build"
 LD_LIBRARY_PATH=$libdir "$work/pkg-config-example" >"$work/out-pkg.txt" || fail "pkg-config run"
 check_output "$work/out-pkg.txt" norvane40
+# docs/c-api.md's pkg-config block as written, on the example as app.c, with this compiler
+# as cc.
+mkdir -p "$work/doc-cc/bin"
+cp "$source/examples/c/c_api_example.c" "$work/doc-cc/app.c"
+ln -sf "$(command -v "$cc")" "$work/doc-cc/bin/cc"
+python3 "$source/tests/docs/doc_blocks.py" extract "$source/docs/c-api.md" capi.install \
+  > "$work/doc-cc/block.sh" || fail "docs/c-api.md's block"
+(cd "$work/doc-cc" && PATH="$work/doc-cc/bin:$PATH" bash -eu block.sh) > "$work/doc-cc.log" 2>&1 ||
+  { cat "$work/doc-cc.log"; fail "docs/c-api.md's pkg-config block as written"; }
+LD_LIBRARY_PATH=$libdir "$work/doc-cc/a.out" >"$work/out-doc-cc.txt" || fail "the program of docs/c-api.md's block"
+check_output "$work/out-doc-cc.txt" norvane40
 
-[ -n "$python" ] || { echo "C consumers passed (no Python given)"; exit 0; }
+# Without a Python that has pip, setuptools and wheel the Python part cannot run: the test
+# then ends as skipped (77), not passed.
+[ -n "$python" ] || {
+  echo "SKIP: no Python given (none with pip, setuptools, wheel and venv: Debian python3-pip python3-setuptools python3-wheel python3-venv; or a sanitizer build): the Python installs are not tried; the C consumers passed"
+  exit 77
+}
 probe='import norvane; assert norvane.sha1("abc").hexdigest() == "a9993e364706816aba3e25717850c26c9cd0d89d"; print(norvane.library_path())'
 
 # The package that cmake --install put under the prefix, with its link to the library.
@@ -60,8 +77,9 @@ grep -q "$site/norvane/libnorvane40.so" "$work/py-installed.txt" ||
   fail "the installed Python package loaded $(cat "$work/py-installed.txt")"
 
 # The blocks of docs/python.md's "Installing" as a user runs them: each in a fresh folder
-# beside a copy of python/ and the built library where the doc names it, with the chosen
-# interpreter as python3, offline.
+# beside a copy of python/ and the built library where the doc names it, offline, with
+# another python3 first on the path that lacks Debian's packages (as pyenv's or conda's
+# would): the blocks name the interpreter they need.
 blocks=$work/doc-blocks
 mkdir -p "$blocks"
 "$python" - "$source/docs/python.md" "$blocks" <<'PY'
@@ -74,11 +92,13 @@ for index, block in enumerate(found):
     open(f"{sys.argv[2]}/block{index}.sh", "w").write("set -eux\n" + block + "\n")
 PY
 mkdir -p "$work/bin"
-ln -sf "$python" "$work/bin/python3"
+printf '#!/bin/sh\necho "python3 of the path: not the interpreter the docs name" >&2\nexit 1\n' > "$work/bin/python3"
+chmod +x "$work/bin/python3"
 for index in 0 1; do
   folder=$work/doc-install-$index
   mkdir -p "$folder/build/release/package"
   cp -r "$source/python" "$folder/python"
+  cp "$source/LICENSE" "$folder/LICENSE"
   rm -rf "$folder/python/norvane/__pycache__"
   ln -s "$libdir/libnorvane40.so.1" "$folder/build/release/package/libnorvane40.so.1"
   (cd "$folder" && env -u NORVANE_LIBRARY -u PYTHON PATH="$work/bin:$PATH" \
@@ -91,8 +111,16 @@ NORVANE_LIBRARY=$libdir/libnorvane40.so "$work/doc-install-0/.venv/bin/python" -
   >/dev/null || fail "the package alone with NORVANE_LIBRARY"
 
 # The wheel names its platform and needs nothing else.
-wheel=$(ls "$work"/doc-install-1/dist/norvane-1.0.0-py3-none-*.whl)
+wheel=$(ls "$work"/doc-install-1/dist/norvane-$version-py3-none-*.whl)
 case $wheel in *-any.whl) fail "a wheel with a library must name its platform: $wheel" ;; esac
+"$python" - "$wheel" <<'PY' || fail "the wheel does not carry the licence"
+import sys, zipfile
+wheel = zipfile.ZipFile(sys.argv[1])
+names = [n for n in wheel.namelist() if n.endswith("LICENSE")]
+assert names and b"BSD 2-Clause License" in wheel.read(names[0]), wheel.namelist()
+metadata = [n for n in wheel.namelist() if n.endswith(".dist-info/METADATA")][0]
+assert b"License: BSD-2-Clause" in wheel.read(metadata), wheel.read(metadata)
+PY
 (cd / && env -u NORVANE_LIBRARY -u LD_LIBRARY_PATH "$work/doc-install-1/.venv/bin/python" \
   -c "$probe") >"$work/py-wheel.txt" || fail "the wheel's package did not load its bundled library"
 grep -q "site-packages/norvane/libnorvane40.so" "$work/py-wheel.txt" ||

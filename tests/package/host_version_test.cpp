@@ -1,11 +1,11 @@
-// Linked once against each deliverable; NORVANE_EXPECTED_* say which.
+// Linked once against each of the two libraries; NORVANE_EXPECTED_* say which.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "norvane/host/version.h"
 
-TEST(Deliverable, ReportsItsHostVersionAndName) {
+TEST(SharedLibrary, ReportsItsHostVersionAndName) {
   EXPECT_EQ(norvane::HostVersion(), NORVANE_EXPECTED_HOST_VERSION);
   EXPECT_EQ(std::string(norvane::LibraryName()), NORVANE_EXPECTED_NAME);
   EXPECT_FALSE(std::string(norvane::PackageVersion()).empty());

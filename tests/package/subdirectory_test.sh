@@ -6,6 +6,7 @@
 # Usage: subdirectory_test.sh SOURCE_DIR WORK_DIR CMAKE CXX GENERATOR CXXFLAGS LDFLAGS
 set -euo pipefail
 src=$1 work=$2 cmake=$3 cxx=$4 generator=$5 cxxflags=${6:-} ldflags=${7:-}
+version=${NORVANE_VERSION:?set to the package version by the test definition}
 text="Meet me at the usual place at ten."
 digest=$(printf '%s' "$text" | sha1sum | cut -d' ' -f1)
 
@@ -38,7 +39,7 @@ CMAKE
 out=$("$work/build/consumer") || fail "the consumer program failed: $out"
 grep -qx "sha1: $digest" <<<"$out" || fail "no digest line 'sha1: $digest' in: $out"
 grep -qx "deciphered: $text" <<<"$out" || fail "no round trip in: $out"
-grep -qx "library: norvane40 1.0.0" <<<"$out" || fail "not linked to norvane40: $out"
+grep -qx "library: norvane40 $version" <<<"$out" || fail "not linked to norvane40: $out"
 
 # Nothing of norvane's parts was built or installed beyond the library.
 for target in norvane_tool core_tests peers_bench norvane_example_cbc_sha1; do

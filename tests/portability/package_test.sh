@@ -33,12 +33,22 @@ root=$unpacked/$zip_name
 for f in bin/libnorvane40.dll bin/libnorvane30.dll lib/libnorvane40.dll.a lib/libnorvane30.dll.a \
   bin/libstdc++-6.dll bin/libwinpthread-1.dll include/norvane/norvane.h include/norvane/export.h \
   lib/cmake/norvane/norvaneConfig.cmake lib/cmake/norvane/norvaneConfigVersion.cmake \
-  lib/cmake/norvane/norvaneTargets.cmake share/doc/norvane/README.md; do
+  lib/cmake/norvane/norvaneTargets.cmake share/doc/norvane/README.md share/doc/norvane/LICENSE; do
   [ -f "$root/$f" ] || fail "the package lacks $f"
 done
 if [ -n "${NORVANE_PACKAGE_TOOL:-}" ]; then
   [ -f "$root/bin/norvane.exe" ] || fail "the package lacks bin/norvane.exe"
 fi
+# The bindings' sources and the manual as text; no man page, bash completion or Python package,
+# which have no use on Windows.
+for f in share/norvane/bindings/pascal/Norvane.pas share/norvane/bindings/pascal/NorvaneApi.pas \
+  share/norvane/bindings/csharp/Norvane.cs share/norvane/bindings/csharp/NativeMethods.cs \
+  share/doc/norvane/norvane.md; do
+  [ -f "$root/$f" ] || fail "the package lacks $f"
+done
+for f in share/man share/bash-completion lib/python3; do
+  [ ! -e "$root/$f" ] || fail "the package holds $f, which has no use on Windows"
+done
 # Nothing of the build's own: no test program, no internal library.
 extra=$(cd "$root" && find . -name '*_tests.exe' -o -name 'libnorvane_internal*' -o -name 'libgtest*')
 [ -z "$extra" ] || fail "the package holds build-only files: $extra"

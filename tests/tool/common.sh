@@ -15,11 +15,24 @@ no_leftovers() {
   [ -z "$left" ] || { fail "temporary files left behind after $1: $left"; find . -name '.*.norvane-*' -delete; }
 }
 
-# finish MESSAGE: ends the script, with status 1 when a check failed, else saying MESSAGE.
+# skip REASON: a part of the script that this machine cannot run. The script still runs the
+# rest, and then ends with status 77, which its test reports as skipped (SKIP_RETURN_CODE).
+skipped=0
+skip() {
+  echo "SKIP: $*"
+  skipped=$((skipped + 1))
+}
+
+# finish MESSAGE: ends the script, with status 1 when a check failed, 77 when a part was
+# skipped, else saying MESSAGE.
 finish() {
   if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed"
     exit 1
+  fi
+  if [ "$skipped" -ne 0 ]; then
+    echo "$1, but $skipped part(s) skipped (SKIP lines above)"
+    exit 77
   fi
   echo "$1"
 }

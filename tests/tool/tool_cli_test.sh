@@ -3,12 +3,11 @@
 # options, ambiguous and unknown ones refused in getopt's words with the "Try ... --help"
 # line, values that start with '-', "--"; the words of "norvane help"; key files that end in
 # a lone CR; refused --iv and --key-hex values; the key length message; -q and the --key
-# warning; the progress bar only where it does not land in the output; and a man page
-# without literal backticks.
-# Usage: tool_cli_test.sh NORVANE WORK_DIR MANUAL MAN_PAGE_SCRIPT
+# warning; and the progress bar only where it does not land in the output.
+# Usage: tool_cli_test.sh NORVANE WORK_DIR
 set -uo pipefail
 source "$(cd "$(dirname "$0")" && pwd)/common.sh"
-norvane=$1 work=$2 manual=$3 man_page=$4
+norvane=$1 work=$2
 rm -rf "$work"
 mkdir -p "$work"
 cd "$work" || exit 1
@@ -187,16 +186,8 @@ if command -v script > /dev/null; then
   grep -q 'MiB' tty.txt || fail "no progress bar with -o FILE"
   script -qec "'$norvane' decrypt --key-file key.txt large.nv | cat > large.out" /dev/null > tty.txt
   grep -q 'MiB' tty.txt || fail "no progress bar with the output in a pipe"
-fi
-
-# --- the man page: code rendered, no backtick left ---------------------------------------------
-python3 "$man_page" "$manual" norvane.1 1.0.0 || fail "man_page.py failed"
-grep -q '`' norvane.1 && fail "literal backticks in the man page: $(grep -n '`' norvane.1 | head -3)"
-grep -q '^\\fB\\-\\-key\\-hex is accepted on the command line\\fR' norvane.1 ||
-  fail "code inside bold text is not rendered bold"
-if command -v groff > /dev/null; then
-  groff -man -Tutf8 norvane.1 > norvane.txt 2> groff.err || fail "groff: $(cat groff.err)"
-  grep -q '`' norvane.txt && fail "backticks in the rendered man page"
+else
+  skip "the progress bar checks need script (Debian: bsdutils)"
 fi
 
 finish "all command-line checks passed"

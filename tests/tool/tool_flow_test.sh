@@ -244,6 +244,8 @@ if command -v script > /dev/null; then
   grep -q 'status 0' tty.txt && [ "$(cat piped.txt)" = 'the piped data' ] ||
     fail "piped decrypt after the prompt: $(cat tty.txt)"
   grep -q 'Repeat' tty.txt && fail "decrypt asked for a confirmation"
+else
+  skip "the checks at a terminal need script (Debian: bsdutils)"
 fi
 
 # --- a piped printable line is read no further than its header allows ---------------------

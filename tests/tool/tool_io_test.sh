@@ -172,7 +172,7 @@ mkdir -p killed
 unnamed=true
 python3 -c 'import os, sys; os.close(os.open(sys.argv[1], os.O_TMPFILE | os.O_WRONLY, 0o600))' killed ||
   unnamed=false
-$unnamed || echo "SKIP: no O_TMPFILE in $work: decrypt's target is not scanned after SIGKILL"
+$unnamed || skip "no O_TMPFILE in $work: decrypt's target is not scanned after SIGKILL"
 for entry in "${kills[@]}"; do
   name=${entry%%|*}
   [[ $name == *decrypt* ]] && ! $unnamed && continue
@@ -245,7 +245,7 @@ if [ "$(id -u)" -eq 0 ] && id nobody > /dev/null 2>&1; then
   "$norvane" encrypt -q "${K[@]}" src/small -o sticky/planted && ! cmp -s kept victim ||
     fail "a link in a folder that is not sticky"
 else
-  echo "SKIP: the sticky-folder link checks need root (to give a link to another user with chown -h)"
+  skip "the sticky-folder link checks need root (to give a link to another user with chown -h)"
 fi
 
 # --- names of up to 255 bytes: the temporary name is shortened --------------------------------

@@ -7,6 +7,7 @@
 # (the default); the two parts run side by side as two tests where a tool start is slow.
 set -uo pipefail
 norvane=$1 work=$2 part=${3:-all}
+version=${NORVANE_VERSION:?set to the package version by the test definition}
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/common.sh"
 in_part() { [ "$part" = all ] || [ "$part" = "$1" ]; }
@@ -435,9 +436,18 @@ if in_part commands; then
 
   # --- help, version, demo --------------------------------------------------------------------
   run 0 "$norvane" --version
-  grep -q '^norvane 1\.0\.0 (library norvane40 1\.0\.0, host version 4)$' out.txt ||
+  grep -qxF "norvane $version (library norvane40 $version, host version 4)" out.txt ||
     fail "--version: $(cat out.txt)"
   grep -Eq '^paths: vesk=[a-z0-9-]+ sha1=[a-z0-9-]+ blowfish=[a-z0-9-]+$' out.txt || fail "--version paths"
+  # The copyright and licence lines as coreutils prints them.
+  grep -qx 'Copyright (C) 2027 The norvane developers.' out.txt || fail "--version: no copyright line"
+  grep -qx 'License BSD-2-Clause: BSD 2-Clause License <https://spdx.org/licenses/BSD-2-Clause.html>.' \
+    out.txt || fail "--version: no licence line"
+  grep -qx 'There is NO WARRANTY, to the extent permitted by law.' out.txt || fail "--version: no warranty line"
+  # The help ends with the word on what the formats do not protect.
+  run 0 "$norvane" --help
+  [ "$(tail -n 1 out.txt)" = "Not for new data: no integrity check, legacy algorithms, table lookups not constant-time." ] ||
+    fail "--help: last line '$(tail -n 1 out.txt)'"
   for command in encrypt decrypt sha1 blowfish table demo; do
     run 0 "$norvane" "$command" --help
     grep -q 'Usage:' out.txt || fail "$command --help"
@@ -492,6 +502,8 @@ if in_part commands; then
     grep -q 'typed-key-1' tty.txt && fail "the typed key was echoed"
     NORVANE_KEY=typed-key-1 run 0 "$norvane" decrypt prompted.bin -o prompted.out
     cmp -s plain64 prompted.out || fail "the prompted key did not decipher"
+  else
+    skip "the terminal checks need script (Debian: bsdutils)"
   fi
 fi
 

@@ -67,6 +67,8 @@ if command -v script > /dev/null; then
     fail "a signal left the progress bar on the terminal: $(tail -c 40 tty.txt | od -c | head -3)"
   [ -e bar.nv ] && fail "the interrupted encrypt left its output"
   no_leftovers "an interrupted encrypt with a progress bar"
+else
+  skip "the progress bar checks need script (Debian: bsdutils)"
 fi
 
 # --- the prompt: on the controlling terminal whatever standard input is -------------------
@@ -96,6 +98,8 @@ if command -v setsid > /dev/null; then
   setsid -w "$norvane" encrypt small -o nokey.nv < /dev/null 2> err.txt
   [ $? -eq 2 ] || fail "no key and no terminal: status"
   grep -q 'no key given and no terminal' err.txt || fail "no key, no terminal: $(cat err.txt)"
+else
+  skip "the prompt checks need setsid (Debian: util-linux)"
 fi
 
 # --- key sources: an option on the command line wins over NORVANE_KEY ------------------------
