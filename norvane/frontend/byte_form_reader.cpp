@@ -14,10 +14,7 @@ namespace norvane {
 
 namespace {
 
-uint64_t DataEnd(int64_t Length) {
-  return FormHeaderSize +
-         (static_cast<uint64_t>(Length) + FormBlockSize - 1) / FormBlockSize * FormBlockSize;
-}
+using detail::ByteFormDataEnd;
 
 }  // namespace
 
@@ -55,7 +52,7 @@ void TByteFormReader::SetInitVect(const uint8_t Iv[FormIvSize]) {
 }
 
 uint64_t TByteFormReader::IvOffset() const {
-  return FHeaderRead ? DataEnd(FLength) : 0;
+  return FHeaderRead ? ByteFormDataEnd(FLength) : 0;
 }
 
 void TByteFormReader::HeaderError(TFormatError Code, const std::string& Problem) const {
@@ -76,10 +73,7 @@ void TByteFormReader::ReadHeader() {
 }
 
 void TByteFormReader::CheckSize(uint64_t Total) const {
-  if (Total < FormHeaderSize) detail::RaiseSize(feTruncated, Total, FSize);
-  if (Total < DataEnd(FLength) && FLength > 0) detail::RaiseSize(feLength, Total, FSize);
-  if (Total < FSize) detail::RaiseSize(feTruncated, Total, FSize);
-  if (Total > FSize) detail::RaiseSize(feTrailing, Total, FSize);
+  detail::CheckByteFormSize(Total, FLength, FSize);
 }
 
 size_t TByteFormReader::Data(const uint8_t* In, size_t Count, uint8_t* Out) {
@@ -140,8 +134,8 @@ size_t TByteFormReader::Update(const void* In, size_t Count, void* Out) {
       std::memcpy(FHeader + FRead, p, k);
       FRead += k;
       if (FRead == FormHeaderSize) ReadHeader();
-    } else if (FRead < DataEnd(FLength)) {
-      const uint64_t Left = DataEnd(FLength) - FRead;
+    } else if (FRead < ByteFormDataEnd(FLength)) {
+      const uint64_t Left = ByteFormDataEnd(FLength) - FRead;
       k = Left < Count ? static_cast<size_t>(Left) : Count;
       Written += Data(p, k, O + Written);
       FRead += k;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "norvane/frontend/form_codec.h"
@@ -23,7 +24,6 @@ constexpr size_t kPiece = 64 * 1024;
 // The bytes that decide the form (GuessForm).
 constexpr size_t kGuessBytes = 64;
 
-// 3 for a byte order mark before what is a line, else 0.
 size_t ByteOrderMarkBefore(const uint8_t* First, size_t Count) {
   using detail::ByteOrderMarkSize;
   if (Count < ByteOrderMarkSize || std::memcmp(First, detail::ByteOrderMark, ByteOrderMarkSize)) {
@@ -101,32 +101,68 @@ bool ParseLine(const char* First, size_t Count, size_t Start, bool Last, TFormHe
   return true;
 }
 
-// The input's last TLineReader::TailCharacters data characters (fewer when it has fewer),
-// however much else follows them: read backwards piece by piece from the end to From.
+[[noreturn]] void RaiseTooMuchJunk() {
+  throw EFormatError(feTrailing,
+                     "corrupt printable line (more blanks and line breaks than it may hold)");
+}
+
+// The input's last TLineReader::TailCharacters data characters (fewer when it has fewer):
+// read backwards piece by piece from the end to From, across no more than the most other
+// characters that the biggest line may carry.
 std::string LineTail(TFormSource& Source, uint64_t From, uint64_t Size, std::vector<char>& Piece) {
+  uint64_t LongestLine = 0;
+  FormSize(fkLine, cmCBC, static_cast<uint64_t>(MaxLineText), LongestLine);
+  const uint64_t Limit = LineJunkLimit(LongestLine);
   std::string Tail;  // in reverse order while it is collected
-  uint64_t End = Size;
+  uint64_t End = Size, Junk = 0;
   while (End > From && Tail.size() < TLineReader::TailCharacters) {
     const size_t n = static_cast<size_t>(std::min<uint64_t>(End - From, Piece.size()));
     End -= n;
     Source.ReadAt(End, Piece.data(), n);
     for (size_t k = n; k > 0 && Tail.size() < TLineReader::TailCharacters; --k) {
-      if (detail::IsLineData(Piece[k - 1])) Tail += Piece[k - 1];
+      if (detail::IsLineData(Piece[k - 1])) {
+        Tail += Piece[k - 1];
+      } else if (++Junk > Limit) {
+        RaiseTooMuchJunk();
+      }
     }
   }
   std::reverse(Tail.begin(), Tail.end());
   return Tail;
 }
 
+// Counts a line's characters outside the data alphabet as they are fed, against the limit
+// of the line's size once the header gives it.
+class TJunkCount {
+ public:
+  void Add(const TLineReader& R, const char* In, size_t Count) {
+    for (size_t i = 0; i < Count; ++i) {
+      if (!detail::IsLineData(In[i])) ++FJunk;
+    }
+    if (FLimit == 0 && R.HeaderRead()) {
+      uint64_t LineSize = 0;
+      FormSize(fkLine, R.Mode(), static_cast<uint64_t>(R.TextLength()), LineSize);
+      FLimit = LineJunkLimit(LineSize);
+    }
+    if (FLimit != 0 && FJunk > FLimit) RaiseTooMuchJunk();
+  }
+
+ private:
+  uint64_t FJunk = 0;
+  uint64_t FLimit = 0;  // 0 until the header is read
+};
+
 // Feeds the input from From to its end through R, the text to Sink.
 template <class TReader>
 void Feed(TReader& R, TFormSource& Source, uint64_t From, uint64_t Size, TFormTextSink& Sink,
           std::vector<char>& Piece, std::vector<char>& Text) {
+  TJunkCount Junk;
   for (uint64_t At = From; At < Size;) {
     const size_t n = static_cast<size_t>(std::min<uint64_t>(Size - At, Piece.size()));
     Source.ReadAt(At, Piece.data(), n);
     At += n;
     const size_t Out = R.Update(Piece.data(), n, Text.data());
+    if constexpr (std::is_same_v<TReader, TLineReader>) Junk.Add(R, Piece.data(), n);
     if (Out > 0) Sink.Write(Text.data(), Out);
   }
   R.Finish();
@@ -140,6 +176,10 @@ struct TWipedBuffer {
 };
 
 }  // namespace
+
+size_t FormStart(const void* First, size_t Count) {
+  return ByteOrderMarkBefore(static_cast<const uint8_t*>(First), Count);
+}
 
 bool ParseFormHeader(const void* First, size_t Count, bool Last, TFormHeader& Header) {
   const auto* p = static_cast<const uint8_t*>(First);
@@ -158,6 +198,12 @@ bool ParseFormHeader(const void* First, size_t Count, bool Last, TFormHeader& He
   }
   if (Done) Header = Parsed;
   return Done;
+}
+
+void CheckFormSize(const TFormHeader& Header, uint64_t InputSize) {
+  if (Header.Form == fkByteForm) {
+    detail::CheckByteFormSize(InputSize, Header.TextLength, Header.ByteFormSize);
+  }
 }
 
 void DecodeForm(const std::string& Key, TFormSource& Source, TFormTextSink& Sink,

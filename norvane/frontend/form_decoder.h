@@ -1,10 +1,11 @@
 // The formats' whole-input driver: given an enciphered input that can be read at any offset
 // (a file, or the caller's spool of a pipe's bytes), DecodeForm reads either form, finds the
 // IV behind the data itself and gives out the text in pieces, with one policy for every
-// caller: blanks before a line, a UTF-8 byte order mark before a line, and any amount of
-// blanks, line breaks or other characters outside the data alphabet after it. So a file and
-// the same bytes from a pipe get the same verdict. ParseFormHeader reads a header without a
-// key. docs/file-formats.md describes the formats and the checks.
+// caller: blanks before a line, a UTF-8 byte order mark before a line, and blanks, line
+// breaks or other characters outside the data alphabet within and after it, up to
+// LineJunkLimit of them. So a file and the same bytes from a pipe get the same verdict.
+// ParseFormHeader reads a header without a key. docs/file-formats.md describes the formats and the
+// checks.
 #pragma once
 
 #include <cstddef>
@@ -50,6 +51,18 @@ struct TFormHeader {
   bool FillChecksKey = false;
 };
 
+// Where the form begins in an input whose first Count bytes are First: 3 after a UTF-8 byte
+// order mark that stands before a line, else 0. GuessForm of what follows tells the form.
+NORVANE_API size_t FormStart(const void* First, size_t Count);
+
+// The most characters outside the data alphabet (blanks, line breaks, quotes) that a line of
+// LineSize characters (FormSize of the line) may carry: twice its size and 64 MiB. More is
+// refused as a trailing error, "corrupt printable line (more blanks and line breaks than it
+// may hold)", so that an endless stream of blanks is not read forever.
+constexpr uint64_t LineJunkLimit(uint64_t LineSize) {
+  return 2 * LineSize + 64 * 1024 * 1024;
+}
+
 // The header of an input from its first Count bytes, without a key. True with Header set;
 // false when Count bytes are too few to tell (the byte form needs FormHeaderSize bytes; a
 // line its header text and the 16 data characters of the byte form's header). Raises
@@ -57,6 +70,11 @@ struct TFormHeader {
 // is neither form. An input of nothing or blanks only is the empty line of the empty text,
 // once Last says that no more bytes follow.
 NORVANE_API bool ParseFormHeader(const void* First, size_t Count, bool Last, TFormHeader& Header);
+
+// For the byte form, the size checks of an input of InputSize bytes against its header (the
+// checks that a reader runs once it knows the input's size): raises feTruncated, feLength or
+// feTrailing. Nothing for a line, whose size depends on what it carries.
+NORVANE_API void CheckFormSize(const TFormHeader& Header, uint64_t InputSize);
 
 // Deciphers the whole of Source with Key: the form from its first bytes, the IV from behind
 // the data, the text to Sink in pieces. Raises the key's errors first, then EFormatError for

@@ -55,6 +55,13 @@ bool CheckByteFormHeader(const uint8_t* Header, TCipherMode& Mode, int64_t& Leng
   return true;
 }
 
+void CheckByteFormSize(uint64_t Total, int64_t Length, uint64_t FormSize) {
+  if (Total < FormHeaderSize) RaiseSize(feTruncated, Total, FormSize);
+  if (Total < ByteFormDataEnd(Length) && Length > 0) RaiseSize(feLength, Total, FormSize);
+  if (Total < FormSize) RaiseSize(feTruncated, Total, FormSize);
+  if (Total > FormSize) RaiseSize(feTrailing, Total, FormSize);
+}
+
 uint64_t LineHeaderSize(const char* Text, size_t Length) {
   constexpr size_t Prefix = sizeof LinePrefix - 1;
   if (Length < Prefix || std::memcmp(Text, LinePrefix, Prefix) != 0) RaiseLineHeader();

@@ -17,6 +17,16 @@ namespace norvane::detail {
 bool CheckByteFormHeader(const uint8_t* Header, TCipherMode& Mode, int64_t& Length,
                          TFormatError& Code, std::string& Problem);
 
+// Where the byte form's data ends (and a chained mode's IV begins) for a text of Length bytes.
+inline uint64_t ByteFormDataEnd(int64_t Length) {
+  return FormHeaderSize +
+         (static_cast<uint64_t>(Length) + FormBlockSize - 1) / FormBlockSize * FormBlockSize;
+}
+
+// A byte form of Total bytes against what its header says (a text of Length bytes, a form of
+// FormSize bytes), in the order of the errors: raises feTruncated, feLength or feTrailing.
+void CheckByteFormSize(uint64_t Total, int64_t Length, uint64_t FormSize);
+
 // A line's header text (from its first character that is no blank up to and with the ".",
 // Length characters): "EHeader: " and four signed 32-bit numbers between commas, the last the
 // byte form's size. Returns that size; raises feLineHeader, or feLineSize for a size below

@@ -14,6 +14,7 @@
 #include "io/output.h"
 #include "io/spool.h"
 #include "norvane/frontend/form_codec.h"
+#include "norvane/frontend/form_decoder.h"
 #include "platform/os_random.h"
 #include "platform/platform.h"
 #include "terminal/progress.h"
@@ -26,8 +27,6 @@ namespace {
 constexpr size_t kChunk = 512 * 1024;
 // How much of a file's start ProbeForm reads to find the end of a line's header.
 constexpr size_t kProbeSize = 64 * 1024;
-// The longest tail searched for a line's IV: the line's end may hold blanks and breaks.
-constexpr size_t kMaxTail = 4 * 1024 * 1024;
 // A piped line's header must come within this many bytes (blanks may precede it).
 constexpr size_t kMaxBeforeHeader = 1024 * 1024;
 
@@ -43,10 +42,11 @@ struct TextBuffer {
   Fail(ExitStatus::IoError, NameForMessage(Path) + ": " + platform::ErrorText(Error));
 }
 
-// The form that First (an input's first bytes) begins; anything else is refused with the
-// library's error.
+// The form that First (an input's first bytes) begins, after a byte order mark before a
+// line; anything else is refused with the library's error.
 TFormKind CheckGuess(const std::string& Name, const uint8_t* First, size_t Count) {
-  switch (GuessForm(First, Count)) {
+  const size_t start = FormStart(First, Count);
+  switch (GuessForm(First + start, Count - start)) {
     case fgByteForm:
       return fkByteForm;
     case fgLine:
@@ -61,62 +61,45 @@ TFormKind CheckGuess(const std::string& Name, const uint8_t* First, size_t Count
   }
 }
 
-// A key that nobody knows, for readers that check a header and decipher nothing.
-Secret ProbeKey() {
-  uint8_t bytes[16];
-  OsRandomBytes(bytes, sizeof bytes);
-  Secret key(ToHex(std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes)));
-  WipeBytes(bytes, sizeof bytes);
-  return key;
-}
-
 // The note on a text whose key nothing checks (the empty text is the same under any key).
 template <class Reader>
 void NoteUndetectable(const std::string& Name, const Reader& R, const ReadOptions& Options) {
-  if (Options.DigestExpected || R.TextLength() == 0 || R.FillChecksKey()) return;
+  if (Options.DigestExpected || R.TextLength == 0 || R.FillChecksKey) return;
   NoteKeyUnchecked(Name, Options.Quiet, "--expect-sha1 proves the text");
-}
-
-// Feeds a line reader one character at a time until its header is read (so that no data
-// reaches it before its IV) or Count characters are gone; returns how many it took.
-size_t FeedLineHeader(TLineReader& Reader, const uint8_t* In, size_t Count) {
-  uint8_t none[TLineReader::UpdateBound(1)];
-  size_t i = 0;
-  while (i < Count && !Reader.HeaderRead()) {
-    Reader.Update(reinterpret_cast<const char*>(In) + i, 1, none);
-    ++i;
-  }
-  return i;
 }
 
 bool IsLineCharacter(uint8_t C) {
   return C >= PackFirstChar && C <= LineLastChar;
 }
 
-// Hands a line reader the end of In, before its data: enough of it to hold the last
-// TailCharacters data characters, where a chained mode's IV is (blanks and line breaks may
-// be among them). A line whose end holds more than kMaxTail of those is refused.
-void SetLineTail(TLineReader& Reader, Input& In, const std::string& Name) {
-  const auto size = static_cast<uint64_t>(In.Size());
-  for (uint64_t tail = 4096;; tail *= 4) {
-    const size_t count = static_cast<size_t>(std::min<uint64_t>(tail, size));
-    std::vector<char> bytes(count);
-    if (count > 0) In.ReadAt(static_cast<int64_t>(size - count), bytes.data(), count);
-    const auto characters =
-        static_cast<size_t>(std::count_if(bytes.begin(), bytes.end(), [](char C) {
-          return IsLineCharacter(static_cast<uint8_t>(C));
-        }));
-    if (characters >= TLineReader::TailCharacters || count == size) {
-      Reader.SetTail(bytes.data(), count);
-      return;
-    }
-    if (tail >= kMaxTail) {
-      Fail(
-          ExitStatus::BadInput,
-          Name + ": corrupt printable line (more than 4 MiB of blanks and line breaks at its end)");
+// An input as the library's whole-input driver reads it; the progress bar follows the reads
+// in order (the driver reads the end first, for the IV).
+class InputSource final : public TFormSource {
+ public:
+  InputSource(Input& In, Progress& Shown) : FIn(In), FShown(Shown) {}
+  uint64_t Size() override { return static_cast<uint64_t>(FIn.Size()); }
+  void ReadAt(uint64_t Offset, void* Buffer, size_t Count) override {
+    FIn.ReadAt(static_cast<int64_t>(Offset), Buffer, Count);
+    if (Offset == FNext) {
+      FNext += Count;
+      FShown.Update(static_cast<int64_t>(FNext));
     }
   }
-}
+
+ private:
+  Input& FIn;
+  Progress& FShown;
+  uint64_t FNext = 0;
+};
+
+class OutputSink final : public TFormTextSink {
+ public:
+  explicit OutputSink(Output& Out) : FOut(Out) {}
+  void Write(const void* Text, size_t Count) override { FOut.Write(Text, Count); }
+
+ private:
+  Output& FOut;
+};
 
 // Feeds Reader the bytes of In from From to its end, writing the text to Out.
 template <class Reader>
@@ -155,7 +138,7 @@ FormFacts ReadByteForm(const std::string& Key, Input& In, Output& Out, const Rea
   In.ReadAt(0, head, headSize);
   uint8_t none[TByteFormReader::UpdateBound(FormHeaderSize)];
   reader.Update(head, headSize, none);
-  NoteUndetectable(name, reader, Options);
+  NoteUndetectable(name, FactsOf(reader), Options);
   Progress progress(size, Options.Quiet);
   if (reader.HeaderRead() && reader.TextLength() > 0 && CanSplit(reader.Mode(), true)) {
     const int64_t end =
@@ -179,28 +162,15 @@ FormFacts ReadByteForm(const std::string& Key, Input& In, Output& Out, const Rea
 }
 
 FormFacts ReadLine(const std::string& Key, Input& In, Output& Out, const ReadOptions& Options) {
-  const std::string name = NameForMessage(In.Name());
-  TLineReader reader(Key);
-  SetLineTail(reader, In, name);
   Progress progress(In.Size(), Options.Quiet);
-  bool noted = false;
-  std::vector<uint8_t> in(kChunk);
-  TextBuffer text(TLineReader::UpdateBound(kChunk));
-  for (int64_t at = 0; at < In.Size();) {
-    const size_t count = static_cast<size_t>(std::min<int64_t>(kChunk, In.Size() - at));
-    In.ReadAt(at, in.data(), count);
-    Out.Write(text.Data(),
-              reader.Update(reinterpret_cast<const char*>(in.data()), count, text.Data()));
-    if (!noted && reader.HeaderRead()) {
-      NoteUndetectable(name, reader, Options);
-      noted = true;
-    }
-    at += static_cast<int64_t>(count);
-    progress.Update(at);
-  }
-  reader.Finish();
+  InputSource source(In, progress);
+  OutputSink sink(Out);
+  TFormHeader header;
+  DecodeForm(Key, source, sink, &header);
   progress.Finish();
-  return FactsOf(reader);
+  const FormFacts facts{true, header.FillChecksKey, header.TextLength};
+  NoteUndetectable(NameForMessage(In.Name()), facts, Options);
+  return facts;
 }
 
 // Reads from a stream until Count bytes are in Buffer or the stream ends; returns how many.
@@ -347,23 +317,15 @@ TFormKind ProbeForm(Input& In, FormFacts& Facts) {
   std::vector<uint8_t> first(static_cast<size_t>(std::min<int64_t>(size, kProbeSize)));
   if (!first.empty()) In.ReadAt(0, first.data(), first.size());
   const TFormKind kind = CheckGuess(name, first.data(), std::min<size_t>(first.size(), 64));
-  const Secret key = ProbeKey();
   try {
-    if (kind == fkByteForm) {
-      TByteFormReader reader(key.Value());
-      reader.SetInputSize(static_cast<uint64_t>(size));
-      uint8_t none[TByteFormReader::UpdateBound(FormHeaderSize)];
-      const size_t head = std::min(first.size(), FormHeaderSize);
-      reader.Update(first.data(), head, none);
-      if (head < FormHeaderSize) reader.Finish();
-      Facts = FactsOf(reader);
-    } else {
-      TLineReader reader(key.Value());
-      FeedLineHeader(reader, first.data(), first.size());
-      // All of a short input went in, and none of it was data: its end can be judged too.
-      if (!reader.HeaderRead() && first.size() == static_cast<size_t>(size)) reader.Finish();
-      Facts = FactsOf(reader);
+    TFormHeader header;
+    const bool last = first.size() == static_cast<size_t>(size);
+    Facts = FormFacts{};
+    if (ParseFormHeader(first.data(), first.size(), last, header)) {
+      Facts = FormFacts{true, header.FillChecksKey, header.TextLength};
     }
+    // The byte form's sizes are known from the header and the file: checked before the key.
+    if (Facts.HeaderRead) CheckFormSize(header, static_cast<uint64_t>(size));
   } catch (const EFormatError& e) {
     FailFormat(name, e);
   }
@@ -397,7 +359,7 @@ FormFacts ReadFormFromStream(const std::string& Key, Source& In, Output& Out,
         reader.Finish();  // cut short inside the header: reported here
         return FactsOf(reader);
       }
-      NoteUndetectable(name, reader, Options);
+      NoteUndetectable(name, FactsOf(reader), Options);
       // The whole form's size, which the header gives: one byte more shows trailing bytes.
       const uint64_t limit = reader.Size() + 1;
       uint64_t taken = got;
@@ -435,76 +397,41 @@ FormFacts ReadFormFromStream(const std::string& Key, Source& In, Output& Out,
       return FactsOf(reader);
     }
 
-    // A line: its header is read by a reader that deciphers nothing, while the bytes go
-    // to a spool file; the header then gives the line's size, which bounds the rest.
-    const Secret probeKey = ProbeKey();
-    TLineReader probe(probeKey.Value());
+    // A line is spooled (enciphered bytes only) and then read as a file, so that it gets the
+    // verdict of the same bytes by name. Once its header is known it bounds what is read: no
+    // more data characters than the line holds and no more other characters than it may
+    // carry (the library's LineJunkLimit), so that an endless stream is not read forever.
     Spool spool(Options.SpoolFolder, In.Path());
-    size_t used = FeedLineHeader(probe, first, got);
-    spool.Write(first, got);
-    size_t last = got;  // the bytes of the last piece read, in chunk or first
-    const uint8_t* lastBytes = first;
-    while (!probe.HeaderRead()) {
-      if (spool.Size() > static_cast<int64_t>(kMaxBeforeHeader)) {
-        Fail(ExitStatus::BadInput, name + ": corrupt printable line (no header in its first MiB)");
-      }
-      last = In.Read(chunk.data(), kChunk);
-      if (last == 0) break;
-      lastBytes = chunk.data();
-      used = FeedLineHeader(probe, chunk.data(), last);
-      spool.Write(chunk.data(), last);
-    }
-    if (!probe.HeaderRead()) {
-      // The stream ended first: blanks only (the empty text), or a header cut short.
-      std::unique_ptr<Input> whole = spool.Finish();
-      return ReadLine(Key, *whole, Out, Options);
-    }
-    // The rest may hold no more data characters than the line's whole size, and no more
-    // blanks and line breaks than two for each of those: more is refused at once.
-    uint64_t lineSize = 0;
-    FormSize(fkLine, probe.Mode(), static_cast<uint64_t>(probe.TextLength()), lineSize);
-    const uint64_t maxOther = 2 * lineSize + 4096;
+    std::string head;  // the first bytes, until they hold the header
+    bool known = false;
     uint64_t data = 0, other = 0;
-    auto count = [&](const uint8_t* Bytes, size_t N) {
+    uint64_t dataLimit = UINT64_MAX, otherLimit = UINT64_MAX;
+    auto take = [&](const uint8_t* Bytes, size_t N) {
+      spool.Write(Bytes, N);
       for (size_t i = 0; i < N; ++i) ++(IsLineCharacter(Bytes[i]) ? data : other);
-      if (other > maxOther) {
-        Fail(ExitStatus::BadInput,
-             name + ": corrupt printable line (more blanks and line breaks than it may hold)");
+      if (!known) {
+        head.append(reinterpret_cast<const char*>(Bytes), N);
+        TFormHeader header;
+        if (ParseFormHeader(head.data(), head.size(), false, header)) {
+          known = true;
+          uint64_t lineSize = 0;
+          FormSize(fkLine, header.Mode, static_cast<uint64_t>(header.TextLength), lineSize);
+          dataLimit = lineSize;
+          otherLimit = LineJunkLimit(lineSize);
+        } else if (head.size() > kMaxBeforeHeader) {
+          Fail(ExitStatus::BadInput,
+               name + ": corrupt printable line (no header in its first MiB)");
+        }
       }
-      return data <= lineSize;  // false: surely too many characters, the reader says so
+      return data <= dataLimit && other <= otherLimit;  // false: the reader says what is wrong
     };
-    bool within = count(lastBytes + used, last - used);
-    if (probe.NeedsIv()) {
-      // The IV is at the line's end: all of it goes to the spool (enciphered data only),
-      // which is then read as a file.
-      while (within) {
-        const size_t n = In.Read(chunk.data(), kChunk);
-        if (n == 0) break;
-        within = count(chunk.data(), n);
-        spool.Write(chunk.data(), n);
-      }
-      std::unique_ptr<Input> whole = spool.Finish();
-      return ReadLine(Key, *whole, Out, Options);
-    }
-    // No IV needed: the spool's few bytes first, then the stream as it comes.
-    NoteUndetectable(name, probe, Options);
-    TLineReader reader(Key);
-    {
-      std::unique_ptr<Input> start = spool.Finish();
-      std::vector<char> bytes(static_cast<size_t>(start->Size()));
-      start->ReadAt(0, bytes.data(), bytes.size());
-      TextBuffer out(TLineReader::UpdateBound(bytes.size()));
-      Out.Write(out.Data(), reader.Update(bytes.data(), bytes.size(), out.Data()));
-    }
-    while (within) {
+    for (bool more = take(first, got); more;) {
       const size_t n = In.Read(chunk.data(), kChunk);
       if (n == 0) break;
-      within = count(chunk.data(), n);
-      Out.Write(text.Data(),
-                reader.Update(reinterpret_cast<const char*>(chunk.data()), n, text.Data()));
+      more = take(chunk.data(), n);
     }
-    reader.Finish();
-    return FactsOf(reader);
+    std::unique_ptr<Input> whole = spool.Finish();
+    return ReadLine(Key, *whole, Out, Options);
   } catch (const EFormatError& e) {
     FailFormat(name, e);
   }
