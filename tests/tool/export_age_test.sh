@@ -135,9 +135,13 @@ expect 4 "missing.txt: No such file or directory" "${K[@]}" -R missing.txt legac
 { printf '\002'; head -c 1000 /dev/urandom; } > binary.bin  # not printable: a byte form
 expect 3 "binary.bin: corrupt header" "${K[@]}" -r "$r1" binary.bin
 printf 'Dear diary,\n' > text.txt
-expect 3 "text.txt: not something encrypt wrote" "${K[@]}" -r "$r1" text.txt
+expect 3 "text.txt: neither the byte form nor a printable line" "${K[@]}" -r "$r1" text.txt
+# A file of no bytes is the empty text, as for decrypt: the age file holds nothing.
 : > empty
-expect 3 "empty: not something encrypt wrote" "${K[@]}" -r "$r1" empty
+"$norvane" export-age -q "${K[@]}" -r "$r1" empty -o empty.age 2> err.txt ||
+  fail "export-age of an empty file: $(cat err.txt)"
+"$age" -d -i id1.txt empty.age > empty.back || fail "age -d of the empty file's age file"
+[ -e empty.back ] && [ ! -s empty.back ] || fail "the empty file's age file is not the empty text"
 head -c 1000 legacy.nv > cut.nv
 expect 3 "cut.nv: " "${K[@]}" -r "$r1" cut.nv -o target.age
 [ "$(cat target.age)" = kept ] || fail "a truncated input replaced the target"

@@ -120,7 +120,7 @@ ExitStatus RunExportAge(ExportOptions& Options) {
   // header, the in-place rule, the target, a passphrase file.
   std::unique_ptr<Input> input =
       OpenInput(Options.Legacy.InputPath, LegacySpool(SpoolFolderFor(Options.Legacy.OutputPath)));
-  const LegacyForm form = ClassifyLegacyInput(*input);
+  CheckLegacyForm(*input);
   TextDigest digest(Options.Age.ExpectSha1);
   {
     FormFacts facts;
@@ -157,7 +157,7 @@ ExitStatus RunExportAge(ExportOptions& Options) {
   {
     Progress bar(input->Size(), Options.Legacy.Quiet);
     facts = ReadLegacyText(
-        *input, form, key.Value(),
+        *input, key.Value(),
         [&](const uint8_t* Data, size_t Count) {
           digest.Update(Data, Count);
           writer.Write(Data, Count);

@@ -72,26 +72,6 @@ bool IsLineCharacter(uint8_t C) {
   return C >= PackFirstChar && C <= LineLastChar;
 }
 
-// An input as the library's whole-input driver reads it; the progress bar follows the reads
-// in order (the driver reads the end first, for the IV).
-class InputSource final : public TFormSource {
- public:
-  InputSource(Input& In, Progress& Shown) : FIn(In), FShown(Shown) {}
-  uint64_t Size() override { return static_cast<uint64_t>(FIn.Size()); }
-  void ReadAt(uint64_t Offset, void* Buffer, size_t Count) override {
-    FIn.ReadAt(static_cast<int64_t>(Offset), Buffer, Count);
-    if (Offset == FNext) {
-      FNext += Count;
-      FShown.Update(static_cast<int64_t>(FNext));
-    }
-  }
-
- private:
-  Input& FIn;
-  Progress& FShown;
-  uint64_t FNext = 0;
-};
-
 class OutputSink final : public TFormTextSink {
  public:
   explicit OutputSink(Output& Out) : FOut(Out) {}
@@ -185,6 +165,20 @@ size_t ReadFull(Source& In, uint8_t* Buffer, size_t Count) {
 }
 
 }  // namespace
+
+// ---- InputSource -------------------------------------------------------------------------
+
+uint64_t InputSource::Size() {
+  return static_cast<uint64_t>(FIn.Size());
+}
+
+void InputSource::ReadAt(uint64_t Offset, void* Buffer, size_t Count) {
+  FIn.ReadAt(static_cast<int64_t>(Offset), Buffer, Count);
+  if (Offset == FNext) {
+    FNext += Count;
+    FShown.Update(static_cast<int64_t>(FNext));
+  }
+}
 
 // ---- Source ------------------------------------------------------------------------------
 

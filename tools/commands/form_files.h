@@ -13,11 +13,27 @@
 #include "norvane/core/data_block.h"
 #include "norvane/frontend/cipher_mode.h"
 #include "norvane/frontend/file_format.h"
+#include "norvane/frontend/form_decoder.h"
 
 namespace norvane::tool {
 
 class Input;
 class Output;
+class Progress;
+
+// An input as the library's whole-input driver (DecodeForm) reads it; the progress bar
+// follows the reads in order (the driver reads the end first, for the IV).
+class InputSource final : public TFormSource {
+ public:
+  InputSource(Input& In, Progress& Shown) : FIn(In), FShown(Shown) {}
+  uint64_t Size() override;
+  void ReadAt(uint64_t Offset, void* Buffer, size_t Count) override;
+
+ private:
+  Input& FIn;
+  Progress& FShown;
+  uint64_t FNext = 0;
+};
 
 // An input as decrypt and encrypt take it: a file that can be read at any offset (a
 // regular file, standard input redirected from one), or a stream that can be read once (a

@@ -78,8 +78,14 @@ std::unique_ptr<Input> SpoolStream(int Fd, const std::string& Name, SpoolOptions
       checked = true;
       Options.CheckStart(std::string(chunk.data(), std::min<size_t>(held, 64)), Options);
     }
+    bool full = false;
     if (checked && held > 0) {
       spool.SetMaxSize(Options.Limit);
+      if (Options.StopAfter >= 0 &&
+          spool.Size() + static_cast<int64_t>(held) >= Options.StopAfter) {
+        held = static_cast<size_t>(std::max<int64_t>(Options.StopAfter - spool.Size(), 0));
+        full = true;
+      }
       try {
         spool.Write(chunk.data(), held);
       } catch (...) {
@@ -88,7 +94,7 @@ std::unique_ptr<Input> SpoolStream(int Fd, const std::string& Name, SpoolOptions
       }
       held = 0;
     }
-    if (n == 0) break;
+    if (n == 0 || full) break;
   }
   WipeBytes(chunk.data(), chunk.size());
   return spool.Finish();

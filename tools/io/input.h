@@ -39,8 +39,11 @@ struct SpoolOptions {
   int64_t Limit = INT64_MAX;
   std::string TooLarge;  // the message after the name
   ExitStatus TooLargeStatus = ExitStatus::Usage;
+  // When not negative: no more than this many bytes are kept, and the stream is not read
+  // further (what they are is for the reader to say).
+  int64_t StopAfter = -1;
   // Called once with the first bytes (up to 64, fewer only when the input is shorter),
-  // before the rest is read; may raise ToolError or lower Limit.
+  // before the rest is read; may raise ToolError, lower Limit or set StopAfter.
   std::function<void(const std::string& FirstBytes, SpoolOptions& Self)> CheckStart;
 };
 
