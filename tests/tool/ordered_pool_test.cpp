@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <random>
@@ -23,30 +24,70 @@ struct Slot {
 };
 
 TEST(OrderedPool, HandsOverEveryItemOnceInOrder) {
-  for (unsigned threads : {1u, 3u, 8u}) {
-    for (size_t slots : {size_t{1}, size_t{2}, size_t{5}}) {
-      constexpr int64_t kCount = 300;
-      std::vector<std::atomic<int>> worked(kCount);
-      OrderedPool<Slot> pool(kCount, threads, std::vector<Slot>(slots),
-                             [&](int64_t Item, Slot& S, unsigned Worker) {
-                               // Items finish out of order: some yield a while.
-                               for (int64_t i = 0; i < (Item * 7919) % 13; ++i) {
-                                 std::this_thread::yield();
-                               }
-                               S.Item = Item;
-                               S.Worker = Worker;
-                               ++worked[static_cast<size_t>(Item)];
-                             });
-      int64_t expected = 0;
-      pool.Run([&](int64_t Item, Slot& S) {
-        EXPECT_EQ(Item, expected++);
-        EXPECT_EQ(S.Item, Item) << "the slot holds the item's own result";
-        EXPECT_LT(S.Worker, threads);
-      });
-      EXPECT_EQ(expected, kCount);
-      for (const std::atomic<int>& w : worked) EXPECT_EQ(w.load(), 1);
+  for (bool backups : {false, true}) {
+    for (unsigned threads : {1u, 3u, 8u}) {
+      for (size_t slots : {size_t{2}, size_t{3}, size_t{6}}) {
+        constexpr int64_t kCount = 300;
+        std::vector<std::atomic<int>> worked(kCount);
+        OrderedPool<Slot> pool(kCount, threads, std::vector<Slot>(slots),
+                               [&](int64_t Item, Slot& S, unsigned Worker) {
+                                 // Items finish out of order: some yield a while.
+                                 for (int64_t i = 0; i < (Item * 7919) % 13; ++i)
+                                   std::this_thread::yield();
+                                 S.Item = Item;
+                                 S.Worker = Worker;
+                                 ++worked[static_cast<size_t>(Item)];
+                               },
+                               {nullptr, backups});
+        int64_t expected = 0;
+        pool.Run([&](int64_t Item, Slot& S) {
+          EXPECT_EQ(Item, expected++);
+          EXPECT_EQ(S.Item, Item) << "the slot holds the item's own result";
+          EXPECT_LT(S.Worker, threads);
+        });
+        EXPECT_EQ(expected, kCount);
+        pool.Finish();
+        for (const std::atomic<int>& w : worked) {
+          // A backup may run an item a second time; without backups each runs once.
+          EXPECT_TRUE(backups ? w.load() >= 1 && w.load() <= 2 : w.load() == 1);
+        }
+      }
     }
   }
+}
+
+// The first run of item 0 is held up (its thread lost its core) until item 0 has been handed
+// over: only a second run into the spare slot can hand it over, which an idle thread starts
+// once the others have filled the slots.
+TEST(OrderedPool, AnIdleThreadRunsTheOldestItemAgain) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool handedOver = false;
+  std::atomic<int> runsOfFirst{0};
+  OrderedPool<Slot> pool(30, 3, std::vector<Slot>(7),
+                         [&](int64_t Item, Slot& S, unsigned Worker) {
+                           S.Item = Item;
+                           S.Worker = Worker;
+                           if (Item != 0 || runsOfFirst++ > 0) return;
+                           std::unique_lock<std::mutex> lock(mutex);
+                           // A bound only so that a failure ends the test instead of hanging it.
+                           changed.wait_for(lock, std::chrono::seconds(120),
+                                            [&] { return handedOver; });
+                           S.Item = -2;  // written after the handing over: must not reach Emit
+                         },
+                         {nullptr, true});
+  int64_t expected = 0;
+  pool.Run([&](int64_t Item, Slot& S) {
+    EXPECT_EQ(Item, expected++);
+    EXPECT_EQ(S.Item, Item);
+    if (Item == 0) {
+      std::lock_guard<std::mutex> lock(mutex);
+      handedOver = true;
+      changed.notify_all();
+    }
+  });
+  EXPECT_EQ(expected, 30);
+  EXPECT_EQ(runsOfFirst.load(), 2);
 }
 
 // The thread on item 0 is held up (as on a core that other work takes) until the others
@@ -117,14 +158,13 @@ TEST(OrderedPool, TheFirstErrorStopsTheRun) {
 TEST(OrderedPool, ItemsForTheCallerRunOnItInTurn) {
   const std::thread::id caller = std::this_thread::get_id();
   std::vector<std::thread::id> ranOn(50);
-  OrderedPool<Slot> pool(
-      50, 3, std::vector<Slot>(4),
-      [&](int64_t Item, Slot& S, unsigned Worker) {
-        ranOn[static_cast<size_t>(Item)] = std::this_thread::get_id();
-        S.Item = Item;
-        S.Worker = Worker;
-      },
-      [](int64_t Item) { return Item % 5 == 0; });
+  OrderedPool<Slot> pool(50, 3, std::vector<Slot>(4),
+                         [&](int64_t Item, Slot& S, unsigned Worker) {
+                           ranOn[static_cast<size_t>(Item)] = std::this_thread::get_id();
+                           S.Item = Item;
+                           S.Worker = Worker;
+                         },
+                         {[](int64_t Item) { return Item % 5 == 0; }, false});
   int64_t expected = 0;
   pool.Run([&](int64_t Item, Slot& S) {
     EXPECT_EQ(Item, expected++);

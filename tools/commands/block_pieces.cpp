@@ -20,7 +20,13 @@ namespace norvane::tool {
 namespace {
 
 // All pieces in flight together take at most this much memory.
-constexpr size_t kBudget = 4 * 1024 * 1024;
+constexpr size_t kBudget = 8 * 1024 * 1024;
+// Pieces in flight per thread. In-order writing waits for a piece whose thread another
+// process took the core from; with more slots than threads the threads on free cores go on
+// meanwhile, and an idle one runs that piece again (the pool's backups). With two per
+// thread and no backups, -j on all of eight cores of which four were busy was slower than
+// -j 4 (bench/jobs_under_load.sh).
+constexpr size_t kSlotsPerThread = 4;
 constexpr size_t kMinPiece = 64 * 1024;
 constexpr size_t kMaxPiece = 1024 * 1024;
 
@@ -33,7 +39,7 @@ unsigned Threads(unsigned Jobs) {
 }
 
 size_t PieceSize(unsigned Jobs) {
-  size_t piece = kBudget / (2 * static_cast<size_t>(Jobs));
+  size_t piece = kBudget / (kSlotsPerThread * static_cast<size_t>(Jobs));
   piece = std::clamp(piece, kMinPiece, kMaxPiece);
   return piece / FormBlockSize * FormBlockSize;
 }
@@ -44,9 +50,10 @@ struct PieceSlot {
   size_t Size = 0;
 };
 
-// The pool's slots: two pieces of Capacity bytes per thread, which bounds the memory.
+// The pool's slots: kSlotsPerThread pieces of Capacity bytes per thread, which bounds the
+// memory, and the spare for running the oldest piece again.
 std::vector<PieceSlot> PieceSlots(unsigned Jobs, size_t Capacity) {
-  std::vector<PieceSlot> slots(2 * static_cast<size_t>(Jobs));
+  std::vector<PieceSlot> slots(kSlotsPerThread * static_cast<size_t>(Jobs) + 1);
   for (PieceSlot& slot : slots) slot.Bytes.resize(Capacity);
   return slots;
 }
@@ -57,7 +64,7 @@ struct WipeSlots {
   OrderedPool<PieceSlot>& Pool;
   ~WipeSlots() {
     Pool.Finish();
-    for (PieceSlot& slot : Pool.Slots()) WipeBytes(slot.Bytes.data(), slot.Bytes.size());
+    for (PieceSlot* slot : Pool.AllSlots()) WipeBytes(slot->Bytes.data(), slot->Bytes.size());
   }
 };
 
@@ -114,7 +121,8 @@ bool DecipherPieces(const std::string& Key, TCipherMode Mode, const uint8_t* Iv,
     }
     Slot.Size = n;
   };
-  OrderedPool<PieceSlot> pool(count, Jobs, PieceSlots(Jobs, piece + FormIvSize), work);
+  OrderedPool<PieceSlot> pool(count, Jobs, PieceSlots(Jobs, piece + FormIvSize), work,
+                              {nullptr, true});
   WipeSlots wipe{pool};
   bool fillZero = true;
   pool.Run([&](int64_t Piece, PieceSlot& Slot) {
@@ -165,7 +173,7 @@ void EncipherPieces(TByteFormWriter& Writer, const std::string& Key, Input& In, 
     }
     Slot.Size = blocks;
   };
-  OrderedPool<PieceSlot> pool(count, Jobs, PieceSlots(Jobs, piece), work);
+  OrderedPool<PieceSlot> pool(count, Jobs, PieceSlots(Jobs, piece), work, {nullptr, true});
   WipeSlots wipe{pool};
   pool.Run([&](int64_t Piece, PieceSlot& Slot) {
     Out.Write(Slot.Bytes.data(), Slot.Size);

@@ -27,11 +27,13 @@ void HashInOrder(const std::vector<std::string>& Names, unsigned Jobs,
   OrderedPool<Sha1Result> pool(
       static_cast<int64_t>(count), threads, std::move(slots),
       [&](int64_t Item, Sha1Result& Slot, unsigned) { Slot = hashOne(static_cast<size_t>(Item)); },
-      // Standard input is the calling thread's, in its turn; skipped names need no work.
-      [&](int64_t Item) {
-        const size_t i = static_cast<size_t>(Item);
-        return Names[i] == "-" || skipped(i);
-      });
+      // Standard input is the calling thread's, in its turn; skipped names need no work. No
+      // backups: a file is read once (a named pipe could not be read again).
+      {[&](int64_t Item) {
+         const size_t i = static_cast<size_t>(Item);
+         return Names[i] == "-" || skipped(i);
+       },
+       false});
   pool.Run([&](int64_t Item, Sha1Result& Slot) { Done(static_cast<size_t>(Item), Slot); });
 }
 
