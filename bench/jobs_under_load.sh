@@ -55,7 +55,7 @@ seconds() {
   taskset -c "$tool_cores" "$norvane" decrypt -q -j "$1" --key-file "$work/key" "$work/cbc.nv" \
     -o /dev/null
   end=$(date +%s.%N)
-  echo "$end - $start" | bc -l
+  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }'
 }
 
 declare -a on_free on_all
@@ -72,8 +72,9 @@ done
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 m_free=$(median "${on_free[@]}")
 m_all=$(median "${on_all[@]}")
-echo "cpu: $(grep -m1 '^model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')"
+field() { grep -m1 "^$1[[:space:]]*:" /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'; }
+echo "cpu: $(field 'model name'), family $(field 'cpu family') model $(field model)"
 echo "tool on cores $tool_cores, busy loops on the first $busy, ${size_mib} MiB CBC, $rounds rounds"
 printf 'decrypt -j %-3s (the free cores): %s s (median %.3f s)\n' "$free" "${on_free[*]}" "$m_free"
 printf 'decrypt -j %-3s (all cores):      %s s (median %.3f s)\n' "$cores" "${on_all[*]}" "$m_all"
-printf 'ratio free / all: %.2f\n' "$(echo "$m_free / $m_all" | bc -l)"
+awk -v f="$m_free" -v a="$m_all" 'BEGIN { printf "ratio free / all: %.2f\n", f / a }'
