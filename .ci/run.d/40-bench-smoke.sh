@@ -19,3 +19,5 @@ if python3 scripts/bench.py --build-dir build/release --filter 'no-such-row' 2> 
 fi
 grep -q '^bench.py: no benchmark matched' build/bench-no-row.txt ||
   { cat build/bench-no-row.txt >&2; exit 1; }
+# decrypt -j under load: the script runs (two cores, one busy, 8 MiB, one round).
+bash bench/jobs_under_load.sh build/release/tools/norvane 2 8 1

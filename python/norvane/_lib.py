@@ -69,6 +69,8 @@ _PROTOTYPES: Dict[str, Tuple[Any, List[Any]]] = {
     "nv_library_name": (c_char_p, []),
     "nv_package_version": (c_char_p, []),
     "nv_cpu_path": (c_char_p, [c_int]),
+    "nv_set_cpu_path": (_S, [c_int, c_char_p]),
+    "nv_cpu_names_refused": (_S, [c_char_p, c_size_t, P(c_size_t)]),
     "nv_cipher_create": (_S, [P(_H)]),
     "nv_cipher_destroy": (_S, [_H]),
     "nv_cipher_set_mode": (_S, [_H, c_int]),
