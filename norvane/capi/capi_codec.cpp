@@ -10,6 +10,8 @@
 
 #include "norvane/capi/callback_stream.h"
 #include "norvane/capi/capi_status.h"
+#include "norvane/capi/file_target.h"
+#include "norvane/components/dcp_sha1.h"
 #include "norvane/frontend/file_format.h"
 #include "norvane/frontend/form_codec.h"
 #include "norvane/frontend/form_errors.h"
@@ -27,6 +29,7 @@ struct nv_reader {
   std::optional<norvane::TByteFormReader> Bytes;
   std::optional<norvane::TLineReader> Line;
   bool Spent = false;
+  bool Finished = false;  // Finish succeeded
 };
 
 namespace {
@@ -85,6 +88,8 @@ struct TIo {
   virtual void Write(const uint8_t* Data, size_t Count) = 0;
   // False when the input cannot seek.
   virtual bool Tail(uint8_t* Data, size_t Count, size_t& Got) = 0;
+  // The bytes from the position to the end, or -1 when that is not known.
+  virtual int64_t Remaining() { return -1; }
 
  protected:
   ~TIo() = default;
@@ -138,6 +143,31 @@ struct TFileIo final : TIo {
     F.SetPosition(Here);
     return true;
   }
+  int64_t Remaining() override { return F.Size() - F.Position(); }
+};
+
+// The target of a whole-file call (written all or nothing, or directly).
+struct TTargetIo final : TIo {
+  norvane::capi::TFileTarget& T;
+  explicit TTargetIo(norvane::capi::TFileTarget& Target) : T(Target) {}
+  size_t Read(uint8_t*, size_t) override { return 0; }
+  void Write(const uint8_t* Data, size_t Count) override {
+    if (Count != 0) T.Write(Data, Count);
+  }
+  bool Tail(uint8_t*, size_t, size_t&) override { return false; }
+};
+
+// A sink that passes the text on and takes its SHA-1 on the way.
+struct TDigestIo final : TIo {
+  TIo& Inner;
+  norvane::TDCP_sha1 Hash;
+  explicit TDigestIo(TIo& Next) : Inner(Next) { Hash.Init(); }
+  size_t Read(uint8_t*, size_t) override { return 0; }
+  void Write(const uint8_t* Data, size_t Count) override {
+    Hash.Update(Data, static_cast<int32_t>(Count));
+    Inner.Write(Data, Count);
+  }
+  bool Tail(uint8_t*, size_t, size_t&) override { return false; }
 };
 
 // Buffers of the whole-input calls, wiped when they go (the text passes through them).
@@ -184,8 +214,22 @@ int Encipher(TIo& In, uint64_t TextLength, TIo& Out, int Form, int Mode, const u
 
 constexpr size_t kTail = 4096;
 
+void SetInputSize(norvane::TByteFormReader& R, TIo& In, size_t FirstCount) {
+  // The size checks then run right after the header, before any text goes out.
+  const int64_t Rest = In.Remaining();
+  if (Rest >= 0) R.SetInputSize(static_cast<uint64_t>(Rest) + FirstCount);
+}
+void SetInputSize(norvane::TLineReader&, TIo&, size_t) {}
+
+// Whether the fill of a finished reader's text confirmed the key.
+int KeyCheck(int64_t TextLength) {
+  return TextLength % static_cast<int64_t>(norvane::FormBlockSize) != 0 ? NV_KEY_CHECKED_FILL
+                                                                        : NV_KEY_UNCHECKED;
+}
+
 template <class TReader>
-void DecipherWith(TReader& R, TIo& In, TIo& Out, const uint8_t* First, size_t FirstCount) {
+int DecipherWith(TReader& R, TIo& In, TIo& Out, const uint8_t* First, size_t FirstCount) {
+  SetInputSize(R, In, FirstCount);
   TChunks Buffers(0, TReader::UpdateBound(kChunk));
   std::vector<uint8_t> Chunk(kChunk);
   // The input's end first, for a chained mode's IV: the last kTail bytes after the first
@@ -209,27 +253,44 @@ void DecipherWith(TReader& R, TIo& In, TIo& Out, const uint8_t* First, size_t Fi
     Feed(Chunk.data(), Got);
   }
   R.Finish();
+  return KeyCheck(R.TextLength());
 }
 
-int Decipher(TIo& In, TIo& Out, const void* Key, size_t KeyLen) {
+// Deciphers In to Out; Expect (20 bytes or NULL) is the text's SHA-1 that the caller
+// knows. Returns NV_OK with *KeyCheck set (when not NULL), or NV_E_DIGEST_MISMATCH.
+int Decipher(TIo& In, TIo& Out, const void* Key, size_t KeyLen, const uint8_t* Expect,
+             int* KeyCheck) {
   TSecretKey K(Key, KeyLen);
   // The form from the first bytes.
   uint8_t First[64];
   const size_t Count = In.Read(First, sizeof First);
+  std::optional<TDigestIo> Digest;
+  if (Expect != nullptr) Digest.emplace(Out);
+  TIo& Sink = Digest ? static_cast<TIo&>(*Digest) : Out;
+  int Check = NV_KEY_UNCHECKED;
   switch (norvane::GuessForm(First, Count)) {
     case norvane::fgByteForm: {
       norvane::TByteFormReader R(K.Get());
-      DecipherWith(R, In, Out, First, Count);
+      Check = DecipherWith(R, In, Sink, First, Count);
       break;
     }
     case norvane::fgLine: {
       norvane::TLineReader R(K.Get());
-      DecipherWith(R, In, Out, First, Count);
+      Check = DecipherWith(R, In, Sink, First, Count);
       break;
     }
     default:
       norvane::RaiseUnknownForm();
   }
+  if (Digest) {
+    uint8_t Got[NV_SHA1_DIGEST_SIZE];
+    Digest->Hash.Final(Got);
+    const bool Same = std::memcmp(Got, Expect, sizeof Got) == 0;
+    norvane::detail::SecureWipe(Got, sizeof Got, 0);
+    if (!Same) return Fail(NV_E_DIGEST_MISMATCH, "The text's SHA-1 is not the one expected");
+    Check = NV_KEY_CHECKED_DIGEST;
+  }
+  if (KeyCheck != nullptr) *KeyCheck = Check;
   return NV_OK;
 }
 
@@ -466,8 +527,19 @@ int NV_CALL nv_reader_finish(nv_reader* reader) {
     } else {
       reader->Bytes->Finish();
     }
+    reader->Finished = true;
     return NV_OK;
   });
+}
+
+int NV_CALL nv_reader_key_check(const nv_reader* reader, int* key_check) {
+  if (reader == nullptr || key_check == nullptr)
+    return InvalidArgument("A required argument is NULL");
+  if (!reader->Finished) {
+    return Fail(NV_E_FORMAT_SEQUENCE, "The reader has not finished the input successfully");
+  }
+  *key_check = KeyCheck(reader->Line ? reader->Line->TextLength() : reader->Bytes->TextLength());
+  return NV_OK;
 }
 
 int NV_CALL nv_encrypt_stream(const nv_stream_callbacks* in, uint64_t text_len,
@@ -483,14 +555,21 @@ int NV_CALL nv_encrypt_stream(const nv_stream_callbacks* in, uint64_t text_len,
   });
 }
 
-int NV_CALL nv_decrypt_stream(const nv_stream_callbacks* in, const nv_stream_callbacks* out,
-                              const void* key, size_t key_len) {
+int NV_CALL nv_decrypt_stream_checked(const nv_stream_callbacks* in, const nv_stream_callbacks* out,
+                                      const void* key, size_t key_len, const uint8_t* expect_sha1,
+                                      int* key_check) {
+  if (key_check != nullptr) *key_check = NV_KEY_UNCHECKED;
   if (!CallbacksOk(in, true) || !CallbacksOk(out, false) || !KeyOk(key, key_len))
     return InvalidArgument("A required argument is NULL");
   return Guard([&] {
     TCallbackIo Source(*in), Target(*out);
-    return Decipher(Source, Target, key, key_len);
+    return Decipher(Source, Target, key, key_len, expect_sha1, key_check);
   });
+}
+
+int NV_CALL nv_decrypt_stream(const nv_stream_callbacks* in, const nv_stream_callbacks* out,
+                              const void* key, size_t key_len) {
+  return nv_decrypt_stream_checked(in, out, key, key_len, nullptr, nullptr);
 }
 
 }  // extern "C"
@@ -513,6 +592,7 @@ int NV_CALL nv_encrypt_file(const char* source, const char* target, int form, in
   const int Checked = CheckWriterArguments(form, mode, iv, key, key_len);
   if (Checked != NV_OK) return Checked;
   return Guard([&] {
+    norvane::capi::CheckSourceFile(source);
     norvane::TFileStream In(source, norvane::fmOpenRead);
     if (SameFile(source, target)) return InvalidArgument("The target is the source");
     const uint64_t Length = static_cast<uint64_t>(In.Size());
@@ -520,27 +600,42 @@ int NV_CALL nv_encrypt_file(const char* source, const char* target, int form, in
     if (!norvane::FormSize(form == NV_FORM_LINE ? norvane::fkLine : norvane::fkByteForm, mode,
                            Length, Size))
       return TooLong(form);
-    norvane::TFileStream Out(target, norvane::fmCreate);
-    TFileIo Source(In), Target(Out);
+    // The writer checks the key and the IV before the target is created.
+    norvane::capi::TFileTarget Out(target);
+    TFileIo Source(In);
+    TTargetIo Target(Out);
     const int Status = Encipher(Source, Length, Target, form, mode, iv, key, key_len);
-    Out.FlushBuffer();
+    if (Status == NV_OK) Out.Commit();
     return Status;
+  });
+}
+
+int NV_CALL nv_decrypt_file_checked(const char* source, const char* target, const void* key,
+                                    size_t key_len, const uint8_t* expect_sha1, int* key_check) {
+  if (key_check != nullptr) *key_check = NV_KEY_UNCHECKED;
+  if (source == nullptr || target == nullptr || !KeyOk(key, key_len))
+    return InvalidArgument("A required argument is NULL");
+  return Guard([&] {
+    norvane::capi::CheckSourceFile(source);
+    norvane::TFileStream In(source, norvane::fmOpenRead);
+    if (SameFile(source, target)) return InvalidArgument("The target is the source");
+    // The target is created at the first text the reader gives out, after the key, the
+    // header and the size have passed; it is put in place after the fill and the digest.
+    norvane::capi::TFileTarget Out(target);
+    TFileIo Source(In);
+    TTargetIo Target(Out);
+    int Check = NV_KEY_UNCHECKED;
+    const int Status = Decipher(Source, Target, key, key_len, expect_sha1, &Check);
+    if (Status != NV_OK) return Status;
+    Out.Commit();
+    if (key_check != nullptr) *key_check = Check;
+    return NV_OK;
   });
 }
 
 int NV_CALL nv_decrypt_file(const char* source, const char* target, const void* key,
                             size_t key_len) {
-  if (source == nullptr || target == nullptr || !KeyOk(key, key_len))
-    return InvalidArgument("A required argument is NULL");
-  return Guard([&] {
-    norvane::TFileStream In(source, norvane::fmOpenRead);
-    if (SameFile(source, target)) return InvalidArgument("The target is the source");
-    norvane::TFileStream Out(target, norvane::fmCreate);
-    TFileIo Source(In), Target(Out);
-    const int Status = Decipher(Source, Target, key, key_len);
-    Out.FlushBuffer();
-    return Status;
-  });
+  return nv_decrypt_file_checked(source, target, key, key_len, nullptr, nullptr);
 }
 
 }  // extern "C"

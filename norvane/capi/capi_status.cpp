@@ -112,6 +112,8 @@ const char* NV_CALL nv_status_name(int status) {
       return "NV_E_FORMAT_SEQUENCE";
     case NV_E_FORMAT_UNKNOWN:
       return "NV_E_FORMAT_UNKNOWN";
+    case NV_E_DIGEST_MISMATCH:
+      return "NV_E_DIGEST_MISMATCH";
     default:
       return "NV_E_UNKNOWN";
   }

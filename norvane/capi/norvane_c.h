@@ -92,6 +92,17 @@ extern "C" {
 #define NV_E_FORMAT_TOO_LONG (-25)    /* a text too long for the form */
 #define NV_E_FORMAT_SEQUENCE (-26)    /* codec calls out of order */
 #define NV_E_FORMAT_UNKNOWN (-27)     /* neither the byte form nor a printable line */
+#define NV_E_DIGEST_MISMATCH (-28)    /* the text's SHA-1 is not the one expected */
+
+/* What confirmed the key of a deciphered text (nv_reader_key_check, the _checked calls).
+ * The formats carry no check of their own: only the fill of a text whose length is not a
+ * multiple of 8 (1 to 7 bytes that must decipher to zero; a wrong key passes it with a
+ * chance of 1 in 2^(8 * fill bytes)), or a digest of the text known from elsewhere, tells a
+ * wrong key from the right one. A text of a multiple of 8 bytes (the empty one too) has no
+ * fill: any key deciphers it without a complaint. */
+#define NV_KEY_UNCHECKED 0      /* no fill: nothing confirmed the key */
+#define NV_KEY_CHECKED_FILL 1   /* the fill confirmed the key */
+#define NV_KEY_CHECKED_DIGEST 2 /* the text's SHA-1 matched the expected one */
 
 /* The version of this interface; a binding can refuse a library older than it needs. */
 #define NV_API_VERSION 2
@@ -356,25 +367,54 @@ NV_API int NV_CALL nv_reader_set_tail(nv_reader* reader, const void* tail, size_
 /* The end of the input: the size checks, then the fill check (NV_E_FORMAT_*). Text already
  * given out must be discarded when this fails. */
 NV_API int NV_CALL nv_reader_finish(nv_reader* reader);
+/* After a successful nv_reader_finish: whether the fill confirmed the key, in *key_check
+ * (NV_KEY_CHECKED_FILL, or NV_KEY_UNCHECKED for a text of a multiple of 8 bytes). Before it
+ * (or after a failed one): NV_E_FORMAT_SEQUENCE, *key_check untouched. */
+NV_API int NV_CALL nv_reader_key_check(const nv_reader* reader, int* key_check);
 
 /* Whole inputs through the codec, in fixed memory. Enciphering: text_len bytes read from in
  * (from its position), the form written to out (from its position; out's set_size may be
  * NULL). Deciphering: the form from in, which must be able to seek in a chained mode (the IV
  * first), checked as the reader does; the text written to out. The form of the input is
- * taken from its first bytes (nv_guess_form); neither form gives NV_E_FORMAT_UNKNOWN. What a
- * failing call wrote to out must be discarded. */
+ * taken from its first bytes (nv_guess_form); neither form gives NV_E_FORMAT_UNKNOWN. The
+ * arguments, the key and the IV are checked before out is written to. What a failing call
+ * wrote to out must be discarded. */
 NV_API int NV_CALL nv_encrypt_stream(const nv_stream_callbacks* in, uint64_t text_len,
                                      const nv_stream_callbacks* out, int form, int mode,
                                      const uint8_t* iv, const void* key, size_t key_len);
+/* nv_decrypt_stream_checked with neither an expected digest nor a key check result. */
 NV_API int NV_CALL nv_decrypt_stream(const nv_stream_callbacks* in, const nv_stream_callbacks* out,
                                      const void* key, size_t key_len);
-/* The same from the file named source to the file named target, which is created or
- * replaced (not atomically; write to a new name and rename for that). source and target
- * must be different files. NV_E_FOPEN / NV_E_FCREATE when a file cannot be opened. */
+/* Deciphers as nv_decrypt_stream. expect_sha1: NULL, or the 20-byte SHA-1 of the text that
+ * the caller knows from elsewhere; a text with another digest gives NV_E_DIGEST_MISMATCH
+ * after it has been written to out (discard it). key_check: NULL, or where a success stores
+ * what confirmed the key (NV_KEY_*: DIGEST when expect_sha1 matched, else FILL or
+ * UNCHECKED); a failure stores NV_KEY_UNCHECKED there. */
+NV_API int NV_CALL nv_decrypt_stream_checked(const nv_stream_callbacks* in,
+                                             const nv_stream_callbacks* out, const void* key,
+                                             size_t key_len, const uint8_t* expect_sha1,
+                                             int* key_check);
+/* The same from the file named source to the file named target (docs/c-api.md, "Whole
+ * files"). source must be a file of known size (a regular file or a block device; a
+ * character device or a FIFO gives NV_E_FOPEN), and target must not be the same file. The
+ * arguments, the key, the IV and (deciphering) the source's header and size are checked
+ * before the target is touched. A target that is a regular file, or that does not exist, is
+ * written all or nothing: the output goes to a new file beside it (".NAME.norvane-XXXXXX"),
+ * which on success is synced, given the old target's permissions (or the new-file default)
+ * and renamed over it; on any failure it is removed and the target is left as it was. A
+ * read-only target is refused (NV_E_FCREATE), as opening it for writing would be. Any other
+ * target (a device, a FIFO) is written directly, and holds what was written before a
+ * failure. NV_E_FOPEN / NV_E_FCREATE when a file cannot be opened or created. */
 NV_API int NV_CALL nv_encrypt_file(const char* source, const char* target, int form, int mode,
                                    const uint8_t* iv, const void* key, size_t key_len);
+/* nv_decrypt_file_checked with neither an expected digest nor a key check result. */
 NV_API int NV_CALL nv_decrypt_file(const char* source, const char* target, const void* key,
                                    size_t key_len);
+/* As nv_decrypt_stream_checked, on files as nv_encrypt_file: a digest that does not match
+ * (NV_E_DIGEST_MISMATCH) leaves a regular target as it was. */
+NV_API int NV_CALL nv_decrypt_file_checked(const char* source, const char* target, const void* key,
+                                           size_t key_len, const uint8_t* expect_sha1,
+                                           int* key_check);
 
 /* ---- SHA-1 (TDCP_sha1) ------------------------------------------------------------------- */
 

@@ -6,4 +6,5 @@ list(APPEND NORVANE_LIBRARY_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/capi_codec.cpp
   ${CMAKE_CURRENT_LIST_DIR}/capi_components.cpp
   ${CMAKE_CURRENT_LIST_DIR}/capi_status.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/file_target.cpp
 )
