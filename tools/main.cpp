@@ -118,10 +118,23 @@ const CLI::Validator& VectorDigits() {
   return check;
 }
 
+// The names in NORVANE_CPU_DISABLE and NORVANE_CPU_PATH that the library did not take, once
+// per run on standard error: the library itself never writes there.
+void ReportCpuNames() {
+  const std::string Lines = norvane::CpuNamesRefused();
+  size_t Start = 0;
+  while (Start < Lines.size()) {
+    const size_t End = Lines.find('\n', Start);
+    std::cerr << "norvane: " << Lines.substr(Start, End - Start) << '\n';
+    Start = End == std::string::npos ? Lines.size() : End + 1;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   norvane::tool::platform::StartUp();
+  ReportCpuNames();
   // Keys and plain text are in memory from here on: never in a core file.
   norvane::tool::platform::DisableCoreDumps();
 

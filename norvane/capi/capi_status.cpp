@@ -1,6 +1,7 @@
 // The per-thread failure state, the status names and the library's identity.
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "norvane/capi/capi_status.h"
@@ -153,6 +154,33 @@ const char* NV_CALL nv_package_version(void) {
 const char* NV_CALL nv_cpu_path(int algorithm) {
   if (algorithm < NV_CPU_VESK || algorithm > NV_CPU_BLOWFISH) return "";
   return norvane::CpuPath(static_cast<norvane::TCpuAlgorithm>(algorithm));
+}
+
+int NV_CALL nv_set_cpu_path(int algorithm, const char* path) {
+  if (algorithm < NV_CPU_VESK || algorithm > NV_CPU_BLOWFISH) {
+    return norvane::capi::Fail(NV_E_INVALID_ARGUMENT, "Unknown algorithm");
+  }
+  if (!norvane::SetCpuPath(static_cast<norvane::TCpuAlgorithm>(algorithm), path)) {
+    return norvane::capi::Fail(
+        NV_E_INVALID_ARGUMENT,
+        std::string("No path \"") + path + "\" that this build has and this processor can run");
+  }
+  return NV_OK;
+}
+
+int NV_CALL nv_cpu_names_refused(char* buffer, size_t size, size_t* needed) {
+  std::string Text;
+  try {
+    Text = norvane::CpuNamesRefused();
+  } catch (const std::bad_alloc&) {
+    return norvane::capi::Fail(NV_E_NO_MEMORY, "Out of memory");
+  }
+  const size_t Need = Text.size() + 1;
+  if (needed != nullptr) *needed = Need;
+  if (buffer == nullptr) return NV_OK;
+  if (size < Need) return norvane::capi::Fail(NV_E_BUFFER_TOO_SMALL, "The buffer is too small");
+  std::memcpy(buffer, Text.c_str(), Need);
+  return NV_OK;
 }
 
 }  // extern "C"

@@ -179,6 +179,22 @@ NV_API const char* NV_CALL nv_package_version(void);
  * for an unknown algorithm. Cannot fail. */
 NV_API const char* NV_CALL nv_cpu_path(int algorithm);
 
+/* ---- Choosing a path ---------------------------------------------------------------------- */
+
+/* Makes the algorithm take the path called path (one of the names nv_cpu_path gives) from now
+ * on, in every thread, as norvane::SetCpuPath does; NULL or "": the path the process started
+ * with again. NV_E_INVALID_ARGUMENT, and nothing changes, for an unknown algorithm, a name
+ * this build does not know or a path this processor cannot run (NORVANE_CPU_DISABLE counts
+ * as the processor lacking what it names). Every path gives the same results. */
+NV_API int NV_CALL nv_set_cpu_path(int algorithm, const char* path);
+/* The names in NORVANE_CPU_DISABLE and NORVANE_CPU_PATH that the process did not take (an
+ * unknown name, a path this processor cannot run), as norvane::CpuNamesRefused gives them:
+ * one line each ending in a line break and naming the accepted words, "" when there is none.
+ * Copied with its terminating zero into buffer as nv_last_error_copy does: the size needed,
+ * zero included, in *needed (needed may be NULL); NULL buffer: size only; too small:
+ * NV_E_BUFFER_TOO_SMALL, nothing written. The library never prints them itself. */
+NV_API int NV_CALL nv_cpu_names_refused(char* buffer, size_t size, size_t* needed);
+
 /* ---- The own cipher's front end (TZavidizCipher) ----------------------------------------- */
 
 typedef struct nv_cipher nv_cipher;

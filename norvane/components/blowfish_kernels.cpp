@@ -34,19 +34,13 @@ constexpr TKernelOption kOptions[] = {
 #endif
 };
 
-// CBC enciphering of 192 blocks, about ten microseconds: one block's latency after another,
-// where the two builds differ (BEXTR's latency is on the chain). In the parallel loops (ECB,
-// CBC deciphering) they measured within a few per cent of each other on every processor
-// tried, so those would only add noise to the decision.
-void Trial(const void* Table) {
-  const TBlowfishKernels& K = *static_cast<const TBlowfishKernels*>(Table);
-  uint8_t Buffer[8 * 192] = {};
-  uint8_t Chain[8] = {};
-  K.EncryptCbcBlocks(BlowfishInitialPArray, BlowfishInitialSBoxes, Buffer, Buffer, 192, Chain);
-}
-
-constinit TKernelChoice gChoice{kOptions, sizeof kOptions / sizeof kOptions[0], Trial};
+// No measurement: the BMI build was never slower than the generic one on any processor
+// measured where BMI1 and BMI2 are present (3 to 10 % faster in CBC and CFB8 enciphering,
+// within the noise in the parallel loops), so the features decide.
+constinit TKernelChoice gChoice{"blowfish", kOptions, sizeof kOptions / sizeof kOptions[0],
+                                nullptr};
 constinit TKernels<TBlowfishKernels> gKernels{gChoice};
+const TKernelRegistration gRegistration{gChoice};
 
 }  // namespace
 

@@ -132,16 +132,12 @@ constexpr TKernelOption kOptions[] = {
 #endif
 };
 
-// Sixteen blocks (1 KiB), about a microsecond on the SHA extensions.
-void Trial(const void* Table) {
-  uint8_t Data[16 * 64];
-  for (size_t i = 0; i < sizeof Data; ++i) Data[i] = static_cast<uint8_t>(i * 73 + 5);
-  uint32_t Chain[5] = {0x67452301u, 0xEFCDAB89u, 0x98BADCFEu, 0x10325476u, 0xC3D2E1F0u};
-  static_cast<const TSha1Kernels*>(Table)->CompressBlocks(Chain, Data, 16);
-}
-
-constinit TKernelChoice gChoice{kOptions, sizeof kOptions / sizeof kOptions[0], Trial};
+// No measurement: the SHA extensions were never slower than the portable code on any
+// processor measured, so the features decide; the table lists the paths from the least to
+// the most preferred.
+constinit TKernelChoice gChoice{"sha1", kOptions, sizeof kOptions / sizeof kOptions[0], nullptr};
 constinit TKernels<TSha1Kernels> gKernels{gChoice};
+const TKernelRegistration gRegistration{gChoice};
 
 }  // namespace
 

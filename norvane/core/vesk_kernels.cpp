@@ -56,8 +56,11 @@ void Trial(const void* Table) {
   static_cast<const TVeskKernels*>(Table)->EncipherBlocks(kTrialRounds, Buffer, Buffer, kBlocks);
 }
 
-constinit TKernelChoice gChoice{kOptions, sizeof kOptions / sizeof kOptions[0], Trial};
+// Measured: the gathers are slower than the scalar lanes on some processors that have AVX2
+// (family 17h) and faster on others, so the features alone cannot tell.
+constinit TKernelChoice gChoice{"vesk", kOptions, sizeof kOptions / sizeof kOptions[0], Trial};
 constinit TKernels<TVeskKernels> gKernels{gChoice};
+const TKernelRegistration gRegistration{gChoice};
 
 }  // namespace
 

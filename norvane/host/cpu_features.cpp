@@ -93,9 +93,28 @@ TCpuId Probe() {
 
 #endif
 
-uint32_t DisabledByEnvironment() {
-  const char* Names = std::getenv("NORVANE_CPU_DISABLE");
-  return Names ? FeaturesFromNames(Names) : 0;
+// The flags of /proc/cpuinfo that name a feature under another name than FeatureName's.
+struct TKernelFlag {
+  const char* Name;
+  TCpuFeature Feature;
+};
+constexpr TKernelFlag kKernelFlags[] = {
+    {"sse4_1", cfSSE41}, {"sha_ni", cfSHA}, {"avx512f", cfAVX512}, {"avx512bw", cfAVX512}};
+
+struct TDisabled {
+  uint32_t Bits = 0;
+  std::string Unknown;
+};
+
+const TDisabled& DisabledByEnvironment() {
+  static const TDisabled Disabled = [] {
+    TDisabled D;
+    if (const char* Names = std::getenv("NORVANE_CPU_DISABLE")) {
+      D.Bits = FeaturesFromNames(Names, &D.Unknown);
+    }
+    return D;
+  }();
+  return Disabled;
 }
 
 }  // namespace
@@ -106,8 +125,18 @@ const TCpuId& CpuId() {
 }
 
 uint32_t CpuFeatures() {
-  static const uint32_t Usable = CpuId().Detected & ~DisabledByEnvironment();
+  static const uint32_t Usable = CpuId().Detected & ~DisabledByEnvironment().Bits;
   return Usable;
+}
+
+const std::string& UnknownDisabledFeatures() {
+  return DisabledByEnvironment().Unknown;
+}
+
+std::string_view TrimBlanks(std::string_view Text) {
+  while (!Text.empty() && (Text.front() == ' ' || Text.front() == '\t')) Text.remove_prefix(1);
+  while (!Text.empty() && (Text.back() == ' ' || Text.back() == '\t')) Text.remove_suffix(1);
+  return Text;
 }
 
 std::string_view FeatureName(TCpuFeature Feature) {
@@ -132,19 +161,33 @@ std::string_view FeatureName(TCpuFeature Feature) {
   return {};
 }
 
-uint32_t FeaturesFromNames(std::string_view Names) {
+uint32_t FeaturesFromNames(std::string_view Names, std::string* Unknown) {
   uint32_t Bits = 0;
   while (!Names.empty()) {
     const size_t Comma = Names.find(',');
-    const std::string_view Name = Names.substr(0, Comma);
-    if (Name == "all") Bits |= cfAll;
+    const std::string_view Name = TrimBlanks(Names.substr(0, Comma));
+    uint32_t Named = Name == "all" ? cfAll : 0;
     for (TCpuFeature F : kAllFeatures) {
-      if (Name == FeatureName(F)) Bits |= F;
+      if (Name == FeatureName(F)) Named |= F;
     }
+    for (const TKernelFlag& Flag : kKernelFlags) {
+      if (Name == Flag.Name) Named |= Flag.Feature;
+    }
+    if (Named == 0 && !Name.empty() && Unknown != nullptr) {
+      Unknown->append(Name).push_back('\n');
+    }
+    Bits |= Named;
     if (Comma == std::string_view::npos) break;
     Names.remove_prefix(Comma + 1);
   }
   return Bits;
+}
+
+std::string AcceptedFeatureNames() {
+  std::string Names;
+  for (TCpuFeature F : kAllFeatures) Names.append(FeatureName(F)).append(", ");
+  for (const TKernelFlag& Flag : kKernelFlags) Names.append(Flag.Name).append(", ");
+  return Names + "all";
 }
 
 }  // namespace norvane::detail

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace norvane::detail {
@@ -33,7 +34,7 @@ const TCpuId& CpuId();
 
 // The features the fast paths may use: the detected ones, less those named in the
 // environment variable NORVANE_CPU_DISABLE when the process first asked (a comma-separated
-// list of FeatureName()s, or "all"). Fixed for the life of the process; the kernels'
+// list of the names FeaturesFromNames takes). Fixed for the life of the process; the kernels'
 // choice (kernel_choice.h) reads it when it chooses, never per call.
 uint32_t CpuFeatures();
 
@@ -43,8 +44,17 @@ inline bool CpuHas(uint32_t Features) {
 
 // "sse2", "ssse3", "sse4.1", "avx2", "bmi1", "bmi2", "sha", "avx512"; empty for anything else.
 std::string_view FeatureName(TCpuFeature Feature);
-// The bits named by a comma-separated list of FeatureName()s ("all" names every bit);
-// unknown names are ignored.
-uint32_t FeaturesFromNames(std::string_view Names);
+// The bits named by a comma-separated list of names: FeatureName()s, "all" (every bit), or
+// the flags that Linux lists in /proc/cpuinfo ("sse4_1", "sha_ni", "avx512f", "avx512bw").
+// Blanks around a name and empty entries are passed over; a name that is none of these is
+// added to *Unknown (when given), one per line, and otherwise ignored.
+uint32_t FeaturesFromNames(std::string_view Names, std::string* Unknown = nullptr);
+// The names FeaturesFromNames takes, for messages: "sse2, ssse3, ..., all".
+std::string AcceptedFeatureNames();
+// The names in NORVANE_CPU_DISABLE that FeaturesFromNames did not take, one per line; read
+// when the process first asked for the features.
+const std::string& UnknownDisabledFeatures();
+// Blanks (spaces and tabs) off both ends.
+std::string_view TrimBlanks(std::string_view Text);
 
 }  // namespace norvane::detail

@@ -465,6 +465,44 @@ static void run_reference(const char* path) {
   free(text);
 }
 
+/* ---- Choosing a path ------------------------------------------------------------------------- */
+
+/* Every path the algorithm reports can be forced and is then reported; a name nobody knows
+ * and an unknown algorithm are refused and change nothing; NULL gives the start choice back.
+ * The tests run without NORVANE_CPU_DISABLE and NORVANE_CPU_PATH, so nothing is refused. */
+static void test_cpu_path_choice(void) {
+  static const char* const names[3][3] = {{"scalar-lanes", "avx2-gathers", "avx512-gathers"},
+                                          {"portable", "sha-ni", NULL},
+                                          {"generic", "bmi", NULL}};
+  char text[8];
+  size_t needed = 0;
+  int algorithm;
+  for (algorithm = NV_CPU_VESK; algorithm <= NV_CPU_BLOWFISH; ++algorithm) {
+    char start[32];
+    int i;
+    strcpy(start, nv_cpu_path(algorithm));
+    for (i = 0; i < 3 && names[algorithm][i] != NULL; ++i) {
+      const int status = nv_set_cpu_path(algorithm, names[algorithm][i]);
+      CHECK(status == NV_OK || status == NV_E_INVALID_ARGUMENT);
+      if (status == NV_OK) CHECK(strcmp(nv_cpu_path(algorithm), names[algorithm][i]) == 0);
+    }
+    CHECK_STATUS(nv_set_cpu_path(algorithm, names[algorithm][0]), NV_OK); /* runs everywhere */
+    CHECK_STATUS(nv_set_cpu_path(algorithm, "bogus"), NV_E_INVALID_ARGUMENT);
+    CHECK(nv_last_error_code() == NV_E_INVALID_ARGUMENT);
+    CHECK(strstr(nv_last_error_message(), "bogus") != NULL);
+    CHECK(strcmp(nv_cpu_path(algorithm), names[algorithm][0]) == 0);
+    CHECK_STATUS(nv_set_cpu_path(algorithm, NULL), NV_OK);
+    CHECK(strcmp(nv_cpu_path(algorithm), start) == 0);
+  }
+  CHECK_STATUS(nv_set_cpu_path(3, "portable"), NV_E_INVALID_ARGUMENT);
+  CHECK_STATUS(nv_set_cpu_path(-1, NULL), NV_E_INVALID_ARGUMENT);
+  CHECK_STATUS(nv_cpu_names_refused(NULL, 0, &needed), NV_OK);
+  CHECK(needed == 1);
+  CHECK_STATUS(nv_cpu_names_refused(text, 0, NULL), NV_E_BUFFER_TOO_SMALL);
+  CHECK_STATUS(nv_cpu_names_refused(text, sizeof text, NULL), NV_OK);
+  CHECK(text[0] == '\0');
+}
+
 /* ---- Paths that the reference does not reach ---------------------------------------------- */
 
 static void test_errors_and_identity(int host_version) {
@@ -726,6 +764,7 @@ int main(int argc, char** argv) {
   snprintf(work_dir, sizeof work_dir, "%s", work);
   run_reference(reference);
   test_errors_and_identity(host_version);
+  test_cpu_path_choice();
   test_cipher_paths();
   test_stream_failures();
   test_components();

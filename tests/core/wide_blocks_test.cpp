@@ -274,7 +274,7 @@ TEST(WideBlocks, ForcedPathsAreTakenAndReported) {
   EXPECT_STREQ(CpuPath(caVesk), "scalar-lanes");
   EXPECT_TRUE(SetCpuPath(caVesk, nullptr));
   EXPECT_EQ(CpuPath(caVesk), Chosen);
-  EXPECT_EQ(&detail::VeskKernels(), Choice.Option(Choice.Measured()).Table);
+  EXPECT_EQ(&detail::VeskKernels(), Choice.Option(Choice.StartChoice()).Table);
 }
 
 }  // namespace

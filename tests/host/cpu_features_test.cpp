@@ -18,11 +18,24 @@ TEST(CpuFeatures, UsableFeaturesAreDetectedOnes) {
   EXPECT_TRUE(CpuHas(0));
 }
 
+TEST(CpuFeatures, UnknownNamesAreCollected) {
+  std::string Unknown;
+  EXPECT_EQ(FeaturesFromNames("avx512x, sha,,bogus", &Unknown), uint32_t{cfSHA});
+  EXPECT_EQ(Unknown, "avx512x\nbogus\n");
+  const std::string Accepted = AcceptedFeatureNames();
+  for (const char* Name : {"sse4.1", "avx512", "sha_ni", "avx512f", "all"}) {
+    EXPECT_NE(Accepted.find(Name), std::string::npos) << Name;
+  }
+}
+
 TEST(CpuFeatures, NamesRoundTrip) {
   for (TCpuFeature F : {cfSSE2, cfSSSE3, cfSSE41, cfAVX2, cfBMI1, cfBMI2, cfSHA, cfAVX512}) {
     EXPECT_EQ(FeaturesFromNames(FeatureName(F)), uint32_t{F}) << FeatureName(F);
   }
   EXPECT_EQ(FeaturesFromNames("avx2,bogus,sha"), uint32_t{cfAVX2 | cfSHA});
+  // The flags as /proc/cpuinfo lists them, blanks around names and empty entries.
+  EXPECT_EQ(FeaturesFromNames("sha_ni, avx512f,,sse4_1 "), uint32_t{cfSHA | cfAVX512 | cfSSE41});
+  EXPECT_EQ(FeaturesFromNames("avx512bw"), uint32_t{cfAVX512});
   EXPECT_EQ(FeaturesFromNames(""), 0u);
   EXPECT_EQ(FeaturesFromNames("all"), cfAll);
   EXPECT_EQ(FeatureName(static_cast<TCpuFeature>(1u << 30)), "");
@@ -87,14 +100,14 @@ constexpr TKernelOption kTestOptions[] = {
     {&kZero, "plain", 0}, {&kOne, "also", 0}, {&kTwo, "never", 1u << 31}};
 
 TEST(KernelChoice, ForcingFollowsTheRules) {
-  static TKernelChoice Choice{kTestOptions, 3, CountingTrial};
+  static TKernelChoice Choice{"test", kTestOptions, 3, CountingTrial};
   EXPECT_FALSE(Choice.Runnable(2));
   const void* First = Choice.Table();
   // The measurement ran the two runnable options alike and never the third.
   EXPECT_EQ(gTrials[0], gTrials[1]);
   EXPECT_EQ(gTrials[0], static_cast<int>(kChoiceRounds) + 1);
   EXPECT_EQ(gTrials[2], 0);
-  EXPECT_EQ(First, kTestOptions[Choice.Measured()].Table);
+  EXPECT_EQ(First, kTestOptions[Choice.StartChoice()].Table);
   EXPECT_TRUE(Choice.Force("also"));
   EXPECT_EQ(Choice.Table(), &kOne);
   EXPECT_STREQ(Choice.Name(), "also");
@@ -108,7 +121,7 @@ TEST(KernelChoice, ForcingFollowsTheRules) {
 
 TEST(KernelChoice, ASingleRunnableOptionIsTakenWithoutMeasuring) {
   static int Trials = 0;
-  static TKernelChoice Choice{kTestOptions + 1, 2, [](const void*) { ++Trials; }};
+  static TKernelChoice Choice{"test", kTestOptions + 1, 2, [](const void*) { ++Trials; }};
   EXPECT_EQ(Choice.Table(), &kOne);
   EXPECT_EQ(Trials, 0);
 }

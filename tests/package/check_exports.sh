@@ -13,7 +13,7 @@ families=(
   HostVersion LibraryName PackageVersion
   # Host layer: what users of the public classes need
   TObject Exception 'E[A-Za-z]*Error' Format IntToStr StrToInt TStream TMemoryStream
-  TFileStream TStringList TComponent WriteComponent ReadComponent CpuPath CpuPaths SetCpuPath
+  TFileStream TStringList TComponent WriteComponent ReadComponent CpuPath CpuPaths SetCpuPath CpuNamesRefused
   # Block cipher core
   FMem TStaticTable TSBoxes TSubKey TKeySchedule TKeyScheduleSide TVeskCipher XorData
   # Cipher front end
