@@ -4,7 +4,7 @@
 # through sudo, and it says so first.
 set -euo pipefail
 packages=(cmake ninja-build g++ clang clang-format pkg-config libgtest-dev libgmock-dev
-  libbenchmark-dev libssl-dev nettle-dev libcli11-dev python3 python3-pytest python3-mypy python3-venv python3-pip
+  libbenchmark-dev libssl-dev nettle-dev libcli11-dev python3 python3-dev python3-pytest python3-mypy python3-venv python3-pip
   python3-setuptools python3-wheel openssl bsdutils age "$@")
 missing=()
 for p in "${packages[@]}"; do

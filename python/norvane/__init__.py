@@ -9,6 +9,7 @@ be bytes-like objects or str (encoded as UTF-8); results are bytes. See docs/pyt
 from __future__ import annotations
 
 import os
+from typing import Optional
 
 from . import _lib, _native
 from ._buffers import Buffer, PathLike, TextLike, WritableBuffer, integer, path_bytes
@@ -18,17 +19,19 @@ from ._errors import (BufferTooSmallError, CipherFailure, ConvertError, Error, F
                       FormatReservedError, FormatSequenceError, FormatTooLongError,
                       FormatTrailingError, FormatTruncatedError, FormatUnknownError,
                       FormatVersionError, InvalidArgumentError, LibraryException, LibraryNotFoundError,
+                      DigestMismatchError,
                       MinSizeError, ModSizeError, OutOfMemoryError, ReadError, StreamError,
                       UnknownError, WriteError)
 from ._sha1 import Sha1, new, sha1, sha1_digest
 from .blowfish import Blowfish
 from .cipher import Cipher, Mode
-from .files import decrypt_file, encrypt_file
+from .files import DecryptResult, decrypt_file, encrypt_file
 
 __version__ = "1.0.0"
 
 __all__ = [
     "Blowfish", "Buffer", "BufferTooSmallError", "Cipher", "CipherFailure", "ConvertError",
+    "DecryptResult", "DigestMismatchError", "cpu_path", "set_cpu_path",
     "Error", "FCreateError", "FileError", "FOpenError", "FormatError", "FormatFillError",
     "FormatLengthError", "FormatLineHeaderError", "FormatLineSizeError", "FormatModeError",
     "FormatReservedError", "FormatSequenceError", "FormatTooLongError", "FormatTrailingError",
@@ -78,3 +81,34 @@ def save_table(path: PathLike) -> None:
     """Writes the static table file (131088 bytes) to path."""
     name = path_bytes(path)
     _native.table_save(name, os.fspath(path))
+
+
+#: The algorithms whose bulk operations have more than one implementation (NV_CPU_*).
+_ALGORITHMS = {"vesk": 0, "sha1": 1, "blowfish": 2}
+
+
+def _algorithm(algorithm: str) -> int:
+    if not isinstance(algorithm, str) or algorithm.lower() not in _ALGORITHMS:
+        raise InvalidArgumentError(
+            f"unknown algorithm {algorithm!r}: one of " + ", ".join(_ALGORITHMS))
+    return _ALGORITHMS[algorithm.lower()]
+
+
+def cpu_path(algorithm: str) -> str:
+    """The implementation that algorithm ("vesk", "sha1" or "blowfish") takes on this
+    processor, for instance "sha-ni" or "portable"."""
+    return str(_native.cpu_path(_algorithm(algorithm)))
+
+
+def set_cpu_path(algorithm: str, path: Optional[str] = None) -> None:
+    """Makes algorithm ("vesk", "sha1" or "blowfish") take the implementation called path (one
+    of the names cpu_path gives) from now on, in every thread; None: the one the process
+    started with again. InvalidArgumentError, and nothing changes, for a name the library does
+    not know or a path this processor cannot run. Every path gives the same results."""
+    number = _algorithm(algorithm)
+    if path is not None:
+        if not isinstance(path, str):
+            raise TypeError(f"path must be a str or None, not '{type(path).__name__}'")
+        if "\0" in path:
+            raise ValueError("embedded null byte")
+    _native.set_cpu_path(number, path)

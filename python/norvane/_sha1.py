@@ -28,7 +28,7 @@ def _data_of(data: TextLike, string: TextLike) -> Any:
         if data is not _NOTHING:
             raise TypeError("'data' and 'string' are the same argument: give one")
         return string
-    return None if data is _NOTHING else data
+    return b"" if data is _NOTHING else data
 
 
 class Sha1(OwnedHandle):
@@ -47,7 +47,7 @@ class Sha1(OwnedHandle):
         # The message is digested here, as hashlib does: nothing of it is kept.
         self._lock = threading.Lock()
         self._box = _native.sha1_create(
-            data if string is _NOTHING and data is not _NOTHING else _data_of(data, string))
+            data if string is _NOTHING else _data_of(data, string))
 
     def update(self, data: TextLike) -> None:
         """Appends data (any bytes-like object, or str as UTF-8) to the message."""

@@ -115,7 +115,7 @@ class Cipher(OwnedHandle):
         with self._lock:
             return function(self._h(), *args)
 
-    def _h(self) -> int:
+    def _h(self) -> _native.Handle:
         """The handle (lock held): closed, or busy in a stream call on this thread, raise."""
         if self._streaming:
             raise Error("the cipher is in a stream call: its callbacks may not use it")

@@ -70,7 +70,8 @@ void Wipe(void* data, size_t size) {
   X(nv_blowfish_burn)                                                                            \
   X(nv_blowfish_encrypt_ecb_blocks) X(nv_blowfish_decrypt_ecb_blocks) X(nv_blowfish_encrypt_cbc) \
       X(nv_blowfish_decrypt_cbc) X(nv_blowfish_encrypt_cfb8) X(nv_blowfish_decrypt_cfb8)         \
-          X(nv_table_cell) X(nv_table_save) X(nv_mode_from_name)
+          X(nv_table_cell) X(nv_table_save) X(nv_mode_from_name)             \
+              X(nv_decrypt_stream_checked) X(nv_set_cpu_path) X(nv_cpu_names_refused)
 
 #define NV_AGE(X)                                                                            \
   X(nv_age_last_error_message)                                                               \
@@ -550,13 +551,19 @@ PyObject* CallWithView(Stream* s, const char* method, void* buffer, int32_t coun
   PyObject* view = PyMemoryView_FromMemory(static_cast<char*>(buffer), count, flags);
   if (!view) return nullptr;
   PyObject* result = PyObject_CallMethod(s->object, method, "O", view);
+  PyObject *type, *value, *traceback;
+  PyErr_Fetch(&type, &value, &traceback);  // the call's exception, kept over the release
   PyObject* released = PyObject_CallMethod(view, "release", nullptr);
   Py_DECREF(view);
-  if (!released) {
+  if (!released) {  // the object kept an export of the view: refused
+    Py_XDECREF(type);
+    Py_XDECREF(value);
+    Py_XDECREF(traceback);
     Py_XDECREF(result);
     return nullptr;
   }
   Py_DECREF(released);
+  PyErr_Restore(type, value, traceback);
   return result;
 }
 
@@ -1007,6 +1014,39 @@ PyObject* DecryptText(PyObject*, PyObject* args) {
   return result;
 }
 
+// text_length(first, key) -> int or None: the text length that the header at the start of an
+// input (its first bytes) gives, or None when those bytes do not hold the whole header.
+PyObject* TextLength(PyObject*, PyObject* args) {
+  PyObject *first_object, *key_object;
+  if (!NeedLibrary() || !PyArg_ParseTuple(args, "OO", &first_object, &key_object)) return nullptr;
+  Input first, key;
+  if (!first.Take(first_object, false) || !key.Take(key_object, true)) return nullptr;
+  size_t size = static_cast<size_t>(first.size);
+  int form = nv.nv_guess_form(first.data, size < 64 ? size : 64);
+  if (form < 0) return Raise(form);
+  size_t bound = 0;
+  int status = nv.nv_codec_bound(form, NV_CODEC_READER_UPDATE, size, &bound);
+  if (status != NV_OK) return Raise(status);
+  nv_reader* reader = nullptr;
+  status = nv.nv_reader_create(&reader, form, key.data, static_cast<size_t>(key.size));
+  if (status != NV_OK) return Raise(status);
+  Scratch out;  // text deciphered on the way: wiped
+  size_t length = 0;
+  int ready = 0, mode = 0;
+  int64_t text_len = 0;
+  if (!out.Allocate(bound)) {
+    nv.nv_reader_destroy(reader);
+    return nullptr;
+  }
+  status = nv.nv_reader_update(reader, first.data, size, out.data, bound, &length);
+  if (status == NV_OK)
+    status = nv.nv_reader_header(reader, &ready, &mode, &text_len, nullptr, nullptr);
+  nv.nv_reader_destroy(reader);
+  if (status != NV_OK) return Raise(status);
+  if (!ready) Py_RETURN_NONE;
+  return PyLong_FromLongLong(text_len);
+}
+
 // cipher_stream(handle, direction, stream, key): the stream object in place.
 PyObject* CipherStream(PyObject*, PyObject* args) {
   PyObject *h, *stream_object, *key_object;
@@ -1082,30 +1122,66 @@ PyObject* EncryptStream(PyObject*, PyObject* args) {
   return Finish(&call, status);
 }
 
-// decrypt_stream(source, target, key): streams or descriptors.
+// decrypt_stream(source, target, key, expect_sha1 or None) -> the key check (NV_KEY_*):
+// streams or descriptors.
 PyObject* DecryptStream(PyObject*, PyObject* args) {
-  PyObject *in_object, *out_object, *key_object;
-  if (!NeedLibrary() || !PyArg_ParseTuple(args, "OOO", &in_object, &out_object, &key_object))
+  PyObject *in_object, *out_object, *key_object, *expect_object;
+  if (!NeedLibrary() ||
+      !PyArg_ParseTuple(args, "OOOO", &in_object, &out_object, &key_object, &expect_object))
     return nullptr;
-  Input key;
+  Input key, expect;
   if (!key.Take(key_object, true)) return nullptr;
+  if (expect_object != Py_None) {
+    if (!expect.Take(expect_object, false)) return nullptr;
+    if (expect.size != NV_SHA1_DIGEST_SIZE)
+      return RaiseWith(NV_E_INVALID_ARGUMENT, "the expected SHA-1 must be 20 bytes", nullptr);
+  }
   CallState call;
   Stream in, out;
   if (!MakeStream(in_object, &call, &in) || !MakeStream(out_object, &call, &out)) return nullptr;
+  int key_check = NV_KEY_UNCHECKED;
   call.Release();
-  int status = nv.nv_decrypt_stream(&in.callbacks, &out.callbacks, key.data,
-                                    static_cast<size_t>(key.size));
+  int status = nv.nv_decrypt_stream_checked(
+      &in.callbacks, &out.callbacks, key.data, static_cast<size_t>(key.size),
+      expect_object == Py_None ? nullptr : reinterpret_cast<const uint8_t*>(expect.data),
+      &key_check);
   call.Acquire();
-  return Finish(&call, status);
+  PyObject* done = Finish(&call, status);
+  if (!done) return nullptr;
+  Py_DECREF(done);
+  return PyLong_FromLong(key_check);
+}
+
+// set_cpu_path(algorithm, name or None).
+PyObject* SetCpuPath(PyObject*, PyObject* args) {
+  int algorithm;
+  const char* name = nullptr;
+  if (!NeedLibrary() || !PyArg_ParseTuple(args, "iz", &algorithm, &name)) return nullptr;
+  int status = nv.nv_set_cpu_path(algorithm, name);
+  if (status != NV_OK) return Raise(status);
+  Py_RETURN_NONE;
+}
+
+// cpu_names_refused() -> str: the names of the environment that the process did not take.
+PyObject* CpuNamesRefused(PyObject*, PyObject*) {
+  if (!NeedLibrary()) return nullptr;
+  size_t needed = 0;
+  int status = nv.nv_cpu_names_refused(nullptr, 0, &needed);
+  if (status != NV_OK) return Raise(status);
+  Scratch text;
+  if (!text.Allocate(needed)) return nullptr;
+  status = nv.nv_cpu_names_refused(text.data, text.size, &needed);
+  if (status != NV_OK) return Raise(status);
+  return Text(text.data);
 }
 
 // ---- SHA-1 ----------------------------------------------------------------------------------
 
-// sha1_create(data or None): a new hash that has digested data.
+// sha1_create(data): a new hash that has digested data.
 PyObject* Sha1Create(PyObject*, PyObject* data_object) {
   if (!NeedLibrary()) return nullptr;
   Input data;
-  if (data_object != Py_None && !data.Take(data_object, true)) return nullptr;
+  if (!data.Take(data_object, true)) return nullptr;
   nv_sha1* hash = nullptr;
   int status = nv.nv_sha1_create(&hash);
   if (status != NV_OK) return Raise(status);
@@ -1447,6 +1523,8 @@ PyMethodDef module_methods[] = {
     NV_FN("wipe", WipeBuffer, METH_O),
     NV_FN("status_name", StatusName, METH_O),
     NV_FN("cpu_path", CpuPath, METH_O),
+    NV_FN("set_cpu_path", SetCpuPath, METH_VARARGS),
+    NV_FN("cpu_names_refused", CpuNamesRefused, METH_NOARGS),
     NV_FN("table_cell", TableCell, METH_VARARGS),
     NV_FN("table_save", TableSave, METH_VARARGS),
     NV_FN("mode_is_chained", ModeIsChained, METH_O),
@@ -1463,6 +1541,7 @@ PyMethodDef module_methods[] = {
     NV_FN("cipher_stream", CipherStream, METH_VARARGS),
     NV_FN("cipher_file", CipherFile, METH_VARARGS),
     NV_FN("decrypt_text", DecryptText, METH_VARARGS),
+    NV_FN("text_length", TextLength, METH_VARARGS),
     NV_FN("encrypt_stream", EncryptStream, METH_VARARGS),
     NV_FN("decrypt_stream", DecryptStream, METH_VARARGS),
     NV_FN("sha1_create", Sha1Create, METH_O),

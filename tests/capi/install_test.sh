@@ -79,6 +79,10 @@ for index in 0 1; do
   folder=$work/doc-install-$index
   mkdir -p "$folder/build/release/package"
   cp -r "$source/python" "$folder/python"
+  # The headers of the C interface that the module is compiled with, as in a checkout.
+  mkdir -p "$folder/age"
+  cp -r "$source/norvane" "$folder/norvane"
+  cp -r "$source/age/norvane" "$folder/age/norvane"
   rm -rf "$folder/python/norvane/__pycache__"
   ln -s "$libdir/libnorvane40.so.1" "$folder/build/release/package/libnorvane40.so.1"
   (cd "$folder" && env -u NORVANE_LIBRARY -u PYTHON PATH="$work/bin:$PATH" \
@@ -91,7 +95,7 @@ NORVANE_LIBRARY=$libdir/libnorvane40.so "$work/doc-install-0/.venv/bin/python" -
   >/dev/null || fail "the package alone with NORVANE_LIBRARY"
 
 # The wheel names its platform and needs nothing else.
-wheel=$(ls "$work"/doc-install-1/dist/norvane-1.0.0-py3-none-*.whl)
+wheel=$(ls "$work"/doc-install-1/dist/norvane-1.0.0-cp311-abi3-*.whl)
 case $wheel in *-any.whl) fail "a wheel with a library must name its platform: $wheel" ;; esac
 (cd / && env -u NORVANE_LIBRARY -u LD_LIBRARY_PATH "$work/doc-install-1/.venv/bin/python" \
   -c "$probe") >"$work/py-wheel.txt" || fail "the wheel's package did not load its bundled library"
