@@ -23,6 +23,7 @@ from ._errors import (BufferTooSmallError, CipherFailure, ConvertError, Error, F
                       MinSizeError, ModSizeError, OutOfMemoryError, ReadError, StreamError,
                       UnknownError, WriteError)
 from ._sha1 import Sha1, new, sha1, sha1_digest
+from ._blowfish_modes import BlowfishMode
 from .blowfish import Blowfish
 from .cipher import Cipher, Mode
 from .files import DecryptResult, decrypt_file, encrypt_file
@@ -30,7 +31,7 @@ from .files import DecryptResult, decrypt_file, encrypt_file
 __version__ = "1.0.0"
 
 __all__ = [
-    "Blowfish", "Buffer", "BufferTooSmallError", "Cipher", "CipherFailure", "ConvertError",
+    "Blowfish", "BlowfishMode", "Buffer", "BufferTooSmallError", "Cipher", "CipherFailure", "ConvertError",
     "DecryptResult", "DigestMismatchError", "cpu_path", "set_cpu_path",
     "Error", "FCreateError", "FileError", "FOpenError", "FormatError", "FormatFillError",
     "FormatLengthError", "FormatLineHeaderError", "FormatLineSizeError", "FormatModeError",

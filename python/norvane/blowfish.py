@@ -6,7 +6,8 @@ from __future__ import annotations
 import threading
 from typing import Any, Optional, overload
 
-from . import _native
+from . import _blowfish_modes, _native
+from ._blowfish_modes import BlowfishMode
 from ._buffers import Buffer, TextLike, WritableBuffer
 from ._errors import InvalidArgumentError
 from ._handle import OwnedHandle
@@ -33,7 +34,25 @@ class Blowfish(OwnedHandle):
     reset(): going on would silently give wrong bytes. ECB has no chain and mixes freely.
     An object may be shared by threads (each call holds its lock); it cannot be copied or
     pickled.
+
+    Blowfish.new(key, Blowfish.MODE_CBC, iv=...) gives the shape of pycryptodome's Blowfish
+    instead (BlowfishMode: encrypt, decrypt, iv, a random IV when none is given, whole blocks
+    only in CBC); block_size and key_size are pycryptodome's attributes.
     """
+
+    MODE_ECB = _blowfish_modes.MODE_ECB
+    MODE_CBC = _blowfish_modes.MODE_CBC
+    MODE_CFB = _blowfish_modes.MODE_CFB
+    block_size = _blowfish_modes.BLOCK_SIZE
+    key_size = _blowfish_modes.KEY_SIZE
+
+    @staticmethod
+    def new(key: Buffer, mode: int, iv: Optional[Buffer] = None, *,
+            IV: Optional[Buffer] = None, segment_size: int = 8) -> BlowfishMode:
+        """A Blowfish cipher in mode (MODE_ECB, MODE_CBC or MODE_CFB) in pycryptodome's shape,
+        under key (1 to 56 bytes), with the start vector iv (8 bytes; a random one from
+        os.urandom when none is given; ECB takes none)."""
+        return _blowfish_modes.new(key, mode, iv, IV=IV, segment_size=segment_size)
 
     def __init__(self, key: TextLike, iv: Optional[Buffer] = None) -> None:
         self._lock = threading.Lock()
