@@ -43,47 +43,85 @@ void Wipe(void* data, size_t size) {
 
 // ---- the libraries' functions ---------------------------------------------------------------
 
-#define NV_REQUIRED(X)                                                                            \
-  X(nv_status_name)                                                                               \
-  X(nv_last_error_message) X(nv_api_version) X(nv_host_version) X(nv_library_name)                \
-      X(nv_package_version) X(nv_cpu_path) X(nv_cipher_create) X(nv_cipher_destroy)              \
-          X(nv_cipher_set_mode) X(nv_cipher_get_mode) X(nv_cipher_set_iv) X(nv_cipher_get_iv)     \
-              X(nv_cipher_encrypt_buffer) X(nv_cipher_decrypt_buffer) X(nv_cipher_string_size)    \
-                  X(nv_cipher_encrypt_string) X(nv_cipher_decrypt_string)                         \
-                      X(nv_cipher_encrypt_stream) X(nv_cipher_decrypt_stream)                     \
-                          X(nv_cipher_encrypt_file) X(nv_cipher_decrypt_file)                     \
-                              X(nv_mode_is_chained) X(nv_guess_form) X(nv_codec_bound)            \
-                                  X(nv_reader_create) X(nv_reader_destroy) X(nv_reader_update)    \
-                                      X(nv_reader_header) X(nv_reader_set_tail)                   \
-                                          X(nv_reader_finish) X(nv_encrypt_stream)                \
-                                              X(nv_decrypt_stream) X(nv_sha1_create)              \
-                                                  X(nv_sha1_destroy) X(nv_sha1_clone)             \
-                                                      X(nv_sha1_update) X(nv_sha1_final)          \
-                                                          X(nv_sha1_digest)                       \
-                                                              X(nv_blowfish_create)               \
-                                                                  X(nv_blowfish_destroy)          \
-                                                                      X(nv_blowfish_init)         \
-                                                                          X(nv_blowfish_init_str) \
-                                                                              X(nv_blowfish_reset)
+// The functions the module calls, one per line (clang-format leaves the lists alone).
+// clang-format off
+#define NV_REQUIRED(X) \
+  X(nv_status_name) \
+  X(nv_last_error_message) \
+  X(nv_api_version) \
+  X(nv_host_version) \
+  X(nv_library_name) \
+  X(nv_package_version) \
+  X(nv_cpu_path) \
+  X(nv_cipher_create) \
+  X(nv_cipher_destroy) \
+  X(nv_cipher_set_mode) \
+  X(nv_cipher_get_mode) \
+  X(nv_cipher_set_iv) \
+  X(nv_cipher_get_iv) \
+  X(nv_cipher_encrypt_buffer) \
+  X(nv_cipher_decrypt_buffer) \
+  X(nv_cipher_string_size) \
+  X(nv_cipher_encrypt_string) \
+  X(nv_cipher_decrypt_string) \
+  X(nv_cipher_encrypt_stream) \
+  X(nv_cipher_decrypt_stream) \
+  X(nv_cipher_encrypt_file) \
+  X(nv_cipher_decrypt_file) \
+  X(nv_mode_is_chained) \
+  X(nv_guess_form) \
+  X(nv_codec_bound) \
+  X(nv_reader_create) \
+  X(nv_reader_destroy) \
+  X(nv_reader_update) \
+  X(nv_reader_header) \
+  X(nv_reader_set_tail) \
+  X(nv_reader_finish) \
+  X(nv_encrypt_stream) \
+  X(nv_decrypt_stream) \
+  X(nv_sha1_create) \
+  X(nv_sha1_destroy) \
+  X(nv_sha1_clone) \
+  X(nv_sha1_update) \
+  X(nv_sha1_final) \
+  X(nv_sha1_digest) \
+  X(nv_blowfish_create) \
+  X(nv_blowfish_destroy) \
+  X(nv_blowfish_init) \
+  X(nv_blowfish_init_str) \
+  X(nv_blowfish_reset) \
+  X(nv_blowfish_burn) \
+  X(nv_blowfish_encrypt_ecb_blocks) \
+  X(nv_blowfish_decrypt_ecb_blocks) \
+  X(nv_blowfish_encrypt_cbc) \
+  X(nv_blowfish_decrypt_cbc) \
+  X(nv_blowfish_encrypt_cfb8) \
+  X(nv_blowfish_decrypt_cfb8) \
+  X(nv_table_cell) \
+  X(nv_table_save) \
+  X(nv_mode_from_name) \
+  X(nv_decrypt_stream_checked) \
+  X(nv_set_cpu_path) \
+  X(nv_cpu_names_refused) \
+  X(nv_sha1_burn)
 
-#define NV_REQUIRED2(X)                                                                          \
-  X(nv_blowfish_burn)                                                                            \
-  X(nv_blowfish_encrypt_ecb_blocks) X(nv_blowfish_decrypt_ecb_blocks) X(nv_blowfish_encrypt_cbc) \
-      X(nv_blowfish_decrypt_cbc) X(nv_blowfish_encrypt_cfb8) X(nv_blowfish_decrypt_cfb8)         \
-          X(nv_table_cell) X(nv_table_save) X(nv_mode_from_name)             \
-              X(nv_decrypt_stream_checked) X(nv_set_cpu_path) X(nv_cpu_names_refused) X(nv_sha1_burn)
-
-#define NV_AGE(X)                                                                            \
-  X(nv_age_last_error_message)                                                               \
-  X(nv_age_api_version) X(nv_age_recipient_check) X(nv_age_writer_create)                    \
-      X(nv_age_writer_destroy) X(nv_age_writer_add_recipient) X(nv_age_writer_set_passphrase) \
-          X(nv_age_writer_set_armor) X(nv_age_writer_start) X(nv_age_writer_write)            \
-              X(nv_age_writer_finish)
+#define NV_AGE(X) \
+  X(nv_age_last_error_message) \
+  X(nv_age_api_version) \
+  X(nv_age_recipient_check) \
+  X(nv_age_writer_create) \
+  X(nv_age_writer_destroy) \
+  X(nv_age_writer_add_recipient) \
+  X(nv_age_writer_set_passphrase) \
+  X(nv_age_writer_set_armor) \
+  X(nv_age_writer_start) \
+  X(nv_age_writer_write) \
+  X(nv_age_writer_finish)
+// clang-format on
 
 #define NV_DECLARE(name) decltype(&::name) name = nullptr;
 struct Library {
   NV_REQUIRED(NV_DECLARE)
-  NV_REQUIRED2(NV_DECLARE)
 };
 struct AgeLibrary {
   NV_AGE(NV_DECLARE)
@@ -135,8 +173,8 @@ bool Resolve(void* handle, const char* name, Function* out) {
 // load(path) and load_age(path): opens the library and resolves every function; OSError with
 // the loader's message when it does not open, LookupError(name) for a missing function.
 template <typename Table>
-PyObject* LoadInto(PyObject* arg, Table* table, bool* loaded, void (*fill)(void*, Table*,
-                                                                          const char**)) {
+PyObject* LoadInto(PyObject* arg, Table* table, bool* loaded,
+                   void (*fill)(void*, Table*, const char**)) {
   if (*loaded) Py_RETURN_NONE;
   PyObject* encoded = nullptr;
   if (!PyUnicode_FSConverter(arg, &encoded)) return nullptr;
@@ -165,13 +203,16 @@ PyObject* LoadInto(PyObject* arg, Table* table, bool* loaded, void (*fill)(void*
   if (!*missing && !Resolve(handle, #name, &table->name)) *missing = #name;
 void FillLibrary(void* handle, Library* table, const char** missing) {
   NV_REQUIRED(NV_RESOLVE)
-  NV_REQUIRED2(NV_RESOLVE)
 }
-void FillAge(void* handle, AgeLibrary* table, const char** missing) { NV_AGE(NV_RESOLVE) }
+void FillAge(void* handle, AgeLibrary* table, const char** missing){NV_AGE(NV_RESOLVE)}
 #undef NV_RESOLVE
 
-PyObject* Load(PyObject*, PyObject* arg) { return LoadInto(arg, &nv, &nv_loaded, FillLibrary); }
-PyObject* LoadAge(PyObject*, PyObject* arg) { return LoadInto(arg, &age, &age_loaded, FillAge); }
+PyObject* Load(PyObject*, PyObject* arg) {
+  return LoadInto(arg, &nv, &nv_loaded, FillLibrary);
+}
+PyObject* LoadAge(PyObject*, PyObject* arg) {
+  return LoadInto(arg, &age, &age_loaded, FillAge);
+}
 
 // Loads the library on first use through the package's loader.
 bool NeedLibrary() {
@@ -190,16 +231,16 @@ bool NeedLibrary() {
 // Raises the package's exception for status, with message, through the factory that the
 // package registered (norvane._errors.error_for).
 PyObject* RaiseWith(int status, const char* message, PyObject* filename) {
-  PyObject* text = PyUnicode_DecodeUTF8(message, static_cast<Py_ssize_t>(strlen(message)),
-                                        "replace");
+  PyObject* text =
+      PyUnicode_DecodeUTF8(message, static_cast<Py_ssize_t>(strlen(message)), "replace");
   if (!text) return nullptr;
   if (!error_factory) {
     PyErr_SetObject(PyExc_RuntimeError, text);
     Py_DECREF(text);
     return nullptr;
   }
-  PyObject* error = PyObject_CallFunction(error_factory, "iOO", status, text,
-                                          filename ? filename : Py_None);
+  PyObject* error =
+      PyObject_CallFunction(error_factory, "iOO", status, text, filename ? filename : Py_None);
   Py_DECREF(text);
   if (!error) return nullptr;
   PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error)), error);
@@ -391,8 +432,8 @@ struct CallState;
 struct Handle {
   PyObject_HEAD void* pointer;
   int kind;
-  PyObject* sink;    // an age writer's output object
-  CallState* call;   // an age writer's call in progress (its callback's state)
+  PyObject* sink;   // an age writer's output object
+  CallState* call;  // an age writer's call in progress (its callback's state)
 };
 
 PyTypeObject* handle_type = nullptr;
@@ -402,9 +443,15 @@ void Destroy(Handle* self) {
   self->pointer = nullptr;
   if (!pointer) return;
   switch (self->kind) {
-    case kCipher: nv.nv_cipher_destroy(static_cast<nv_cipher*>(pointer)); break;
-    case kBlowfish: nv.nv_blowfish_destroy(static_cast<nv_blowfish*>(pointer)); break;
-    case kAgeWriter: age.nv_age_writer_destroy(static_cast<nv_age_writer*>(pointer)); break;
+    case kCipher:
+      nv.nv_cipher_destroy(static_cast<nv_cipher*>(pointer));
+      break;
+    case kBlowfish:
+      nv.nv_blowfish_destroy(static_cast<nv_blowfish*>(pointer));
+      break;
+    case kAgeWriter:
+      age.nv_age_writer_destroy(static_cast<nv_age_writer*>(pointer));
+      break;
   }
 }
 
@@ -430,16 +477,14 @@ PyMethodDef handle_methods[] = {
     {"close", HandleClose, METH_NOARGS, "Frees the library's object (wiping it)."},
     {nullptr, nullptr, 0, nullptr}};
 
-PyGetSetDef handle_getset[] = {
-    {"closed", HandleClosed, nullptr, "True after close().", nullptr},
-    {nullptr, nullptr, nullptr, nullptr, nullptr}};
+PyGetSetDef handle_getset[] = {{"closed", HandleClosed, nullptr, "True after close().", nullptr},
+                               {nullptr, nullptr, nullptr, nullptr, nullptr}};
 
-PyType_Slot handle_slots[] = {
-    {Py_tp_dealloc, reinterpret_cast<void*>(HandleDealloc)},
-    {Py_tp_methods, handle_methods},
-    {Py_tp_getset, handle_getset},
-    {Py_tp_doc, const_cast<char*>("One object of the norvane library.")},
-    {0, nullptr}};
+PyType_Slot handle_slots[] = {{Py_tp_dealloc, reinterpret_cast<void*>(HandleDealloc)},
+                              {Py_tp_methods, handle_methods},
+                              {Py_tp_getset, handle_getset},
+                              {Py_tp_doc, const_cast<char*>("One object of the norvane library.")},
+                              {0, nullptr}};
 
 PyType_Spec handle_spec = {"norvane._native.Handle", sizeof(Handle), 0, Py_TPFLAGS_DEFAULT,
                            handle_slots};
@@ -457,8 +502,7 @@ PyObject* NewHandle(int kind, void* pointer) {
 // The live pointer of a handle of kind; raises for another object or a closed handle.
 template <typename T>
 T* Live(PyObject* object, int kind) {
-  if (!PyObject_TypeCheck(object, handle_type) ||
-      reinterpret_cast<Handle*>(object)->kind != kind) {
+  if (!PyObject_TypeCheck(object, handle_type) || reinterpret_cast<Handle*>(object)->kind != kind) {
     PyErr_SetString(PyExc_TypeError, "not a handle of the right kind");
     return nullptr;
   }
@@ -683,7 +727,8 @@ int32_t NV_CALL StreamSetSize(void* context, int64_t size) {
       return ftruncate(s->fd, static_cast<off_t>(size)) == 0 ? 0 : -1;
 #endif
     }
-    PyObject* result = PyObject_CallMethod(s->object, "set_size", "L", static_cast<long long>(size));
+    PyObject* result =
+        PyObject_CallMethod(s->object, "set_size", "L", static_cast<long long>(size));
     if (!result) return -1;
     Py_DECREF(result);
     return 0;
@@ -759,11 +804,16 @@ PyObject* Identity(PyObject*, PyObject* arg) {
   if (!NeedLibrary()) return nullptr;
   long which = PyLong_AsLong(arg);
   switch (which) {
-    case 0: return PyLong_FromLong(nv.nv_api_version());
-    case 1: return PyLong_FromLong(nv.nv_host_version());
-    case 2: return Text(nv.nv_library_name());
-    case 3: return Text(nv.nv_package_version());
-    default: break;
+    case 0:
+      return PyLong_FromLong(nv.nv_api_version());
+    case 1:
+      return PyLong_FromLong(nv.nv_host_version());
+    case 2:
+      return Text(nv.nv_library_name());
+    case 3:
+      return Text(nv.nv_package_version());
+    default:
+      break;
   }
   if (!PyErr_Occurred()) PyErr_SetString(PyExc_ValueError, "no such identity");
   return nullptr;
@@ -861,8 +911,8 @@ PyObject* CipherSetIv(PyObject*, PyObject* args) {
   if (!PyArg_ParseTuple(args, "OO", &h, &iv_object)) return nullptr;
   Input iv;
   if (!iv.Take(iv_object, false)) return nullptr;
-  if (iv.size != NV_IV_SIZE) return RaiseWith(NV_E_INVALID_ARGUMENT, "the IV must be 8 bytes",
-                                                nullptr);
+  if (iv.size != NV_IV_SIZE)
+    return RaiseWith(NV_E_INVALID_ARGUMENT, "the IV must be 8 bytes", nullptr);
   nv_cipher* cipher = Live<nv_cipher>(h, kCipher);
   if (!cipher) return nullptr;
   int status = nv.nv_cipher_set_iv(cipher, reinterpret_cast<const uint8_t*>(iv.data));
@@ -894,8 +944,7 @@ int CipherBufferCall(nv_cipher* cipher, int direction, char* data, Py_ssize_t si
 PyObject* CipherBuffer(PyObject*, PyObject* args) {
   PyObject *h, *buffer_object, *key_object;
   int direction;
-  if (!PyArg_ParseTuple(args, "OiOO", &h, &direction, &buffer_object, &key_object))
-    return nullptr;
+  if (!PyArg_ParseTuple(args, "OiOO", &h, &direction, &buffer_object, &key_object)) return nullptr;
   Output buffer;
   Input key;
   if (!buffer.Take(buffer_object) || !key.Take(key_object, true)) return nullptr;
@@ -946,9 +995,8 @@ PyObject* CipherEncryptString(PyObject*, PyObject* args) {
   Scratch out;  // the line is cipher text, but the library works in it while enciphering
   if (!out.Allocate(need)) return nullptr;
   status = Run(text.size, [&] {
-    return nv.nv_cipher_encrypt_string(cipher, text.data, static_cast<size_t>(text.size),
-                                       key.data, static_cast<size_t>(key.size), out.data, need,
-                                       &length);
+    return nv.nv_cipher_encrypt_string(cipher, text.data, static_cast<size_t>(text.size), key.data,
+                                       static_cast<size_t>(key.size), out.data, need, &length);
   });
   if (status != NV_OK) return Raise(status);
   return PyUnicode_DecodeASCII(out.data, static_cast<Py_ssize_t>(length), "strict");
@@ -966,8 +1014,8 @@ PyObject* CipherDecryptString(PyObject*, PyObject* args) {
   if (!out.Allocate(static_cast<size_t>(line.size))) return nullptr;
   size_t length = 0;
   int status = Run(line.size, [&] {
-    return nv.nv_cipher_decrypt_string(cipher, line.data, static_cast<size_t>(line.size),
-                                       key.data, static_cast<size_t>(key.size), filter, out.data,
+    return nv.nv_cipher_decrypt_string(cipher, line.data, static_cast<size_t>(line.size), key.data,
+                                       static_cast<size_t>(key.size), filter, out.data,
                                        static_cast<size_t>(line.size), &length);
   });
   if (status != NV_OK) return Raise(status);
@@ -1055,8 +1103,7 @@ PyObject* TextLength(PyObject*, PyObject* args) {
 PyObject* CipherStream(PyObject*, PyObject* args) {
   PyObject *h, *stream_object, *key_object;
   int direction;
-  if (!PyArg_ParseTuple(args, "OiOO", &h, &direction, &stream_object, &key_object))
-    return nullptr;
+  if (!PyArg_ParseTuple(args, "OiOO", &h, &direction, &stream_object, &key_object)) return nullptr;
   Input key;
   if (!key.Take(key_object, true)) return nullptr;
   nv_cipher* cipher = Live<nv_cipher>(h, kCipher);
@@ -1117,11 +1164,10 @@ PyObject* EncryptStream(PyObject*, PyObject* args) {
   Stream in, out;
   if (!MakeStream(in_object, &call, &in) || !MakeStream(out_object, &call, &out)) return nullptr;
   call.Release();
-  int status = nv.nv_encrypt_stream(&in.callbacks, text_len, &out.callbacks, form, mode,
-                                    iv_object == Py_None
-                                        ? nullptr
-                                        : reinterpret_cast<const uint8_t*>(iv.data),
-                                    key.data, static_cast<size_t>(key.size));
+  int status = nv.nv_encrypt_stream(
+      &in.callbacks, text_len, &out.callbacks, form, mode,
+      iv_object == Py_None ? nullptr : reinterpret_cast<const uint8_t*>(iv.data), key.data,
+      static_cast<size_t>(key.size));
   call.Acquire();
   return Finish(&call, status);
 }
@@ -1197,7 +1243,9 @@ void Sha1Lock(Sha1Object* self) {
   Py_END_ALLOW_THREADS
 }
 
-void Sha1Unlock(Sha1Object* self) { PyThread_release_lock(self->lock); }
+void Sha1Unlock(Sha1Object* self) {
+  PyThread_release_lock(self->lock);
+}
 
 PyObject* Sha1New(PyTypeObject* type, PyObject*, PyObject*) {
   auto alloc = reinterpret_cast<allocfunc>(PyType_GetSlot(type, Py_tp_alloc));
@@ -1339,7 +1387,9 @@ PyObject* Sha1Copy(PyObject* object, PyObject*) {
   return twin_object;
 }
 
-PyObject* Sha1DeepCopy(PyObject* object, PyObject*) { return Sha1Copy(object, nullptr); }
+PyObject* Sha1DeepCopy(PyObject* object, PyObject*) {
+  return Sha1Copy(object, nullptr);
+}
 
 PyObject* Sha1Close(PyObject* object, PyObject*) {
   Sha1Object* self = reinterpret_cast<Sha1Object*>(object);
@@ -1351,9 +1401,13 @@ PyObject* Sha1Close(PyObject* object, PyObject*) {
   Py_RETURN_NONE;
 }
 
-PyObject* Sha1Enter(PyObject* object, PyObject*) { return Py_NewRef(object); }
+PyObject* Sha1Enter(PyObject* object, PyObject*) {
+  return Py_NewRef(object);
+}
 
-PyObject* Sha1Exit(PyObject* object, PyObject*) { return Sha1Close(object, nullptr); }
+PyObject* Sha1Exit(PyObject* object, PyObject*) {
+  return Sha1Close(object, nullptr);
+}
 
 PyObject* Sha1Reduce(PyObject* object, PyObject*) {
   PyObject* name = PyType_GetName(Py_TYPE(object));
@@ -1419,7 +1473,7 @@ PyObject* Sha1Digest(PyObject*, PyObject* data_object) {
     if (status != NV_OK) return Raise(status);
     return BytesOf(reinterpret_cast<const char*>(digest), sizeof digest);
   }
-general: {
+general : {
   Input data;
   if (!data.Take(data_object, true)) return nullptr;
   if (data.size <= static_cast<Py_ssize_t>(kPiece)) {
@@ -1473,11 +1527,11 @@ PyObject* BlowfishCreate(PyObject*, PyObject* args) {
     nv.nv_blowfish_destroy(cipher);
     return nullptr;
   }
-  status = passphrase ? nv.nv_blowfish_init_str(cipher, key.data, static_cast<size_t>(key.size))
-                      : nv.nv_blowfish_init(cipher, key.data, static_cast<int32_t>(key.size * 8),
-                                            iv_object == Py_None
-                                                ? nullptr
-                                                : reinterpret_cast<const uint8_t*>(iv.data));
+  status = passphrase
+               ? nv.nv_blowfish_init_str(cipher, key.data, static_cast<size_t>(key.size))
+               : nv.nv_blowfish_init(
+                     cipher, key.data, static_cast<int32_t>(key.size * 8),
+                     iv_object == Py_None ? nullptr : reinterpret_cast<const uint8_t*>(iv.data));
   if (status != NV_OK) {
     Py_DECREF(handle);
     return Raise(status);
@@ -1502,13 +1556,22 @@ using BlowfishFunction = int(NV_CALL*)(nv_blowfish*, const void*, void*, size_t)
 BlowfishFunction BlowfishOperation(int operation, bool* blocks) {
   *blocks = false;
   switch (operation) {
-    case 1: *blocks = true; return nv.nv_blowfish_encrypt_ecb_blocks;
-    case -1: *blocks = true; return nv.nv_blowfish_decrypt_ecb_blocks;
-    case 2: return nv.nv_blowfish_encrypt_cbc;
-    case -2: return nv.nv_blowfish_decrypt_cbc;
-    case 3: return nv.nv_blowfish_encrypt_cfb8;
-    case -3: return nv.nv_blowfish_decrypt_cfb8;
-    default: return nullptr;
+    case 1:
+      *blocks = true;
+      return nv.nv_blowfish_encrypt_ecb_blocks;
+    case -1:
+      *blocks = true;
+      return nv.nv_blowfish_decrypt_ecb_blocks;
+    case 2:
+      return nv.nv_blowfish_encrypt_cbc;
+    case -2:
+      return nv.nv_blowfish_decrypt_cbc;
+    case 3:
+      return nv.nv_blowfish_encrypt_cfb8;
+    case -3:
+      return nv.nv_blowfish_decrypt_cfb8;
+    default:
+      return nullptr;
   }
 }
 
@@ -1645,12 +1708,16 @@ PyObject* AgeWriterCall(PyObject*, PyObject* args) {
   size_t size = static_cast<size_t>(data.size);
   int status;
   switch (what) {
-    case 0: status = age.nv_age_writer_add_recipient(writer, data.data, size); break;
+    case 0:
+      status = age.nv_age_writer_add_recipient(writer, data.data, size);
+      break;
     case 1: {
       Py_BEGIN_ALLOW_THREADS status = age.nv_age_writer_set_passphrase(writer, bytes, size, number);
       Py_END_ALLOW_THREADS break;
     }
-    case 2: status = age.nv_age_writer_set_armor(writer, PyObject_IsTrue(argument)); break;
+    case 2:
+      status = age.nv_age_writer_set_armor(writer, PyObject_IsTrue(argument));
+      break;
     case 3:
     case 4:
     case 5: {
@@ -1673,7 +1740,9 @@ PyObject* AgeWriterCall(PyObject*, PyObject* args) {
       if (call.RaiseKept()) return nullptr;
       break;
     }
-    default: PyErr_SetString(PyExc_ValueError, "no such call"); return nullptr;
+    default:
+      PyErr_SetString(PyExc_ValueError, "no such call");
+      return nullptr;
   }
   if (status != 0) return RaiseAge(status);
   Py_RETURN_NONE;
@@ -1682,46 +1751,45 @@ PyObject* AgeWriterCall(PyObject*, PyObject* args) {
 // ---- the module -----------------------------------------------------------------------------
 
 #define NV_FN(name, function, flags) \
-  {name, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(function)), flags, nullptr}
+  { name, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(function)), flags, nullptr }
 
-PyMethodDef module_methods[] = {
-    NV_FN("load", Load, METH_O),
-    NV_FN("load_age", LoadAge, METH_O),
-    NV_FN("set_hooks", SetHooks, METH_VARARGS),
-    NV_FN("identity", Identity, METH_O),
-    NV_FN("wipe", WipeBuffer, METH_O),
-    NV_FN("status_name", StatusName, METH_O),
-    NV_FN("cpu_path", CpuPath, METH_O),
-    NV_FN("set_cpu_path", SetCpuPath, METH_VARARGS),
-    NV_FN("cpu_names_refused", CpuNamesRefused, METH_NOARGS),
-    NV_FN("table_cell", TableCell, METH_VARARGS),
-    NV_FN("table_save", TableSave, METH_VARARGS),
-    NV_FN("mode_is_chained", ModeIsChained, METH_O),
-    NV_FN("mode_from_name", ModeFromName, METH_O),
-    NV_FN("cipher_create", CipherCreate, METH_NOARGS),
-    NV_FN("cipher_set_mode", CipherSetMode, METH_VARARGS),
-    NV_FN("cipher_get_mode", CipherGetMode, METH_O),
-    NV_FN("cipher_set_iv", CipherSetIv, METH_VARARGS),
-    NV_FN("cipher_get_iv", CipherGetIv, METH_O),
-    NV_FN("cipher_buffer", CipherBuffer, METH_VARARGS),
-    NV_FN("cipher_copy", CipherCopy, METH_VARARGS),
-    NV_FN("cipher_encrypt_string", CipherEncryptString, METH_VARARGS),
-    NV_FN("cipher_decrypt_string", CipherDecryptString, METH_VARARGS),
-    NV_FN("cipher_stream", CipherStream, METH_VARARGS),
-    NV_FN("cipher_file", CipherFile, METH_VARARGS),
-    NV_FN("decrypt_text", DecryptText, METH_VARARGS),
-    NV_FN("text_length", TextLength, METH_VARARGS),
-    NV_FN("encrypt_stream", EncryptStream, METH_VARARGS),
-    NV_FN("decrypt_stream", DecryptStream, METH_VARARGS),
-    NV_FN("sha1_digest", Sha1Digest, METH_O),
-    NV_FN("blowfish_create", BlowfishCreate, METH_VARARGS),
-    NV_FN("blowfish_control", BlowfishControl, METH_VARARGS),
-    NV_FN("blowfish_run", BlowfishRun, METH_FASTCALL),
-    NV_FN("age_api_version", AgeApiVersion, METH_NOARGS),
-    NV_FN("age_recipient_check", AgeRecipientCheck, METH_O),
-    NV_FN("age_writer_create", AgeWriterCreate, METH_O),
-    NV_FN("age_writer", AgeWriterCall, METH_VARARGS),
-    {nullptr, nullptr, 0, nullptr}};
+PyMethodDef module_methods[] = {NV_FN("load", Load, METH_O),
+                                NV_FN("load_age", LoadAge, METH_O),
+                                NV_FN("set_hooks", SetHooks, METH_VARARGS),
+                                NV_FN("identity", Identity, METH_O),
+                                NV_FN("wipe", WipeBuffer, METH_O),
+                                NV_FN("status_name", StatusName, METH_O),
+                                NV_FN("cpu_path", CpuPath, METH_O),
+                                NV_FN("set_cpu_path", SetCpuPath, METH_VARARGS),
+                                NV_FN("cpu_names_refused", CpuNamesRefused, METH_NOARGS),
+                                NV_FN("table_cell", TableCell, METH_VARARGS),
+                                NV_FN("table_save", TableSave, METH_VARARGS),
+                                NV_FN("mode_is_chained", ModeIsChained, METH_O),
+                                NV_FN("mode_from_name", ModeFromName, METH_O),
+                                NV_FN("cipher_create", CipherCreate, METH_NOARGS),
+                                NV_FN("cipher_set_mode", CipherSetMode, METH_VARARGS),
+                                NV_FN("cipher_get_mode", CipherGetMode, METH_O),
+                                NV_FN("cipher_set_iv", CipherSetIv, METH_VARARGS),
+                                NV_FN("cipher_get_iv", CipherGetIv, METH_O),
+                                NV_FN("cipher_buffer", CipherBuffer, METH_VARARGS),
+                                NV_FN("cipher_copy", CipherCopy, METH_VARARGS),
+                                NV_FN("cipher_encrypt_string", CipherEncryptString, METH_VARARGS),
+                                NV_FN("cipher_decrypt_string", CipherDecryptString, METH_VARARGS),
+                                NV_FN("cipher_stream", CipherStream, METH_VARARGS),
+                                NV_FN("cipher_file", CipherFile, METH_VARARGS),
+                                NV_FN("decrypt_text", DecryptText, METH_VARARGS),
+                                NV_FN("text_length", TextLength, METH_VARARGS),
+                                NV_FN("encrypt_stream", EncryptStream, METH_VARARGS),
+                                NV_FN("decrypt_stream", DecryptStream, METH_VARARGS),
+                                NV_FN("sha1_digest", Sha1Digest, METH_O),
+                                NV_FN("blowfish_create", BlowfishCreate, METH_VARARGS),
+                                NV_FN("blowfish_control", BlowfishControl, METH_VARARGS),
+                                NV_FN("blowfish_run", BlowfishRun, METH_FASTCALL),
+                                NV_FN("age_api_version", AgeApiVersion, METH_NOARGS),
+                                NV_FN("age_recipient_check", AgeRecipientCheck, METH_O),
+                                NV_FN("age_writer_create", AgeWriterCreate, METH_O),
+                                NV_FN("age_writer", AgeWriterCall, METH_VARARGS),
+                                {nullptr, nullptr, 0, nullptr}};
 
 int ModuleExec(PyObject* module) {
   PyObject* type = PyType_FromSpec(&handle_spec);
@@ -1758,4 +1826,6 @@ PyModuleDef module_def = {PyModuleDef_HEAD_INIT,
 
 }  // namespace
 
-PyMODINIT_FUNC PyInit__native(void) { return PyModuleDef_Init(&module_def); }
+PyMODINIT_FUNC PyInit__native(void) {
+  return PyModuleDef_Init(&module_def);
+}
