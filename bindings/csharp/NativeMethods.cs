@@ -49,6 +49,12 @@ namespace Norvane
         internal const int NV_E_FORMAT_TOO_LONG = -25;
         internal const int NV_E_FORMAT_SEQUENCE = -26;
         internal const int NV_E_FORMAT_UNKNOWN = -27;
+        internal const int NV_E_DIGEST_MISMATCH = -28;
+
+        // What confirmed the key of a deciphered text.
+        internal const int NV_KEY_UNCHECKED = 0;
+        internal const int NV_KEY_CHECKED_FILL = 1;
+        internal const int NV_KEY_CHECKED_DIGEST = 2;
 
         // The interface version that these declarations follow.
         internal const int NV_API_VERSION = 2;
@@ -213,18 +219,28 @@ namespace Norvane
         [DllImport(Library, CallingConvention = Call)]
         internal static extern int nv_reader_finish(ReaderHandle reader);
         [DllImport(Library, CallingConvention = Call)]
+        internal static extern int nv_reader_key_check(ReaderHandle reader, out int keyCheck);
+        [DllImport(Library, CallingConvention = Call)]
         internal static extern int nv_encrypt_stream(ref StreamCallbacks input, ulong textLen,
                                                      ref StreamCallbacks output, int form, int mode, byte* iv,
                                                      byte* key, UIntPtr keyLen);
         [DllImport(Library, CallingConvention = Call)]
         internal static extern int nv_decrypt_stream(ref StreamCallbacks input, ref StreamCallbacks output, byte* key,
                                                      UIntPtr keyLen);
+        // expectSha1: 20 bytes or null; keyCheck: NV_KEY_*.
+        [DllImport(Library, CallingConvention = Call)]
+        internal static extern int nv_decrypt_stream_checked(ref StreamCallbacks input, ref StreamCallbacks output,
+                                                             byte* key, UIntPtr keyLen, byte* expectSha1,
+                                                             out int keyCheck);
         // source, target: zero-terminated bytes in the encoding that the library hands to the system.
         [DllImport(Library, CallingConvention = Call)]
         internal static extern int nv_encrypt_file(byte* source, byte* target, int form, int mode, byte* iv,
                                                    byte* key, UIntPtr keyLen);
         [DllImport(Library, CallingConvention = Call)]
         internal static extern int nv_decrypt_file(byte* source, byte* target, byte* key, UIntPtr keyLen);
+        [DllImport(Library, CallingConvention = Call)]
+        internal static extern int nv_decrypt_file_checked(byte* source, byte* target, byte* key, UIntPtr keyLen,
+                                                           byte* expectSha1, out int keyCheck);
 
         // ---- SHA-1 ----
         [DllImport(Library, CallingConvention = Call)]

@@ -4,8 +4,10 @@
 // System.IO.Stream and files in place), Sha1 the SHA-1 hash, Blowfish the Blowfish component.
 // Each object owns one library handle (a SafeHandle), freed and wiped by Dispose or, failing
 // that, by the finalizer. A failed call throws NorvaneException (or the subclass of its status)
-// with the library's own message; a null argument throws ArgumentNullException. One object
-// serves one thread at a time; distinct objects may be used on different threads at once.
+// with the library's own message; a null argument throws ArgumentNullException. Each object
+// holds a lock around its native calls, so that threads sharing one object take turns and
+// cannot corrupt its native state (the results of such sharing are still theirs to order);
+// distinct objects run on different threads at once.
 //
 // Keys, texts and data are bytes; the string overloads take text as UTF-8. Printable lines
 // are ASCII strings.
@@ -30,6 +32,17 @@ namespace Norvane
     {
         Bytes = 0,
         Line = 1,
+    }
+
+    // What confirmed the key of a deciphered text. The formats have no check of their own:
+    // only the fill of a text whose length is not a multiple of 8, or a SHA-1 of the text
+    // known from elsewhere, tells a wrong key; a text of a multiple of 8 bytes deciphers
+    // under any key, to garbage under a wrong one, and is Unchecked.
+    public enum KeyCheck
+    {
+        Unchecked = 0, // nothing confirmed the key
+        Fill = 1,      // the fill deciphered to zero
+        Digest = 2,    // the text's SHA-1 is the one expected
     }
 
     // The algorithms whose bulk operations have more than one implementation.
@@ -162,6 +175,11 @@ namespace Norvane
     {
         public NorvaneFormatUnknownException(int s, string m, Exception i) : base(s, m, i) { }
     }
+    // The deciphered text's SHA-1 is not the one expected (a wrong key or another text).
+    public class NorvaneDigestMismatchException : NorvaneException
+    {
+        public NorvaneDigestMismatchException(int s, string m, Exception i) : base(s, m, i) { }
+    }
 
     // The loaded library, its status codes and its static table.
     public static unsafe class Library
@@ -240,6 +258,7 @@ namespace Norvane
             case NativeMethods.NV_E_FORMAT_TOO_LONG: throw new NorvaneFormatTooLongException(status, message, inner);
             case NativeMethods.NV_E_FORMAT_SEQUENCE: throw new NorvaneFormatSequenceException(status, message, inner);
             case NativeMethods.NV_E_FORMAT_UNKNOWN: throw new NorvaneFormatUnknownException(status, message, inner);
+            case NativeMethods.NV_E_DIGEST_MISMATCH: throw new NorvaneDigestMismatchException(status, message, inner);
             default: throw new NorvaneUnknownException(status, message, inner);
             }
         }
@@ -294,10 +313,13 @@ namespace Norvane
             return ansi;
         }
 
-        internal static void CheckRange(byte[] data, int offset, int count)
+        internal static void CheckRange(byte[] data, int offset, int count) { CheckRange(data, offset, count, "data"); }
+
+        // name: the parameter that data is.
+        internal static void CheckRange(byte[] data, int offset, int count, string name)
         {
             if (data == null)
-                throw new ArgumentNullException("data");
+                throw new ArgumentNullException(name);
             if (offset < 0 || count < 0 || offset > data.Length - count)
                 throw new ArgumentOutOfRangeException("count", "offset and count lie outside the array");
         }
@@ -333,7 +355,11 @@ namespace Norvane
         // A cipher in mode with the IV for enciphering in a chained mode (8 bytes).
         public Cipher(Mode mode, byte[] iv) : this(mode) { IV = iv; }
 
-        public void Dispose() { handle.Dispose(); }
+        public void Dispose()
+        {
+            lock (handle)
+                handle.Dispose();
+        }
 
         // The mode; deciphering a line sets it from the line (which may hold any value).
         public Mode Mode
@@ -341,10 +367,15 @@ namespace Norvane
             get
             {
                 int mode;
-                Library.Check(NativeMethods.nv_cipher_get_mode(handle, out mode));
+                lock (handle)
+                    Library.Check(NativeMethods.nv_cipher_get_mode(handle, out mode));
                 return (Mode)mode;
             }
-            set { Library.Check(NativeMethods.nv_cipher_set_mode(handle, (int)value)); }
+            set
+            {
+                lock (handle)
+                    Library.Check(NativeMethods.nv_cipher_set_mode(handle, (int)value));
+            }
         }
 
         // The IV for enciphering in CBC, CFB and OFB: 8 bytes, all zero meaning not set.
@@ -353,7 +384,8 @@ namespace Norvane
             get
             {
                 byte[] iv = new byte[NativeMethods.NV_BLOCK_SIZE];
-                fixed (byte* p = iv) Library.Check(NativeMethods.nv_cipher_get_iv(handle, p));
+                lock (handle)
+                    fixed (byte* p = iv) Library.Check(NativeMethods.nv_cipher_get_iv(handle, p));
                 return iv;
             }
             set
@@ -362,7 +394,8 @@ namespace Norvane
                     throw new ArgumentNullException("value");
                 if (value.Length != NativeMethods.NV_BLOCK_SIZE)
                     throw new ArgumentException("the IV has 8 bytes", "value");
-                fixed (byte* p = value) Library.Check(NativeMethods.nv_cipher_set_iv(handle, p));
+                lock (handle)
+                    fixed (byte* p = value) Library.Check(NativeMethods.nv_cipher_set_iv(handle, p));
             }
         }
 
@@ -385,7 +418,8 @@ namespace Norvane
             if (textLength < 0)
                 throw new ArgumentOutOfRangeException("textLength");
             UIntPtr size;
-            Library.Check(NativeMethods.nv_cipher_string_size(handle, new UIntPtr((ulong)textLength), out size));
+            lock (handle)
+                Library.Check(NativeMethods.nv_cipher_string_size(handle, new UIntPtr((ulong)textLength), out size));
             return (long)size.ToUInt64();
         }
 
@@ -396,14 +430,20 @@ namespace Norvane
                 throw new ArgumentNullException("text");
             if (key == null)
                 throw new ArgumentNullException("key");
-            byte[] line = new byte[StringSize(text.Length)];
             UIntPtr written;
-            fixed (byte* t = text)
-            fixed (byte* k = key)
-            fixed (byte* o = line)
+            byte[] line;
+            // The size and the line under one hold of the lock: the mode may not change between.
+            lock (handle)
             {
-                Library.Check(NativeMethods.nv_cipher_encrypt_string(handle, t, Size(text.Length), k, Size(key.Length), o,
-                                                                     Size(line.Length), out written));
+                line = new byte[StringSize(text.Length)];
+                fixed (byte* t = text)
+                fixed (byte* k = key)
+                fixed (byte* o = line)
+                {
+                    Library.Check(NativeMethods.nv_cipher_encrypt_string(handle, t, Size(text.Length), k,
+                                                                         Size(key.Length), o, Size(line.Length),
+                                                                         out written));
+                }
             }
             return Encoding.ASCII.GetString(line, 0, (int)written.ToUInt64());
         }
@@ -475,6 +515,7 @@ namespace Norvane
             Library.CheckRange(data, offset, count);
             if (key == null)
                 throw new ArgumentNullException("key");
+            lock (handle)
             fixed (byte* d = data)
             fixed (byte* k = key)
             {
@@ -506,6 +547,7 @@ namespace Norvane
             byte[] output = new byte[input.Length];
             UIntPtr written;
             int status;
+            lock (handle)
             fixed (byte* l = input)
             fixed (byte* k = key)
             fixed (byte* o = output)
@@ -533,6 +575,7 @@ namespace Norvane
             if (key == null)
                 throw new ArgumentNullException("key");
             byte[] name = Library.NativePath(path);
+            lock (handle)
             fixed (byte* p = name)
             fixed (byte* k = key)
             {
@@ -553,6 +596,7 @@ namespace Norvane
             {
                 NativeMethods.StreamCallbacks callbacks = context.Callbacks;
                 int status;
+                lock (handle)
                 fixed (byte* k = key)
                 {
                     status = encrypt
@@ -722,11 +766,12 @@ namespace Norvane
 
     // The library's codec of its file formats (docs/file-formats.md): the byte form and the
     // printable line, written and read in fixed memory with every check of the format, each
-    // failure its NorvaneFormatException class. Files go from source to target (created or
-    // replaced; never the same file); streams from source's position to target's. Deciphering
-    // takes the form from the input's first bytes and needs a source that can seek in a
-    // chained mode (the IV lies behind the data). What a failed call wrote to target must be
-    // discarded. iv: 8 bytes for CBC, CFB and OFB; null (or ignored) in ECB.
+    // failure its NorvaneFormatException class. Files go from source to target (never the same
+    // file): a regular target is replaced all or nothing and stays as it was on every failure,
+    // a device or FIFO is written directly; streams go from source's position to target's.
+    // Deciphering takes the form from the input's first bytes and needs a source that can seek
+    // in a chained mode (the IV lies behind the data). What a failed stream call wrote to target
+    // must be discarded. iv: 8 bytes for CBC, CFB and OFB; null (or ignored) in ECB.
     public static unsafe class Codec
     {
         static Codec() { Library.EnsureLoaded(); }
@@ -813,25 +858,33 @@ namespace Norvane
             }
         }
 
-        public static void DecryptFile(string source, string target, byte[] key)
+        // Returns what confirmed the key. expectSha1: null, or the 20-byte SHA-1 of the text
+        // known from elsewhere; another text throws NorvaneDigestMismatchException, and the
+        // target (a regular file) stays as it was, as it does on every failure.
+        public static KeyCheck DecryptFile(string source, string target, byte[] key, byte[] expectSha1 = null)
         {
             if (key == null)
                 throw new ArgumentNullException("key");
+            CheckDigest(expectSha1);
             byte[] s = Library.NativePath(source), t = Library.NativePath(target);
+            int check;
             fixed (byte* ps = s)
             fixed (byte* pt = t)
             fixed (byte* k = key)
+            fixed (byte* e = expectSha1)
             {
-                Library.Check(NativeMethods.nv_decrypt_file(ps, pt, k, Size(key.Length)));
+                Library.Check(NativeMethods.nv_decrypt_file_checked(ps, pt, k, Size(key.Length),
+                                                                    expectSha1 == null ? null : e, out check));
             }
+            return (KeyCheck)check;
         }
 
-        public static void DecryptFile(string source, string target, string key)
+        public static KeyCheck DecryptFile(string source, string target, string key, byte[] expectSha1 = null)
         {
             byte[] k = Library.Bytes(key, "key");
             try
             {
-                DecryptFile(source, target, k);
+                return DecryptFile(source, target, k, expectSha1);
             }
             finally
             {
@@ -867,8 +920,10 @@ namespace Norvane
             }
         }
 
-        // source from its position to its end, into target.
-        public static void DecryptStream(Stream source, Stream target, byte[] key)
+        // source from its position to its end, into target; returns what confirmed the key
+        // (expectSha1 as for DecryptFile; on a mismatch target holds the text and must be
+        // discarded).
+        public static KeyCheck DecryptStream(Stream source, Stream target, byte[] key, byte[] expectSha1 = null)
         {
             if (source == null)
                 throw new ArgumentNullException("source");
@@ -876,13 +931,20 @@ namespace Norvane
                 throw new ArgumentNullException("target");
             if (key == null)
                 throw new ArgumentNullException("key");
+            CheckDigest(expectSha1);
             using (StreamContext input = new StreamContext(source, false))
             using (StreamContext output = new StreamContext(target, false))
             {
                 NativeMethods.StreamCallbacks i = input.Callbacks, o = output.Callbacks;
-                int status;
-                fixed (byte* k = key) status = NativeMethods.nv_decrypt_stream(ref i, ref o, k, Size(key.Length));
+                int status, check;
+                fixed (byte* k = key)
+                fixed (byte* e = expectSha1)
+                {
+                    status = NativeMethods.nv_decrypt_stream_checked(ref i, ref o, k, Size(key.Length),
+                                                                     expectSha1 == null ? null : e, out check);
+                }
                 Library.Check(status, StreamContext.FirstFailure(input, output));
+                return (KeyCheck)check;
             }
         }
 
@@ -902,12 +964,24 @@ namespace Norvane
             return offset < length ? output + offset : none;
         }
 
-        // A bound of the library as an array size.
+        // A bound of the library as an array size; a piece whose bound no array can hold is
+        // out of range.
         internal static int Bound(int form, int what, int count)
         {
             UIntPtr bound;
             Library.Check(NativeMethods.nv_codec_bound(form, what, new UIntPtr((uint)count), out bound));
-            return checked((int)bound.ToUInt64());
+            if (bound.ToUInt64() > int.MaxValue)
+                throw new ArgumentOutOfRangeException("count", count,
+                                                      "a piece of " + count + " bytes needs an output of " +
+                                                          bound.ToUInt64() + " bytes, more than an array holds");
+            return (int)bound.ToUInt64();
+        }
+
+        // The expected SHA-1 of a text: null or 20 bytes.
+        internal static void CheckDigest(byte[] expectSha1)
+        {
+            if (expectSha1 != null && expectSha1.Length != NativeMethods.NV_SHA1_DIGEST_SIZE)
+                throw new ArgumentException("the expected SHA-1 has 20 bytes", "expectSha1");
         }
     }
 
@@ -939,7 +1013,11 @@ namespace Norvane
             Form = form;
         }
 
-        public void Dispose() { handle.Dispose(); }
+        public void Dispose()
+        {
+            lock (handle)
+                handle.Dispose();
+        }
 
         public Form Form { get; private set; }
 
@@ -955,10 +1033,11 @@ namespace Norvane
         // count bytes of text from offset; returns the count written to output from outputOffset.
         public int Update(byte[] text, int offset, int count, byte[] output, int outputOffset)
         {
-            Library.CheckRange(text, offset, count);
-            Library.CheckRange(output, outputOffset, 0);
+            Library.CheckRange(text, offset, count, "text");
+            Library.CheckRange(output, outputOffset, 0, "output");
             UIntPtr written;
             byte none;
+            lock (handle)
             fixed (byte* t = text)
             fixed (byte* o = output)
             {
@@ -981,9 +1060,10 @@ namespace Norvane
         // The rest; less text than announced fails.
         public int Finish(byte[] output, int outputOffset)
         {
-            Library.CheckRange(output, outputOffset, 0);
+            Library.CheckRange(output, outputOffset, 0, "output");
             UIntPtr written;
             byte none;
+            lock (handle)
             fixed (byte* o = output)
             {
                 Library.Check(NativeMethods.nv_writer_finish(handle, Codec.Room(o, outputOffset, output.Length, &none),
@@ -1040,7 +1120,11 @@ namespace Norvane
             Form = form;
         }
 
-        public void Dispose() { handle.Dispose(); }
+        public void Dispose()
+        {
+            lock (handle)
+                handle.Dispose();
+        }
 
         public Form Form { get; private set; }
 
@@ -1049,16 +1133,18 @@ namespace Norvane
         {
             if (size < 0)
                 throw new ArgumentOutOfRangeException("size");
-            Library.Check(NativeMethods.nv_reader_set_input_size(handle, (ulong)size));
+            lock (handle)
+                Library.Check(NativeMethods.nv_reader_set_input_size(handle, (ulong)size));
         }
 
         public void SetTail(byte[] tail) { SetTail(tail, 0, tail == null ? 0 : tail.Length); }
 
         public void SetTail(byte[] tail, int offset, int count)
         {
-            Library.CheckRange(tail, offset, count);
-            fixed (byte* t = tail)
-                Library.Check(NativeMethods.nv_reader_set_tail(handle, t + offset, Codec.Size(count)));
+            Library.CheckRange(tail, offset, count, "tail");
+            lock (handle)
+                fixed (byte* t = tail)
+                    Library.Check(NativeMethods.nv_reader_set_tail(handle, t + offset, Codec.Size(count)));
         }
 
         public int UpdateBound(int count)
@@ -1072,10 +1158,11 @@ namespace Norvane
         // outputOffset.
         public int Update(byte[] input, int offset, int count, byte[] output, int outputOffset)
         {
-            Library.CheckRange(input, offset, count);
-            Library.CheckRange(output, outputOffset, 0);
+            Library.CheckRange(input, offset, count, "input");
+            Library.CheckRange(output, outputOffset, 0, "output");
             UIntPtr written;
             byte none;
+            lock (handle)
             fixed (byte* i = input)
             fixed (byte* o = output)
             {
@@ -1111,8 +1198,9 @@ namespace Norvane
             int ready, mode, needsIv;
             long textLength;
             ulong ivOffset;
-            Library.Check(NativeMethods.nv_reader_header(handle, out ready, out mode, out textLength, out needsIv,
-                                                         out ivOffset));
+            lock (handle)
+                Library.Check(NativeMethods.nv_reader_header(handle, out ready, out mode, out textLength, out needsIv,
+                                                             out ivOffset));
             header = ready == 0 ? null : new FormHeader((Mode)mode, textLength, needsIv != 0, (long)ivOffset);
             return ready != 0;
         }
@@ -1122,10 +1210,28 @@ namespace Norvane
             if (iv == null)
                 throw new ArgumentNullException("iv");
             Codec.CheckIV(iv);
-            fixed (byte* v = iv) Library.Check(NativeMethods.nv_reader_set_iv(handle, v));
+            lock (handle)
+                fixed (byte* v = iv) Library.Check(NativeMethods.nv_reader_set_iv(handle, v));
         }
 
-        public void Finish() { Library.Check(NativeMethods.nv_reader_finish(handle)); }
+        public void Finish()
+        {
+            lock (handle)
+                Library.Check(NativeMethods.nv_reader_finish(handle));
+        }
+
+        // After a successful Finish: whether the fill confirmed the key (Fill), or nothing did
+        // (Unchecked: a text of a multiple of 8 bytes). Before it, NorvaneFormatSequenceException.
+        public KeyCheck KeyCheck
+        {
+            get
+            {
+                int check;
+                lock (handle)
+                    Library.Check(NativeMethods.nv_reader_key_check(handle, out check));
+                return (KeyCheck)check;
+            }
+        }
     }
 
     // SHA-1 (TDCP_sha1).
@@ -1145,25 +1251,35 @@ namespace Norvane
 
         private Sha1(Sha1Handle handle) { this.handle = handle; }
 
-        public void Dispose() { handle.Dispose(); }
+        public void Dispose()
+        {
+            lock (handle)
+                handle.Dispose();
+        }
 
         // A new hash in exactly this one's state.
         public Sha1 Clone()
         {
             Sha1Handle copy;
-            Library.Check(NativeMethods.nv_sha1_clone(handle, out copy));
+            lock (handle)
+                Library.Check(NativeMethods.nv_sha1_clone(handle, out copy));
             return new Sha1(copy);
         }
 
         // Discards the message so far and starts a new one.
-        public void Init() { Library.Check(NativeMethods.nv_sha1_init(handle)); }
+        public void Init()
+        {
+            lock (handle)
+                Library.Check(NativeMethods.nv_sha1_init(handle));
+        }
 
         public void Update(byte[] data) { Update(data, 0, data == null ? 0 : data.Length); }
 
         public void Update(byte[] data, int offset, int count)
         {
             Library.CheckRange(data, offset, count);
-            fixed (byte* d = data) Library.Check(NativeMethods.nv_sha1_update(handle, d + offset, new UIntPtr((uint)count)));
+            lock (handle)
+                fixed (byte* d = data) Library.Check(NativeMethods.nv_sha1_update(handle, d + offset, new UIntPtr((uint)count)));
         }
 
         public void Update(string text)
@@ -1183,12 +1299,17 @@ namespace Norvane
         public byte[] Final()
         {
             byte[] digest = new byte[DigestSize];
-            fixed (byte* d = digest) Library.Check(NativeMethods.nv_sha1_final(handle, d));
+            lock (handle)
+                fixed (byte* d = digest) Library.Check(NativeMethods.nv_sha1_final(handle, d));
             return digest;
         }
 
         // Overwrites the message state; Update then fails until Init.
-        public void Burn() { Library.Check(NativeMethods.nv_sha1_burn(handle)); }
+        public void Burn()
+        {
+            lock (handle)
+                Library.Check(NativeMethods.nv_sha1_burn(handle));
+        }
 
         public static byte[] Digest(byte[] data)
         {
@@ -1232,7 +1353,11 @@ namespace Norvane
         // from the key).
         public Blowfish(byte[] key, byte[] iv = null) : this() { Init(key, iv); }
 
-        public void Dispose() { handle.Dispose(); }
+        public void Dispose()
+        {
+            lock (handle)
+                handle.Dispose();
+        }
 
         public void Init(byte[] key, byte[] iv = null)
         {
@@ -1243,12 +1368,15 @@ namespace Norvane
             // The bit count is an int32 in the library; a longer key would wrap to another.
             if (key.Length > int.MaxValue / 8)
                 throw new ArgumentOutOfRangeException("key", "a Blowfish key of " + key.Length + " bytes");
-            fixed (byte* k = key)
-            fixed (byte* v = iv)
+            lock (handle)
             {
-                Library.Check(NativeMethods.nv_blowfish_init(handle, k, key.Length * 8, iv == null ? null : v));
+                fixed (byte* k = key)
+                fixed (byte* v = iv)
+                {
+                    Library.Check(NativeMethods.nv_blowfish_init(handle, k, key.Length * 8, iv == null ? null : v));
+                }
+                chain = 0;
             }
-            chain = 0;
         }
 
         // Keyed with the SHA-1 digest of the passphrase and the vector derived from it.
@@ -1256,11 +1384,14 @@ namespace Norvane
         {
             if (passphrase == null)
                 throw new ArgumentNullException("passphrase");
-            fixed (byte* p = passphrase)
+            lock (handle)
             {
-                Library.Check(NativeMethods.nv_blowfish_init_str(handle, p, new UIntPtr((uint)passphrase.Length)));
+                fixed (byte* p = passphrase)
+                {
+                    Library.Check(NativeMethods.nv_blowfish_init_str(handle, p, new UIntPtr((uint)passphrase.Length)));
+                }
+                chain = 0;
             }
-            chain = 0;
         }
 
         public void InitStr(string passphrase)
@@ -1279,14 +1410,20 @@ namespace Norvane
         // Back to the chaining vector of the last Init.
         public void Reset()
         {
-            Library.Check(NativeMethods.nv_blowfish_reset(handle));
-            chain = 0;
+            lock (handle)
+            {
+                Library.Check(NativeMethods.nv_blowfish_reset(handle));
+                chain = 0;
+            }
         }
 
         public void Burn()
         {
-            Library.Check(NativeMethods.nv_blowfish_burn(handle));
-            chain = 0;
+            lock (handle)
+            {
+                Library.Check(NativeMethods.nv_blowfish_burn(handle));
+                chain = 0;
+            }
         }
 
         // Whole 8-byte blocks, each alone.
@@ -1303,6 +1440,13 @@ namespace Norvane
         {
             if (data == null)
                 throw new ArgumentNullException("data");
+            // The chain's state and the call that continues it under one hold of the lock.
+            lock (handle)
+                return RunLocked(kind, encrypt, data);
+        }
+
+        private byte[] RunLocked(int kind, bool encrypt, byte[] data)
+        {
             int next = kind == 0 ? 0 : 1 + 2 * (kind - 1) + (encrypt ? 0 : 1);
             if (next != 0 && chain != 0 && chain != next)
                 throw new InvalidOperationException("Blowfish: the chaining vector continues a " + ChainNames[chain] +

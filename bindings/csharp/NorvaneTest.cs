@@ -14,6 +14,7 @@ using System.Collections.Generic;
 using System.Diagnostics;
 using System.IO;
 using System.Text;
+using System.Threading;
 
 using Norvane;
 
@@ -821,7 +822,7 @@ internal static class NorvaneTest
             typeof(NorvaneFormatTrailingException), typeof(NorvaneFormatFillException),
             typeof(NorvaneFormatLineHeaderException), typeof(NorvaneFormatLineSizeException),
             typeof(NorvaneFormatTooLongException), typeof(NorvaneFormatSequenceException),
-            typeof(NorvaneFormatUnknownException),
+            typeof(NorvaneFormatUnknownException), typeof(NorvaneDigestMismatchException),
         };
         for (int code = 1; code <= classes.Length + 1; ++code)
         {
@@ -832,6 +833,136 @@ internal static class NorvaneTest
                   Library.StatusName(status) + " throws " + expected.Name);
             if (code >= 16 && code <= 27)
                 Check(e is NorvaneFormatException, Library.StatusName(status) + " is a NorvaneFormatException");
+        }
+    }
+
+    // ---- Whole files: what confirmed the key, the expected digest, the target kept ----
+
+    private static void TestKeyCheck()
+    {
+        string plain = Path.Combine(work, "check.plain"), form = Path.Combine(work, "check.nv");
+        string target = Path.Combine(work, "check.target");
+        byte[] old = Encoding.ASCII.GetBytes("the target's old content");
+        foreach (int size in new[] { 0, 9, 16, 65537 })
+        {
+            string name = size + " bytes";
+            byte[] text = Pattern(size, 5), digest = Sha1.Digest(text), other = Sha1.Digest(Pattern(3, 1));
+            KeyCheck byFill = size % 8 != 0 ? KeyCheck.Fill : KeyCheck.Unchecked;
+            File.WriteAllBytes(plain, text);
+            Codec.EncryptFile(plain, form, Form.Bytes, Mode.CBC, RoundIV, RoundKey);
+            Check(Codec.DecryptFile(form, target, RoundKey) == byFill && Same(File.ReadAllBytes(target), text),
+                  "DecryptFile says what the fill confirmed: " + name);
+            Check(Codec.DecryptFile(form, target, RoundKey, digest) == KeyCheck.Digest,
+                  "DecryptFile with the expected digest: " + name);
+            Check(Codec.DecryptStream(new MemoryStream(File.ReadAllBytes(form)), new MemoryStream(), RoundKeyBytes) ==
+                      byFill,
+                  "DecryptStream says what the fill confirmed: " + name);
+            using (FormReader r = new FormReader(Form.Bytes, RoundKeyBytes))
+            {
+                byte[] whole = File.ReadAllBytes(form);
+                Check(Thrown(() => { KeyCheck k = r.KeyCheck; }) is NorvaneFormatSequenceException,
+                      "no key check before Finish: " + name);
+                r.SetTail(whole);
+                r.Update(whole);
+                r.Finish();
+                Check(r.KeyCheck == byFill, "FormReader.KeyCheck: " + name);
+            }
+            // A digest that does not match, under the right key or a wrong one, keeps the target.
+            foreach (string key in new[] { RoundKey, RoundKey + "x" })
+            {
+                File.WriteAllBytes(target, old);
+                Exception e = Thrown(() => Codec.DecryptFile(form, target, key, other));
+                Check((e is NorvaneDigestMismatchException || (e is NorvaneFormatFillException && key != RoundKey)) &&
+                          Same(File.ReadAllBytes(target), old),
+                      "a digest mismatch keeps the target: " + name + " " + (e == null ? "none" : e.Message));
+            }
+            Exception e0 = Thrown(() => Codec.DecryptStream(new MemoryStream(File.ReadAllBytes(form)), new MemoryStream(),
+                                                  RoundKeyBytes, other));
+            Check(e0 is NorvaneDigestMismatchException, "DecryptStream with another digest: " + name);
+        }
+        Check(Thrown(() => Codec.DecryptFile(form, target, RoundKey, new byte[19])) is ArgumentException,
+              "an expected SHA-1 of 19 bytes");
+        // Keys and IVs are checked before the target is touched.
+        File.WriteAllBytes(target, old);
+        Check(Thrown(() => Codec.DecryptFile(form, target, "short")) is NorvaneException &&
+                  Same(File.ReadAllBytes(target), old),
+              "DecryptFile with a short key keeps the target");
+        Check(Thrown(() => Codec.EncryptFile(plain, target, Form.Bytes, Mode.CBC, new byte[8], RoundKey)) is
+                      NorvaneException &&
+                  Same(File.ReadAllBytes(target), old),
+              "EncryptFile with an all-zero IV keeps the target");
+    }
+
+    // ---- One object on several threads, and the parameters that misuse names ----
+
+    // Eight threads update one hash: the lock makes them take turns, so the digest is the one
+    // of all their pieces (all alike, so their order does not matter) and nothing corrupts.
+    private static void TestSharedSha1()
+    {
+        const int threads = 8, rounds = 4000;
+        byte[] piece = Pattern(64, 3);
+        Exception failure = null;
+        using (Sha1 shared = new Sha1())
+        {
+            Thread[] all = new Thread[threads];
+            for (int t = 0; t < threads; ++t)
+            {
+                all[t] = new Thread(() =>
+                {
+                    try
+                    {
+                        for (int i = 0; i < rounds; ++i)
+                        {
+                            shared.Update(piece);
+                            if (i % 500 == 0)
+                                shared.Clone().Dispose();
+                        }
+                    }
+                    catch (Exception e)
+                    {
+                        failure = e;
+                    }
+                });
+                all[t].Start();
+            }
+            foreach (Thread t in all)
+                t.Join();
+            Check(failure == null, "eight threads on one Sha1: " + failure);
+            byte[] whole = new byte[threads * rounds * piece.Length];
+            for (int i = 0; i < threads * rounds; ++i)
+                Array.Copy(piece, 0, whole, i * piece.Length, piece.Length);
+            Check(Same(shared.Final(), Sha1.Digest(whole)), "eight threads on one Sha1 give the digest of all pieces");
+        }
+    }
+
+    private static void TestArgumentNames()
+    {
+        using (FormWriter w = new FormWriter(Form.Line, Mode.ECB, null, RoundKeyBytes, 8))
+        {
+            Exception e = Thrown(() => w.UpdateBound(int.MaxValue));
+            ArgumentOutOfRangeException range = e as ArgumentOutOfRangeException;
+            Check(range != null && range.ParamName == "count", "FormWriter.UpdateBound(int.MaxValue): " + e);
+            e = Thrown(() => w.Update(new byte[8], 0, 8, null, 0));
+            Check(e is ArgumentNullException && ((ArgumentNullException)e).ParamName == "output",
+                  "FormWriter.Update with a null output names it: " + e);
+            e = Thrown(() => w.Update(null, 0, 0, new byte[64], 0));
+            Check(e is ArgumentNullException && ((ArgumentNullException)e).ParamName == "text",
+                  "FormWriter.Update with a null text names it: " + e);
+            e = Thrown(() => w.Finish(null, 0));
+            Check(e is ArgumentNullException && ((ArgumentNullException)e).ParamName == "output",
+                  "FormWriter.Finish with a null output names it: " + e);
+        }
+        using (FormReader r = new FormReader(Form.Line, RoundKeyBytes))
+        {
+            Exception e = Thrown(() => r.UpdateBound(int.MaxValue));
+            Check(e is ArgumentOutOfRangeException && ((ArgumentOutOfRangeException)e).ParamName == "count",
+                  "FormReader.UpdateBound(int.MaxValue): " + e);
+            e = Thrown(() => r.Update(new byte[8], 0, 8, null, 0));
+            Check(e is ArgumentNullException && ((ArgumentNullException)e).ParamName == "output",
+                  "FormReader.Update with a null output names it: " + e);
+            e = Thrown(() => r.Update(null, 0, 0, new byte[64], 0));
+            Check(e is ArgumentNullException && ((ArgumentNullException)e).ParamName == "input",
+                  "FormReader.Update with a null input names it: " + e);
         }
     }
 
@@ -914,6 +1045,9 @@ internal static class NorvaneTest
             TestErrors();
             TestStatusClasses();
             TestCodec();
+            TestKeyCheck();
+            TestSharedSha1();
+            TestArgumentNames();
             TestPolicy(Path.Combine(args[0], "format_policy.tsv"));
             TestToolRoundTrips();
         }

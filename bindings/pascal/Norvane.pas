@@ -5,9 +5,13 @@
   (whole files and streams in the byte form or as a printable line), TNorvaneFormWriter and
   TNorvaneFormReader the same codec piece by piece, TNorvaneSha1 the SHA-1 hash,
   TNorvaneBlowfish the Blowfish component. Each object owns one library handle, freed and
-  wiped by Free. A failed call raises ENorvaneError (or the subclass of its status) with the
-  library's own message. One object serves one thread at a time; distinct objects may be
-  used on different threads.
+  wiped by Free (FreeAndNil where the variable lives on: a second Free of the same object is
+  an access violation, as for any Pascal object). A failed call raises ENorvaneError (or the
+  subclass of its status) with the library's own message. Each object holds a critical
+  section around its native calls, so that threads sharing one object take turns and cannot
+  corrupt its native state (the order of their calls is still theirs to arrange); distinct
+  objects run on different threads at once. A program that starts threads on Unix uses the
+  cthreads unit first, as every threaded Free Pascal program does.
 
   Keys, texts and data are byte strings: TBytes, or UTF8String for text (a Delphi string
   passed there is encoded as UTF-8). Printable lines are ASCII, as AnsiString. }
@@ -21,7 +25,7 @@ interface
 
 uses
   {$IFDEF MSWINDOWS}Windows,{$ENDIF}
-  SysUtils, Classes, NorvaneApi;
+  SysUtils, Classes, SyncObjs, NorvaneApi;
 
 type
   ENorvaneError = class(Exception)
@@ -60,11 +64,25 @@ type
   ENorvaneFormatTooLongError = class(ENorvaneFormatError);
   ENorvaneFormatSequenceError = class(ENorvaneFormatError);
   ENorvaneFormatUnknownError = class(ENorvaneFormatError);
+  { The deciphered text's SHA-1 is not the one expected (a wrong key or another text). }
+  ENorvaneDigestMismatchError = class(ENorvaneError);
 
   TNorvaneBlock = array[0..NV_BLOCK_SIZE - 1] of Byte;
   TNorvaneSha1Digest = array[0..NV_SHA1_DIGEST_SIZE - 1] of Byte;
 
-  TNorvaneCipher = class
+  { The base of the classes that own a handle: the critical section around its calls. }
+  TNorvaneLocked = class
+  private
+    FLock: TCriticalSection;
+  protected
+    procedure Lock;
+    procedure Unlock;
+  public
+    constructor Create;
+    destructor Destroy; override;
+  end;
+
+  TNorvaneCipher = class(TNorvaneLocked)
   private
     FHandle: Pnv_cipher;
     function GetMode: Integer;
@@ -122,10 +140,11 @@ type
   { The library's codec of its file formats (docs/file-formats.md): the byte form
     (NV_FORM_BYTES) and the printable line (NV_FORM_LINE), written and read in fixed memory
     with every check of the format, each failure its ENorvaneFormatError class. Files go from
-    Source to Target (created or replaced; never the same file); streams from Source's
-    position to Target's. Deciphering takes the form from the input's first bytes and needs
-    a Source that can seek in a chained mode (the IV lies behind the data). What a failed
-    call wrote to Target must be discarded. In ECB the IV is not used: the overloads without
+    Source to Target (never the same file): a regular Target is replaced all or nothing and
+    stays as it was on every failure, a device or FIFO is written directly; streams go from
+    Source's position to Target's. Deciphering takes the form from the input's first bytes
+    and needs a Source that can seek in a chained mode (the IV lies behind the data). What a
+    failed stream call wrote to Target must be discarded. In ECB the IV is not used: the overloads without
     one are for ECB (a chained mode without an IV is refused). }
   TNorvaneCodec = class
   public
@@ -147,21 +166,34 @@ type
       const Key: TBytes); overload;
     class procedure EncryptFile(const Source, Target: string; Form, Mode: Integer;
       const Key: UTF8String); overload;
-    class procedure DecryptFile(const Source, Target: string; const Key: TBytes); overload;
-    class procedure DecryptFile(const Source, Target: string; const Key: UTF8String); overload;
+    { Deciphering returns what confirmed the key (NV_KEY_*): the fill (NV_KEY_CHECKED_FILL),
+      or nothing (NV_KEY_UNCHECKED: a text of a multiple of 8 bytes deciphers under any key).
+      With ExpectSha1, the text's SHA-1 known from elsewhere: another text raises
+      ENorvaneDigestMismatchError and a regular Target stays as it was, as on every failure;
+      a match returns NV_KEY_CHECKED_DIGEST. }
+    class function DecryptFile(const Source, Target: string; const Key: TBytes): Integer; overload;
+    class function DecryptFile(const Source, Target: string; const Key: UTF8String): Integer;
+      overload;
+    class function DecryptFile(const Source, Target: string; const Key: TBytes;
+      const ExpectSha1: TNorvaneSha1Digest): Integer; overload;
+    class function DecryptFile(const Source, Target: string; const Key: UTF8String;
+      const ExpectSha1: TNorvaneSha1Digest): Integer; overload;
     { TextLength bytes of Source (which need not seek) into Target in Form. }
     class procedure EncryptStream(Source: TStream; TextLength: Int64; Target: TStream;
       Form, Mode: Integer; const IV: TNorvaneBlock; const Key: TBytes); overload;
     class procedure EncryptStream(Source: TStream; TextLength: Int64; Target: TStream;
       Form, Mode: Integer; const Key: TBytes); overload;
-    { Source from its position to its end, into Target. }
-    class procedure DecryptStream(Source, Target: TStream; const Key: TBytes);
+    { Source from its position to its end, into Target; the result and ExpectSha1 as for
+      DecryptFile (on a mismatch Target holds the text, which must be discarded). }
+    class function DecryptStream(Source, Target: TStream; const Key: TBytes): Integer; overload;
+    class function DecryptStream(Source, Target: TStream; const Key: TBytes;
+      const ExpectSha1: TNorvaneSha1Digest): Integer; overload;
   end;
 
   { A writer of the codec: a text of announced length in pieces, its form out in pieces. Each
     call gives what is ready, into the caller's buffer of at least UpdateBound(Count) or
     FinishBound bytes, or as new TBytes. After a failure the writer is spent. }
-  TNorvaneFormWriter = class
+  TNorvaneFormWriter = class(TNorvaneLocked)
   private
     FHandle: Pnv_writer;
     FForm: Integer;
@@ -202,7 +234,7 @@ type
     holds the IV), or, for the byte form, the header's 12 bytes alone, Header and SetIV.
     Finish runs the size and fill checks; when any call fails, the text given out so far
     must be discarded, and the reader is spent. }
-  TNorvaneFormReader = class
+  TNorvaneFormReader = class(TNorvaneLocked)
   private
     FHandle: Pnv_reader;
     FForm: Integer;
@@ -221,11 +253,14 @@ type
     function Header(out Value: TNorvaneFormHeader): Boolean;
     procedure SetIV(const IV: TNorvaneBlock);
     procedure Finish;
+    { After a successful Finish: NV_KEY_CHECKED_FILL when the fill confirmed the key,
+      NV_KEY_UNCHECKED for a text of a multiple of 8 bytes. Before it, ENorvaneFormatSequenceError. }
+    function KeyCheck: Integer;
     property Form: Integer read FForm;
     property Handle: Pnv_reader read FHandle;
   end;
 
-  TNorvaneSha1 = class
+  TNorvaneSha1 = class(TNorvaneLocked)
   private
     FHandle: Pnv_sha1;
   public
@@ -249,7 +284,7 @@ type
     property Handle: Pnv_sha1 read FHandle;
   end;
 
-  TNorvaneBlowfish = class
+  TNorvaneBlowfish = class(TNorvaneLocked)
   private
     FHandle: Pnv_blowfish;
     { The chained operation that the chaining vector continues: 0 none (after Init, Reset
@@ -343,6 +378,7 @@ begin
     NV_E_FORMAT_TOO_LONG: raise ENorvaneFormatTooLongError.CreateStatus(Status, Text);
     NV_E_FORMAT_SEQUENCE: raise ENorvaneFormatSequenceError.CreateStatus(Status, Text);
     NV_E_FORMAT_UNKNOWN: raise ENorvaneFormatUnknownError.CreateStatus(Status, Text);
+    NV_E_DIGEST_MISMATCH: raise ENorvaneDigestMismatchError.CreateStatus(Status, Text);
   else
     raise ENorvaneUnknownError.CreateStatus(Status, Text);
   end;
@@ -463,6 +499,32 @@ begin
   NorvaneCheck(nv_table_save(PAnsiChar(NativePath(Path))));
 end;
 
+{ ---- TNorvaneLocked ------------------------------------------------------------------- }
+
+constructor TNorvaneLocked.Create;
+begin
+  inherited Create;
+  FLock := TCriticalSection.Create;
+end;
+
+destructor TNorvaneLocked.Destroy;
+begin
+  FreeAndNil(FLock);
+  inherited Destroy;
+end;
+
+procedure TNorvaneLocked.Lock;
+begin
+  if FLock <> nil then
+    FLock.Acquire;
+end;
+
+procedure TNorvaneLocked.Unlock;
+begin
+  if FLock <> nil then
+    FLock.Release;
+end;
+
 { ---- The stream callbacks: a TStream behind the library's window --------------------- }
 
 type
@@ -554,46 +616,86 @@ end;
 
 destructor TNorvaneCipher.Destroy;
 begin
-  nv_cipher_destroy(FHandle);
-  FHandle := nil;
+  Lock;
+  try
+    nv_cipher_destroy(FHandle);
+    FHandle := nil;
+  finally
+    Unlock;
+  end;
   inherited Destroy;
 end;
 
 function TNorvaneCipher.GetMode: Integer;
 begin
-  NorvaneCheck(nv_cipher_get_mode(FHandle, @Result));
+  Lock;
+  try
+    NorvaneCheck(nv_cipher_get_mode(FHandle, @Result));
+  finally
+    Unlock;
+  end;
 end;
 
 procedure TNorvaneCipher.SetMode(AValue: Integer);
 begin
-  NorvaneCheck(nv_cipher_set_mode(FHandle, AValue));
+  Lock;
+  try
+    NorvaneCheck(nv_cipher_set_mode(FHandle, AValue));
+  finally
+    Unlock;
+  end;
 end;
 
 function TNorvaneCipher.GetIV: TNorvaneBlock;
 begin
-  NorvaneCheck(nv_cipher_get_iv(FHandle, @Result[0]));
+  Lock;
+  try
+    NorvaneCheck(nv_cipher_get_iv(FHandle, @Result[0]));
+  finally
+    Unlock;
+  end;
 end;
 
 procedure TNorvaneCipher.SetIV(const AValue: TNorvaneBlock);
 begin
-  NorvaneCheck(nv_cipher_set_iv(FHandle, @AValue[0]));
+  Lock;
+  try
+    NorvaneCheck(nv_cipher_set_iv(FHandle, @AValue[0]));
+  finally
+    Unlock;
+  end;
 end;
 
 procedure TNorvaneCipher.EncryptBuffer(var Buffer; Count: Int32; const Key: TBytes);
 begin
-  NorvaneCheck(nv_cipher_encrypt_buffer(FHandle, @Buffer, Count, At(Key), Length(Key)));
+  Lock;
+  try
+    NorvaneCheck(nv_cipher_encrypt_buffer(FHandle, @Buffer, Count, At(Key), Length(Key)));
+  finally
+    Unlock;
+  end;
 end;
 
 procedure TNorvaneCipher.DecryptBuffer(var Buffer; Count: Int32; const Key: TBytes);
 begin
-  NorvaneCheck(nv_cipher_decrypt_buffer(FHandle, @Buffer, Count, At(Key), Length(Key)));
+  Lock;
+  try
+    NorvaneCheck(nv_cipher_decrypt_buffer(FHandle, @Buffer, Count, At(Key), Length(Key)));
+  finally
+    Unlock;
+  end;
 end;
 
 function TNorvaneCipher.Encrypt(const Data, Key: TBytes): TBytes;
 begin
-  Result := Copy(Data, 0, Length(Data));
-  NorvaneCheck(nv_cipher_encrypt_buffer(FHandle, At(Result), Count32(Length(Result)), At(Key),
-    Length(Key)));
+  Lock;
+  try
+    Result := Copy(Data, 0, Length(Data));
+    NorvaneCheck(nv_cipher_encrypt_buffer(FHandle, At(Result), Count32(Length(Result)), At(Key),
+      Length(Key)));
+  finally
+    Unlock;
+  end;
 end;
 
 function TNorvaneCipher.Encrypt(const Data: TBytes; const Key: UTF8String): TBytes;
@@ -610,9 +712,14 @@ end;
 
 function TNorvaneCipher.Decrypt(const Data, Key: TBytes): TBytes;
 begin
-  Result := Copy(Data, 0, Length(Data));
-  NorvaneCheck(nv_cipher_decrypt_buffer(FHandle, At(Result), Count32(Length(Result)), At(Key),
-    Length(Key)));
+  Lock;
+  try
+    Result := Copy(Data, 0, Length(Data));
+    NorvaneCheck(nv_cipher_decrypt_buffer(FHandle, At(Result), Count32(Length(Result)), At(Key),
+      Length(Key)));
+  finally
+    Unlock;
+  end;
 end;
 
 function TNorvaneCipher.Decrypt(const Data: TBytes; const Key: UTF8String): TBytes;
@@ -629,23 +736,33 @@ end;
 
 function TNorvaneCipher.StringSize(TextLength: NativeUInt): NativeUInt;
 begin
-  NorvaneCheck(nv_cipher_string_size(FHandle, TextLength, @Result));
+  Lock;
+  try
+    NorvaneCheck(nv_cipher_string_size(FHandle, TextLength, @Result));
+  finally
+    Unlock;
+  end;
 end;
 
 function TNorvaneCipher.EncryptString(const Text, Key: TBytes): AnsiString;
 var
   Size, Written: NativeUInt;
 begin
-  Size := StringSize(Length(Text));
-  SetLength(Result, Size);
-  Written := 0;
-  if Size > 0 then
-    NorvaneCheck(nv_cipher_encrypt_string(FHandle, At(Text), Length(Text), At(Key), Length(Key),
-      PAnsiChar(Result), Size, @Written))
-  else
-    NorvaneCheck(nv_cipher_encrypt_string(FHandle, At(Text), Length(Text), At(Key), Length(Key),
-      nil, 0, @Written));
-  SetLength(Result, Written);
+  Lock;
+  try
+    Size := StringSize(Length(Text));
+    SetLength(Result, Size);
+    Written := 0;
+    if Size > 0 then
+      NorvaneCheck(nv_cipher_encrypt_string(FHandle, At(Text), Length(Text), At(Key), Length(Key),
+        PAnsiChar(Result), Size, @Written))
+    else
+      NorvaneCheck(nv_cipher_encrypt_string(FHandle, At(Text), Length(Text), At(Key), Length(Key),
+        nil, 0, @Written));
+    SetLength(Result, Written);
+  finally
+    Unlock;
+  end;
 end;
 
 function TNorvaneCipher.EncryptString(const Text, Key: UTF8String): AnsiString;
@@ -696,7 +813,12 @@ end;
 function TNorvaneCipher.DecryptString(const Line: AnsiString; const Key: TBytes;
   Filter: Boolean): TBytes;
 begin
-  Result := DecryptLine(FHandle, Line, Key, Filter, False);
+  Lock;
+  try
+    Result := DecryptLine(FHandle, Line, Key, Filter, False);
+  finally
+    Unlock;
+  end;
 end;
 
 function TNorvaneCipher.DecryptString(const Line: AnsiString; const Key: UTF8String;
@@ -704,18 +826,28 @@ function TNorvaneCipher.DecryptString(const Line: AnsiString; const Key: UTF8Str
 var
   K: TBytes;
 begin
-  K := NorvaneBytes(Key);
+  Lock;
   try
-    Result := DecryptLine(FHandle, Line, K, Filter, False);
+    K := NorvaneBytes(Key);
+    try
+      Result := DecryptLine(FHandle, Line, K, Filter, False);
+    finally
+      Wipe(K);
+    end;
   finally
-    Wipe(K);
+    Unlock;
   end;
 end;
 
 function TNorvaneCipher.DecryptText(const Line: AnsiString; const Key: TBytes;
   Filter: Boolean): TBytes;
 begin
-  Result := DecryptLine(FHandle, Line, Key, Filter, True);
+  Lock;
+  try
+    Result := DecryptLine(FHandle, Line, Key, Filter, True);
+  finally
+    Unlock;
+  end;
 end;
 
 function TNorvaneCipher.DecryptText(const Line: AnsiString; const Key: UTF8String;
@@ -723,11 +855,16 @@ function TNorvaneCipher.DecryptText(const Line: AnsiString; const Key: UTF8Strin
 var
   K: TBytes;
 begin
-  K := NorvaneBytes(Key);
+  Lock;
   try
-    Result := DecryptLine(FHandle, Line, K, Filter, True);
+    K := NorvaneBytes(Key);
+    try
+      Result := DecryptLine(FHandle, Line, K, Filter, True);
+    finally
+      Wipe(K);
+    end;
   finally
-    Wipe(K);
+    Unlock;
   end;
 end;
 
@@ -772,12 +909,17 @@ var
   Callbacks: nv_stream_callbacks;
   Status: Integer;
 begin
-  Connect(Callbacks, Context, AStream);
-  if Encrypt then
-    Status := nv_cipher_encrypt_stream(FHandle, @Callbacks, At(Key), Length(Key))
-  else
-    Status := nv_cipher_decrypt_stream(FHandle, @Callbacks, At(Key), Length(Key));
-  CheckStreams(Status, Context.Failure);
+  Lock;
+  try
+    Connect(Callbacks, Context, AStream);
+    if Encrypt then
+      Status := nv_cipher_encrypt_stream(FHandle, @Callbacks, At(Key), Length(Key))
+    else
+      Status := nv_cipher_decrypt_stream(FHandle, @Callbacks, At(Key), Length(Key));
+    CheckStreams(Status, Context.Failure);
+  finally
+    Unlock;
+  end;
 end;
 
 procedure TNorvaneCipher.EncryptStream(AStream: TStream; const Key: TBytes);
@@ -816,8 +958,13 @@ end;
 
 procedure TNorvaneCipher.EncryptFile(const Path: string; Position: Int64; const Key: TBytes);
 begin
-  NorvaneCheck(nv_cipher_encrypt_file(FHandle, PAnsiChar(NativePath(Path)), Position, At(Key),
-    Length(Key)));
+  Lock;
+  try
+    NorvaneCheck(nv_cipher_encrypt_file(FHandle, PAnsiChar(NativePath(Path)), Position, At(Key),
+      Length(Key)));
+  finally
+    Unlock;
+  end;
 end;
 
 procedure TNorvaneCipher.EncryptFile(const Path: string; Position: Int64;
@@ -835,8 +982,13 @@ end;
 
 procedure TNorvaneCipher.DecryptFile(const Path: string; Position: Int64; const Key: TBytes);
 begin
-  NorvaneCheck(nv_cipher_decrypt_file(FHandle, PAnsiChar(NativePath(Path)), Position, At(Key),
-    Length(Key)));
+  Lock;
+  try
+    NorvaneCheck(nv_cipher_decrypt_file(FHandle, PAnsiChar(NativePath(Path)), Position, At(Key),
+      Length(Key)));
+  finally
+    Unlock;
+  end;
 end;
 
 procedure TNorvaneCipher.DecryptFile(const Path: string; Position: Int64;
@@ -917,13 +1069,16 @@ begin
     Length(Key)));
 end;
 
-procedure CodecDecryptFile(const Source, Target: string; const Key: TBytes);
+function CodecDecryptFile(const Source, Target: string; const Key: TBytes;
+  ExpectSha1: PByte): Integer;
 var
   S, T: RawByteString;
 begin
   S := NativePath(Source);
   T := NativePath(Target);
-  NorvaneCheck(nv_decrypt_file(PAnsiChar(S), PAnsiChar(T), At(Key), Length(Key)));
+  Result := NV_KEY_UNCHECKED;
+  NorvaneCheck(nv_decrypt_file_checked(PAnsiChar(S), PAnsiChar(T), At(Key), Length(Key),
+    ExpectSha1, @Result));
 end;
 
 class procedure TNorvaneCodec.EncryptFile(const Source, Target: string; Form, Mode: Integer;
@@ -964,19 +1119,39 @@ begin
   end;
 end;
 
-class procedure TNorvaneCodec.DecryptFile(const Source, Target: string; const Key: TBytes);
+class function TNorvaneCodec.DecryptFile(const Source, Target: string;
+  const Key: TBytes): Integer;
 begin
-  CodecDecryptFile(Source, Target, Key);
+  Result := CodecDecryptFile(Source, Target, Key, nil);
 end;
 
-class procedure TNorvaneCodec.DecryptFile(const Source, Target: string;
-  const Key: UTF8String);
+class function TNorvaneCodec.DecryptFile(const Source, Target: string;
+  const Key: UTF8String): Integer;
 var
   K: TBytes;
 begin
   K := NorvaneBytes(Key);
   try
-    CodecDecryptFile(Source, Target, K);
+    Result := CodecDecryptFile(Source, Target, K, nil);
+  finally
+    Wipe(K);
+  end;
+end;
+
+class function TNorvaneCodec.DecryptFile(const Source, Target: string; const Key: TBytes;
+  const ExpectSha1: TNorvaneSha1Digest): Integer;
+begin
+  Result := CodecDecryptFile(Source, Target, Key, @ExpectSha1[0]);
+end;
+
+class function TNorvaneCodec.DecryptFile(const Source, Target: string; const Key: UTF8String;
+  const ExpectSha1: TNorvaneSha1Digest): Integer;
+var
+  K: TBytes;
+begin
+  K := NorvaneBytes(Key);
+  try
+    Result := CodecDecryptFile(Source, Target, K, @ExpectSha1[0]);
   finally
     Wipe(K);
   end;
@@ -1010,7 +1185,8 @@ begin
   CodecEncryptStream(Source, TextLength, Target, Form, Mode, nil, Key);
 end;
 
-class procedure TNorvaneCodec.DecryptStream(Source, Target: TStream; const Key: TBytes);
+function CodecDecryptStream(Source, Target: TStream; const Key: TBytes;
+  ExpectSha1: PByte): Integer;
 var
   InContext, OutContext: TStreamContext;
   InCallbacks, OutCallbacks: nv_stream_callbacks;
@@ -1026,8 +1202,21 @@ begin
   except
     InCallbacks.seek := nil;
   end;
-  Status := nv_decrypt_stream(@InCallbacks, @OutCallbacks, At(Key), Length(Key));
+  Result := NV_KEY_UNCHECKED;
+  Status := nv_decrypt_stream_checked(@InCallbacks, @OutCallbacks, At(Key), Length(Key),
+    ExpectSha1, @Result);
   CheckStreams(Status, InContext.Failure + OutContext.Failure);
+end;
+
+class function TNorvaneCodec.DecryptStream(Source, Target: TStream; const Key: TBytes): Integer;
+begin
+  Result := CodecDecryptStream(Source, Target, Key, nil);
+end;
+
+class function TNorvaneCodec.DecryptStream(Source, Target: TStream; const Key: TBytes;
+  const ExpectSha1: TNorvaneSha1Digest): Integer;
+begin
+  Result := CodecDecryptStream(Source, Target, Key, @ExpectSha1[0]);
 end;
 
 { ---- TNorvaneFormWriter --------------------------------------------------------------- }
@@ -1051,8 +1240,13 @@ end;
 
 destructor TNorvaneFormWriter.Destroy;
 begin
-  nv_writer_destroy(FHandle);
-  FHandle := nil;
+  Lock;
+  try
+    nv_writer_destroy(FHandle);
+    FHandle := nil;
+  finally
+    Unlock;
+  end;
   inherited Destroy;
 end;
 
@@ -1071,11 +1265,16 @@ end;
 function TNorvaneFormWriter.Run(Text: Pointer; Count: NativeUInt; Output: Pointer;
   OutputSize: NativeUInt; Finishing: Boolean): NativeUInt;
 begin
-  Result := 0;
-  if Finishing then
-    NorvaneCheck(nv_writer_finish(FHandle, Output, OutputSize, @Result))
-  else
-    NorvaneCheck(nv_writer_update(FHandle, Text, Count, Output, OutputSize, @Result));
+  Lock;
+  try
+    Result := 0;
+    if Finishing then
+      NorvaneCheck(nv_writer_finish(FHandle, Output, OutputSize, @Result))
+    else
+      NorvaneCheck(nv_writer_update(FHandle, Text, Count, Output, OutputSize, @Result));
+  finally
+    Unlock;
+  end;
 end;
 
 function TNorvaneFormWriter.RunBytes(Text: Pointer; Count: NativeUInt;
@@ -1124,24 +1323,44 @@ end;
 
 destructor TNorvaneFormReader.Destroy;
 begin
-  nv_reader_destroy(FHandle);
-  FHandle := nil;
+  Lock;
+  try
+    nv_reader_destroy(FHandle);
+    FHandle := nil;
+  finally
+    Unlock;
+  end;
   inherited Destroy;
 end;
 
 procedure TNorvaneFormReader.SetInputSize(Size: UInt64);
 begin
-  NorvaneCheck(nv_reader_set_input_size(FHandle, Size));
+  Lock;
+  try
+    NorvaneCheck(nv_reader_set_input_size(FHandle, Size));
+  finally
+    Unlock;
+  end;
 end;
 
 procedure TNorvaneFormReader.SetTail(const Tail; Count: NativeUInt);
 begin
-  NorvaneCheck(nv_reader_set_tail(FHandle, @Tail, Count));
+  Lock;
+  try
+    NorvaneCheck(nv_reader_set_tail(FHandle, @Tail, Count));
+  finally
+    Unlock;
+  end;
 end;
 
 procedure TNorvaneFormReader.SetTail(const Tail: TBytes);
 begin
-  NorvaneCheck(nv_reader_set_tail(FHandle, At(Tail), Length(Tail)));
+  Lock;
+  try
+    NorvaneCheck(nv_reader_set_tail(FHandle, At(Tail), Length(Tail)));
+  finally
+    Unlock;
+  end;
 end;
 
 function TNorvaneFormReader.UpdateBound(Count: NativeUInt): NativeUInt;
@@ -1153,8 +1372,13 @@ end;
 function TNorvaneFormReader.Update(const Data; Count: NativeUInt; var Output;
   OutputSize: NativeUInt): NativeUInt;
 begin
-  Result := 0;
-  NorvaneCheck(nv_reader_update(FHandle, @Data, Count, @Output, OutputSize, @Result));
+  Lock;
+  try
+    Result := 0;
+    NorvaneCheck(nv_reader_update(FHandle, @Data, Count, @Output, OutputSize, @Result));
+  finally
+    Unlock;
+  end;
 end;
 
 function TNorvaneFormReader.Update(const Data: TBytes): TBytes;
@@ -1163,18 +1387,23 @@ var
   Written: NativeUInt;
   Status: Integer;
 begin
-  Buffer := nil;
-  SetLength(Buffer, UpdateBound(Length(Data)));
-  Written := 0;
-  Status := nv_reader_update(FHandle, At(Data), Length(Data), At(Buffer), Length(Buffer),
-    @Written);
-  { The text is secret: the longer buffer is wiped, not left to the allocator. }
-  if Status = NV_OK then
-    Result := Copy(Buffer, 0, Written)
-  else
-    Result := nil;
-  Wipe(Buffer);
-  NorvaneCheck(Status);
+  Lock;
+  try
+    Buffer := nil;
+    SetLength(Buffer, UpdateBound(Length(Data)));
+    Written := 0;
+    Status := nv_reader_update(FHandle, At(Data), Length(Data), At(Buffer), Length(Buffer),
+      @Written);
+    { The text is secret: the longer buffer is wiped, not left to the allocator. }
+    if Status = NV_OK then
+      Result := Copy(Buffer, 0, Written)
+    else
+      Result := nil;
+    Wipe(Buffer);
+    NorvaneCheck(Status);
+  finally
+    Unlock;
+  end;
 end;
 
 function TNorvaneFormReader.Header(out Value: TNorvaneFormHeader): Boolean;
@@ -1183,27 +1412,53 @@ var
   TextLength: Int64;
   Offset: UInt64;
 begin
-  Ready := 0;
-  Mode := 0;
-  NeedsIV := 0;
-  TextLength := 0;
-  Offset := 0;
-  NorvaneCheck(nv_reader_header(FHandle, @Ready, @Mode, @TextLength, @NeedsIV, @Offset));
-  Value.Mode := Mode;
-  Value.TextLength := TextLength;
-  Value.NeedsIV := NeedsIV <> 0;
-  Value.IVOffset := Offset;
-  Result := Ready <> 0;
+  Lock;
+  try
+    Ready := 0;
+    Mode := 0;
+    NeedsIV := 0;
+    TextLength := 0;
+    Offset := 0;
+    NorvaneCheck(nv_reader_header(FHandle, @Ready, @Mode, @TextLength, @NeedsIV, @Offset));
+    Value.Mode := Mode;
+    Value.TextLength := TextLength;
+    Value.NeedsIV := NeedsIV <> 0;
+    Value.IVOffset := Offset;
+    Result := Ready <> 0;
+  finally
+    Unlock;
+  end;
 end;
 
 procedure TNorvaneFormReader.SetIV(const IV: TNorvaneBlock);
 begin
-  NorvaneCheck(nv_reader_set_iv(FHandle, @IV[0]));
+  Lock;
+  try
+    NorvaneCheck(nv_reader_set_iv(FHandle, @IV[0]));
+  finally
+    Unlock;
+  end;
 end;
 
 procedure TNorvaneFormReader.Finish;
 begin
-  NorvaneCheck(nv_reader_finish(FHandle));
+  Lock;
+  try
+    NorvaneCheck(nv_reader_finish(FHandle));
+  finally
+    Unlock;
+  end;
+end;
+
+function TNorvaneFormReader.KeyCheck: Integer;
+begin
+  Result := NV_KEY_UNCHECKED;
+  Lock;
+  try
+    NorvaneCheck(nv_reader_key_check(FHandle, @Result));
+  finally
+    Unlock;
+  end;
 end;
 
 { ---- TNorvaneSha1 --------------------------------------------------------------------- }
@@ -1222,8 +1477,13 @@ end;
 
 destructor TNorvaneSha1.Destroy;
 begin
-  nv_sha1_destroy(FHandle);
-  FHandle := nil;
+  Lock;
+  try
+    nv_sha1_destroy(FHandle);
+    FHandle := nil;
+  finally
+    Unlock;
+  end;
   inherited Destroy;
 end;
 
@@ -1231,42 +1491,77 @@ function TNorvaneSha1.Clone: TNorvaneSha1;
 var
   Copied: Pnv_sha1;
 begin
-  Copied := nil;
-  NorvaneCheck(nv_sha1_clone(FHandle, @Copied));
-  Result := TNorvaneSha1.CreateFrom(Copied);
+  Lock;
+  try
+    Copied := nil;
+    NorvaneCheck(nv_sha1_clone(FHandle, @Copied));
+    Result := TNorvaneSha1.CreateFrom(Copied);
+  finally
+    Unlock;
+  end;
 end;
 
 procedure TNorvaneSha1.Init;
 begin
-  NorvaneCheck(nv_sha1_init(FHandle));
+  Lock;
+  try
+    NorvaneCheck(nv_sha1_init(FHandle));
+  finally
+    Unlock;
+  end;
 end;
 
 procedure TNorvaneSha1.Update(const Data; Count: NativeUInt);
 begin
-  NorvaneCheck(nv_sha1_update(FHandle, @Data, Count));
+  Lock;
+  try
+    NorvaneCheck(nv_sha1_update(FHandle, @Data, Count));
+  finally
+    Unlock;
+  end;
 end;
 
 procedure TNorvaneSha1.Update(const Data: TBytes);
 begin
-  NorvaneCheck(nv_sha1_update(FHandle, At(Data), Length(Data)));
+  Lock;
+  try
+    NorvaneCheck(nv_sha1_update(FHandle, At(Data), Length(Data)));
+  finally
+    Unlock;
+  end;
 end;
 
 procedure TNorvaneSha1.Update(const Text: UTF8String);
 begin
-  if Length(Text) = 0 then
-    NorvaneCheck(nv_sha1_update(FHandle, nil, 0))
-  else
-    NorvaneCheck(nv_sha1_update(FHandle, @Text[1], Length(Text)));
+  Lock;
+  try
+    if Length(Text) = 0 then
+      NorvaneCheck(nv_sha1_update(FHandle, nil, 0))
+    else
+      NorvaneCheck(nv_sha1_update(FHandle, @Text[1], Length(Text)));
+  finally
+    Unlock;
+  end;
 end;
 
 function TNorvaneSha1.Final: TNorvaneSha1Digest;
 begin
-  NorvaneCheck(nv_sha1_final(FHandle, @Result[0]));
+  Lock;
+  try
+    NorvaneCheck(nv_sha1_final(FHandle, @Result[0]));
+  finally
+    Unlock;
+  end;
 end;
 
 procedure TNorvaneSha1.Burn;
 begin
-  NorvaneCheck(nv_sha1_burn(FHandle));
+  Lock;
+  try
+    NorvaneCheck(nv_sha1_burn(FHandle));
+  finally
+    Unlock;
+  end;
 end;
 
 class function TNorvaneSha1.Digest(const Data: TBytes): TNorvaneSha1Digest;
@@ -1298,8 +1593,13 @@ end;
 
 destructor TNorvaneBlowfish.Destroy;
 begin
-  nv_blowfish_destroy(FHandle);
-  FHandle := nil;
+  Lock;
+  try
+    nv_blowfish_destroy(FHandle);
+    FHandle := nil;
+  finally
+    Unlock;
+  end;
   inherited Destroy;
 end;
 
@@ -1314,22 +1614,37 @@ end;
 
 procedure TNorvaneBlowfish.Init(const Key: TBytes);
 begin
-  CheckKeyLength(Key);
-  NorvaneCheck(nv_blowfish_init(FHandle, At(Key), Length(Key) * 8, nil));
-  FChain := 0;
+  Lock;
+  try
+    CheckKeyLength(Key);
+    NorvaneCheck(nv_blowfish_init(FHandle, At(Key), Length(Key) * 8, nil));
+    FChain := 0;
+  finally
+    Unlock;
+  end;
 end;
 
 procedure TNorvaneBlowfish.Init(const Key: TBytes; const AIV: TNorvaneBlock);
 begin
-  CheckKeyLength(Key);
-  NorvaneCheck(nv_blowfish_init(FHandle, At(Key), Length(Key) * 8, @AIV[0]));
-  FChain := 0;
+  Lock;
+  try
+    CheckKeyLength(Key);
+    NorvaneCheck(nv_blowfish_init(FHandle, At(Key), Length(Key) * 8, @AIV[0]));
+    FChain := 0;
+  finally
+    Unlock;
+  end;
 end;
 
 procedure TNorvaneBlowfish.InitStr(const Passphrase: TBytes);
 begin
-  NorvaneCheck(nv_blowfish_init_str(FHandle, At(Passphrase), Length(Passphrase)));
-  FChain := 0;
+  Lock;
+  try
+    NorvaneCheck(nv_blowfish_init_str(FHandle, At(Passphrase), Length(Passphrase)));
+    FChain := 0;
+  finally
+    Unlock;
+  end;
 end;
 
 procedure TNorvaneBlowfish.InitStr(const Passphrase: UTF8String);
@@ -1346,24 +1661,44 @@ end;
 
 procedure TNorvaneBlowfish.Reset;
 begin
-  FChain := 0;
-  NorvaneCheck(nv_blowfish_reset(FHandle));
+  Lock;
+  try
+    FChain := 0;
+    NorvaneCheck(nv_blowfish_reset(FHandle));
+  finally
+    Unlock;
+  end;
 end;
 
 procedure TNorvaneBlowfish.Burn;
 begin
-  FChain := 0;
-  NorvaneCheck(nv_blowfish_burn(FHandle));
+  Lock;
+  try
+    FChain := 0;
+    NorvaneCheck(nv_blowfish_burn(FHandle));
+  finally
+    Unlock;
+  end;
 end;
 
 function TNorvaneBlowfish.EncryptECB(const Block: TNorvaneBlock): TNorvaneBlock;
 begin
-  NorvaneCheck(nv_blowfish_encrypt_ecb(FHandle, @Block[0], @Result[0]));
+  Lock;
+  try
+    NorvaneCheck(nv_blowfish_encrypt_ecb(FHandle, @Block[0], @Result[0]));
+  finally
+    Unlock;
+  end;
 end;
 
 function TNorvaneBlowfish.DecryptECB(const Block: TNorvaneBlock): TNorvaneBlock;
 begin
-  NorvaneCheck(nv_blowfish_decrypt_ecb(FHandle, @Block[0], @Result[0]));
+  Lock;
+  try
+    NorvaneCheck(nv_blowfish_decrypt_ecb(FHandle, @Block[0], @Result[0]));
+  finally
+    Unlock;
+  end;
 end;
 
 { Kind: 0 ECB blocks, 1 CBC, 2 CFB8. }
@@ -1377,42 +1712,47 @@ var
   Status: Integer;
   Chain: Integer;
 begin
-  Chain := 0;
-  if Kind > 0 then
-  begin
-    Chain := 1 + 2 * (Kind - 1) + Ord(not Encrypt);
-    if (FChain <> 0) and (FChain <> Chain) then
-      Refuse('Blowfish: the chaining vector continues a ' + SChainNames[FChain] +
-        '; call Reset before a ' + SChainNames[Chain]);
-  end;
-  SetLength(Output, Length(Data));
-  case Kind of
-    0:
-      begin
-        if Length(Data) mod NV_BLOCK_SIZE <> 0 then
-          Refuse('Blowfish ECB: ' + IntToStr(Length(Data)) +
-            ' bytes are not whole 8-byte blocks');
+  Lock;
+  try
+    Chain := 0;
+    if Kind > 0 then
+    begin
+      Chain := 1 + 2 * (Kind - 1) + Ord(not Encrypt);
+      if (FChain <> 0) and (FChain <> Chain) then
+        Refuse('Blowfish: the chaining vector continues a ' + SChainNames[FChain] +
+          '; call Reset before a ' + SChainNames[Chain]);
+    end;
+    SetLength(Output, Length(Data));
+    case Kind of
+      0:
+        begin
+          if Length(Data) mod NV_BLOCK_SIZE <> 0 then
+            Refuse('Blowfish ECB: ' + IntToStr(Length(Data)) +
+              ' bytes are not whole 8-byte blocks');
+          if Encrypt then
+            Status := nv_blowfish_encrypt_ecb_blocks(FHandle, At(Data), At(Output),
+              Length(Data) div NV_BLOCK_SIZE)
+          else
+            Status := nv_blowfish_decrypt_ecb_blocks(FHandle, At(Data), At(Output),
+              Length(Data) div NV_BLOCK_SIZE);
+        end;
+      1:
         if Encrypt then
-          Status := nv_blowfish_encrypt_ecb_blocks(FHandle, At(Data), At(Output),
-            Length(Data) div NV_BLOCK_SIZE)
+          Status := nv_blowfish_encrypt_cbc(FHandle, At(Data), At(Output), Length(Data))
         else
-          Status := nv_blowfish_decrypt_ecb_blocks(FHandle, At(Data), At(Output),
-            Length(Data) div NV_BLOCK_SIZE);
-      end;
-    1:
-      if Encrypt then
-        Status := nv_blowfish_encrypt_cbc(FHandle, At(Data), At(Output), Length(Data))
-      else
-        Status := nv_blowfish_decrypt_cbc(FHandle, At(Data), At(Output), Length(Data));
-  else
-    if Encrypt then
-      Status := nv_blowfish_encrypt_cfb8(FHandle, At(Data), At(Output), Length(Data))
+          Status := nv_blowfish_decrypt_cbc(FHandle, At(Data), At(Output), Length(Data));
     else
-      Status := nv_blowfish_decrypt_cfb8(FHandle, At(Data), At(Output), Length(Data));
+      if Encrypt then
+        Status := nv_blowfish_encrypt_cfb8(FHandle, At(Data), At(Output), Length(Data))
+      else
+        Status := nv_blowfish_decrypt_cfb8(FHandle, At(Data), At(Output), Length(Data));
+    end;
+    NorvaneCheck(Status);
+    if Chain <> 0 then
+      FChain := Chain;
+  finally
+    Unlock;
   end;
-  NorvaneCheck(Status);
-  if Chain <> 0 then
-    FChain := Chain;
 end;
 
 function TNorvaneBlowfish.EncryptECBBlocks(const Data: TBytes): TBytes;

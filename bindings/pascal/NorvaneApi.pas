@@ -68,6 +68,12 @@ const
   NV_E_FORMAT_TOO_LONG = -25;
   NV_E_FORMAT_SEQUENCE = -26;
   NV_E_FORMAT_UNKNOWN = -27;
+  NV_E_DIGEST_MISMATCH = -28;
+
+  { What confirmed the key of a deciphered text. }
+  NV_KEY_UNCHECKED = 0;
+  NV_KEY_CHECKED_FILL = 1;
+  NV_KEY_CHECKED_DIGEST = 2;
 
   { NV_API_VERSION, the interface version this unit declares (Pascal names ignore case, so
     the constant cannot share the name of the function nv_api_version). }
@@ -256,6 +262,8 @@ function nv_reader_set_tail(reader: Pnv_reader; tail: Pointer; tail_len: nv_size
   {$IFDEF WIN32}stdcall{$ELSE}cdecl{$ENDIF}; external NorvaneLibrary;
 function nv_reader_finish(reader: Pnv_reader): Integer;
   {$IFDEF WIN32}stdcall{$ELSE}cdecl{$ENDIF}; external NorvaneLibrary;
+function nv_reader_key_check(reader: Pnv_reader; key_check: PInteger): Integer;
+  {$IFDEF WIN32}stdcall{$ELSE}cdecl{$ENDIF}; external NorvaneLibrary;
 function nv_encrypt_stream(in_: Pnv_stream_callbacks; text_len: UInt64;
   out_: Pnv_stream_callbacks; form: Integer; mode: Integer; iv: PByte; key: Pointer;
   key_len: nv_size): Integer;
@@ -263,11 +271,18 @@ function nv_encrypt_stream(in_: Pnv_stream_callbacks; text_len: UInt64;
 function nv_decrypt_stream(in_: Pnv_stream_callbacks; out_: Pnv_stream_callbacks;
   key: Pointer; key_len: nv_size): Integer;
   {$IFDEF WIN32}stdcall{$ELSE}cdecl{$ENDIF}; external NorvaneLibrary;
+{ expect_sha1: 20 bytes or nil; key_check: nil or where NV_KEY_* goes. }
+function nv_decrypt_stream_checked(in_: Pnv_stream_callbacks; out_: Pnv_stream_callbacks;
+  key: Pointer; key_len: nv_size; expect_sha1: PByte; key_check: PInteger): Integer;
+  {$IFDEF WIN32}stdcall{$ELSE}cdecl{$ENDIF}; external NorvaneLibrary;
 function nv_encrypt_file(source: PAnsiChar; target: PAnsiChar; form: Integer; mode: Integer;
   iv: PByte; key: Pointer; key_len: nv_size): Integer;
   {$IFDEF WIN32}stdcall{$ELSE}cdecl{$ENDIF}; external NorvaneLibrary;
 function nv_decrypt_file(source: PAnsiChar; target: PAnsiChar; key: Pointer;
   key_len: nv_size): Integer;
+  {$IFDEF WIN32}stdcall{$ELSE}cdecl{$ENDIF}; external NorvaneLibrary;
+function nv_decrypt_file_checked(source: PAnsiChar; target: PAnsiChar; key: Pointer;
+  key_len: nv_size; expect_sha1: PByte; key_check: PInteger): Integer;
   {$IFDEF WIN32}stdcall{$ELSE}cdecl{$ENDIF}; external NorvaneLibrary;
 
 { SHA-1. }

@@ -14,6 +14,7 @@ program norvane_pascal_test;
 {$MODE DELPHI}
 
 uses
+  {$IFDEF UNIX}cthreads,{$ENDIF}
   SysUtils, Classes, NorvaneApi, Norvane;
 
 var
@@ -1189,7 +1190,7 @@ end;
 { Every status code raises its class, with the code in Status. }
 procedure TestStatusClasses;
 const
-  Classes: array[1..27] of ExceptClass = (ENorvaneError, ENorvaneConvertError,
+  Classes: array[1..28] of ExceptClass = (ENorvaneError, ENorvaneConvertError,
     ENorvaneStreamError, ENorvaneReadError, ENorvaneWriteError, ENorvaneFOpenError,
     ENorvaneFCreateError, ENorvaneOutOfMemory, ENorvaneInvalidArgument, ENorvaneBufferTooSmall,
     ENorvaneMinSizeError, ENorvaneModSizeError, ENorvaneCipherFailure, ENorvaneFileError,
@@ -1197,11 +1198,11 @@ const
     ENorvaneFormatReservedError, ENorvaneFormatLengthError, ENorvaneFormatTruncatedError,
     ENorvaneFormatTrailingError, ENorvaneFormatFillError, ENorvaneFormatLineHeaderError,
     ENorvaneFormatLineSizeError, ENorvaneFormatTooLongError, ENorvaneFormatSequenceError,
-    ENorvaneFormatUnknownError);
+    ENorvaneFormatUnknownError, ENorvaneDigestMismatchError);
 var
   Code: Integer;
 begin
-  for Code := 1 to 28 do
+  for Code := 1 to 29 do
   begin
     Clear;
     try NorvaneCheck(-Code); except on E: ENorvaneError do Caught(E) end;
@@ -1212,6 +1213,196 @@ begin
       Check((Cls = ENorvaneUnknownError) and (Status = -Code), 'an unknown code');
     if (Code >= 16) and (Code <= 27) then
       Check(Cls.InheritsFrom(ENorvaneFormatError), 'a codec class derives from ENorvaneFormatError');
+  end;
+end;
+
+{ ---- Whole files: what confirmed the key, the expected digest, the target kept -------------- }
+
+procedure TestKeyCheck;
+const
+  Sizes: array[0..3] of Integer = (0, 9, 16, 65537);
+  Old: UTF8String = 'the target''s old content';
+var
+  Plain, Form, Target, Name: string;
+  I, ByFill, Got: Integer;
+  Text, Whole: TBytes;
+  Digest, Other: TNorvaneSha1Digest;
+  Input, Output: TMemoryStream;
+  Reader: TNorvaneFormReader;
+  K: Integer;
+begin
+  Plain := IncludeTrailingPathDelimiter(WorkDir) + 'check.plain';
+  Form := IncludeTrailingPathDelimiter(WorkDir) + 'check.nv';
+  Target := IncludeTrailingPathDelimiter(WorkDir) + 'check.target';
+  for I := Low(Sizes) to High(Sizes) do
+  begin
+    Name := IntToStr(Sizes[I]) + ' bytes';
+    Text := Pattern(Sizes[I], 5);
+    Digest := TNorvaneSha1.Digest(Text);
+    Other := TNorvaneSha1.Digest(Pattern(3, 1));
+    if Sizes[I] mod 8 <> 0 then
+      ByFill := NV_KEY_CHECKED_FILL
+    else
+      ByFill := NV_KEY_UNCHECKED;
+    WriteFileBytes(Plain, Text);
+    TNorvaneCodec.EncryptFile(Plain, Form, NV_FORM_BYTES, NV_MODE_CBC, RoundIV, RoundKey);
+    Got := TNorvaneCodec.DecryptFile(Form, Target, RoundKey);
+    Check((Got = ByFill) and Same(ReadFileBytes(Target), Text),
+      'DecryptFile says what the fill confirmed: ' + Name);
+    Check(TNorvaneCodec.DecryptFile(Form, Target, RoundKey, Digest) = NV_KEY_CHECKED_DIGEST,
+      'DecryptFile with the expected digest: ' + Name);
+    Whole := ReadFileBytes(Form);
+    Input := TMemoryStream.Create;
+    Output := TMemoryStream.Create;
+    try
+      if Length(Whole) > 0 then
+        Input.WriteBuffer(Whole[0], Length(Whole));
+      Input.Position := 0;
+      Check(TNorvaneCodec.DecryptStream(Input, Output, NorvaneBytes(RoundKey)) = ByFill,
+        'DecryptStream says what the fill confirmed: ' + Name);
+      Input.Position := 0;
+      Clear;
+      try
+        TNorvaneCodec.DecryptStream(Input, Output, NorvaneBytes(RoundKey), Other);
+      except
+        on E: ENorvaneError do Caught(E);
+      end;
+      Check(Cls = ENorvaneDigestMismatchError, 'DecryptStream with another digest: ' + Name);
+    finally
+      Input.Free;
+      Output.Free;
+    end;
+    Reader := TNorvaneFormReader.Create(NV_FORM_BYTES, NorvaneBytes(RoundKey));
+    try
+      Clear;
+      try
+        Reader.KeyCheck;
+      except
+        on E: ENorvaneError do Caught(E);
+      end;
+      Check(Cls = ENorvaneFormatSequenceError, 'no key check before Finish: ' + Name);
+      Reader.SetTail(Whole);
+      Reader.Update(Whole);
+      Reader.Finish;
+      Check(Reader.KeyCheck = ByFill, 'TNorvaneFormReader.KeyCheck: ' + Name);
+    finally
+      FreeAndNil(Reader);
+    end;
+    { A digest that does not match, under the right key or a wrong one, keeps the target. }
+    for K := 0 to 1 do
+    begin
+      WriteFileBytes(Target, NorvaneBytes(Old));
+      Clear;
+      try
+        if K = 0 then
+          TNorvaneCodec.DecryptFile(Form, Target, RoundKey, Other)
+        else
+          TNorvaneCodec.DecryptFile(Form, Target, RoundKey + 'x', Other);
+      except
+        on E: ENorvaneError do Caught(E);
+      end;
+      Check(((Cls = ENorvaneDigestMismatchError) or ((K = 1) and (Cls = ENorvaneFormatFillError)))
+        and Same(ReadFileBytes(Target), NorvaneBytes(Old)),
+        'a digest mismatch keeps the target: ' + Name + ' key ' + IntToStr(K));
+    end;
+  end;
+  { Keys and IVs are checked before the target is touched. }
+  WriteFileBytes(Target, NorvaneBytes(Old));
+  Clear;
+  try
+    TNorvaneCodec.DecryptFile(Form, Target, UTF8String('short'));
+  except
+    on E: ENorvaneError do Caught(E);
+  end;
+  Check((Cls = ENorvaneError) and Same(ReadFileBytes(Target), NorvaneBytes(Old)),
+    'DecryptFile with a short key keeps the target');
+end;
+
+{ ---- One object on several threads --------------------------------------------------------- }
+
+const
+  HammerRounds = 4000;
+
+type
+  { Updates one shared hash with the same piece, now and then cloning it. }
+  TSha1Hammer = class(TThread)
+  private
+    FHash: TNorvaneSha1;
+    FPiece: TBytes;
+  protected
+    procedure Execute; override;
+  public
+    Failure: string;
+    constructor Create(AHash: TNorvaneSha1; const APiece: TBytes);
+  end;
+
+constructor TSha1Hammer.Create(AHash: TNorvaneSha1; const APiece: TBytes);
+begin
+  inherited Create(True);
+  FHash := AHash;
+  FPiece := APiece;
+  Failure := '';
+end;
+
+procedure TSha1Hammer.Execute;
+var
+  I: Integer;
+  Copied: TNorvaneSha1;
+begin
+  try
+    for I := 1 to HammerRounds do
+    begin
+      FHash.Update(FPiece);
+      if I mod 500 = 0 then
+      begin
+        Copied := FHash.Clone;
+        FreeAndNil(Copied);
+      end;
+    end;
+  except
+    on E: Exception do
+      Failure := E.ClassName + ': ' + E.Message;
+  end;
+end;
+
+{ Eight threads update one hash: the critical section makes them take turns, so the digest is
+  the one of all their pieces (all alike, so their order does not matter). }
+procedure TestSharedSha1;
+const
+  Threads = 8;
+var
+  Shared: TNorvaneSha1;
+  All: array[0..Threads - 1] of TSha1Hammer;
+  Piece, Whole: TBytes;
+  Digest, Final: TNorvaneSha1Digest;
+  I: Integer;
+  Failures: string;
+begin
+  Piece := Pattern(64, 3);
+  Shared := TNorvaneSha1.Create;
+  try
+    for I := 0 to Threads - 1 do
+      All[I] := TSha1Hammer.Create(Shared, Piece);
+    for I := 0 to Threads - 1 do
+      All[I].Start;
+    Failures := '';
+    for I := 0 to Threads - 1 do
+    begin
+      All[I].WaitFor;
+      Failures := Failures + All[I].Failure;
+      FreeAndNil(All[I]);
+    end;
+    Check(Failures = '', 'eight threads on one TNorvaneSha1: ' + Failures);
+    Whole := nil;
+    SetLength(Whole, Threads * HammerRounds * Length(Piece));
+    for I := 0 to Threads * HammerRounds - 1 do
+      Move(Piece[0], Whole[I * Length(Piece)], Length(Piece));
+    Digest := TNorvaneSha1.Digest(Whole);
+    Final := Shared.Final;
+    Check(CompareMem(@Final[0], @Digest[0], SizeOf(Digest)),
+      'eight threads on one TNorvaneSha1 give the digest of all pieces');
+  finally
+    FreeAndNil(Shared);
   end;
 end;
 
@@ -1366,6 +1557,8 @@ begin
     TestErrors;
     TestStatusClasses;
     TestCodec;
+    TestKeyCheck;
+    TestSharedSha1;
     TestPolicy(IncludeTrailingPathDelimiter(ParamStr(1)) + 'format_policy.tsv');
     TestToolRoundTrips;
   except

@@ -74,50 +74,50 @@ std::string TempName(const std::string& Folder, std::string Base, std::mt19937& 
 #if defined(_WIN32)
 constexpr int kDirect = _O_WRONLY | _O_BINARY | _O_NOINHERIT;
 constexpr int kNew = _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT;
-int OpenFile(const std::string& Name, int Flags, bool /*Private*/) {
+int SysOpen(const std::string& Name, int Flags, bool /*Private*/) {
   return _open(Name.c_str(), Flags, _S_IREAD | _S_IWRITE);
 }
-int64_t WriteFile(int Handle, const uint8_t* Data, size_t Count) {
+int64_t SysWrite(int Handle, const uint8_t* Data, size_t Count) {
   const unsigned int Piece = Count > (1u << 30) ? (1u << 30) : static_cast<unsigned int>(Count);
   return _write(Handle, Data, Piece);
 }
-int CloseFile(int Handle) {
+int SysClose(int Handle) {
   return _close(Handle);
 }
-int SyncFile(int Handle) {
+int SysSync(int Handle) {
   return _commit(Handle);
 }
-void RemoveFile(const std::string& Name) {
+void SysRemove(const std::string& Name) {
   _unlink(Name.c_str());
 }
 #else
 constexpr int kDirect = O_WRONLY | O_CLOEXEC;
 constexpr int kNew = O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC;
-int OpenFile(const std::string& Name, int Flags, bool Private) {
+int SysOpen(const std::string& Name, int Flags, bool Private) {
   int h;
   do {
     h = ::open(Name.c_str(), Flags, Private ? 0600 : 0666);
   } while (h < 0 && errno == EINTR);
   return h;
 }
-int64_t WriteFile(int Handle, const uint8_t* Data, size_t Count) {
+int64_t SysWrite(int Handle, const uint8_t* Data, size_t Count) {
   ssize_t n;
   do {
     n = ::write(Handle, Data, Count);
   } while (n < 0 && errno == EINTR);
   return n;
 }
-int CloseFile(int Handle) {
+int SysClose(int Handle) {
   return ::close(Handle);
 }
-int SyncFile(int Handle) {
+int SysSync(int Handle) {
   int r;
   do {
     r = ::fsync(Handle);
   } while (r < 0 && errno == EINTR);
   return r;
 }
-void RemoveFile(const std::string& Name) {
+void SysRemove(const std::string& Name) {
   ::unlink(Name.c_str());
 }
 #endif
@@ -143,8 +143,8 @@ void CheckSourceFile(const std::string& Name) {
 }
 
 TFileTarget::~TFileTarget() {
-  if (FHandle >= 0) CloseFile(FHandle);
-  if (!FTemp.empty()) RemoveFile(FTemp);
+  if (FHandle >= 0) SysClose(FHandle);
+  if (!FTemp.empty()) SysRemove(FTemp);
 }
 
 void TFileTarget::FailCreate(const std::string& Name, int Error) {
@@ -157,13 +157,26 @@ void TFileTarget::FailWrite(const char* What, int Error) {
 
 void TFileTarget::Open() {
 #if defined(_WIN32)
+  // Devices (NUL, CON, COM1) and pipes have no file status to ask for: what an existing name
+  // opens as says what it is. Opening a file for writing without creating it changes nothing.
+  {
+    const int Existing = SysOpen(FName, kDirect, false);
+    if (Existing >= 0) {
+      const DWORD Type = GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(Existing)));
+      if (Type == FILE_TYPE_CHAR || Type == FILE_TYPE_PIPE) {
+        FHandle = Existing;
+        return;
+      }
+      SysClose(Existing);
+    }
+  }
   struct _stat64 Info;
   const bool Exists = _stat64(FName.c_str(), &Info) == 0;
   if (!Exists && errno != ENOENT) FailCreate(FName, errno);
   const int Kind = Exists ? Info.st_mode & _S_IFMT : _S_IFREG;
   if (Kind == _S_IFDIR) FailCreate(FName, EISDIR);
   if (Kind != _S_IFREG) {
-    FHandle = OpenFile(FName, kDirect, false);
+    FHandle = SysOpen(FName, kDirect, false);
     if (FHandle < 0) FailCreate(FName, errno);
     return;
   }
@@ -180,7 +193,7 @@ void TFileTarget::Open() {
   } else if (S_ISDIR(Info.st_mode)) {
     FailCreate(FName, EISDIR);
   } else if (!S_ISREG(Info.st_mode)) {
-    FHandle = OpenFile(FName, kDirect, false);
+    FHandle = SysOpen(FName, kDirect, false);
     if (FHandle < 0) FailCreate(FName, errno);
     return;
   } else {
@@ -209,7 +222,7 @@ void TFileTarget::Open() {
     std::string Temp = TempName(Folder, Base, Random);
     // Private until Commit when it takes an old target's permissions; else the default that
     // a new file gets.
-    FHandle = OpenFile(Temp, kNew, FKeepMode);
+    FHandle = SysOpen(Temp, kNew, FKeepMode);
     if (FHandle >= 0) {
       FTemp = std::move(Temp);
       return;
@@ -222,7 +235,7 @@ void TFileTarget::Open() {
 void TFileTarget::Write(const uint8_t* Data, size_t Count) {
   if (FHandle < 0) Open();
   while (Count > 0) {
-    const int64_t n = WriteFile(FHandle, Data, Count);
+    const int64_t n = SysWrite(FHandle, Data, Count);
     if (n <= 0) FailWrite("write", n < 0 ? errno : ENOSPC);
     Data += n;
     Count -= static_cast<size_t>(n);
@@ -234,7 +247,7 @@ void TFileTarget::Commit() {
   if (FTemp.empty()) {
     const int Handle = FHandle;
     FHandle = -1;
-    if (CloseFile(Handle) != 0) FailWrite("write", errno);
+    if (SysClose(Handle) != 0) FailWrite("write", errno);
     return;
   }
 #if !defined(_WIN32)
@@ -249,10 +262,10 @@ void TFileTarget::Commit() {
     if (::fchmod(FHandle, static_cast<mode_t>(Mode)) != 0) FailWrite("write", errno);
   }
 #endif
-  if (SyncFile(FHandle) != 0) FailWrite("sync", errno);
+  if (SysSync(FHandle) != 0) FailWrite("sync", errno);
   const int Handle = FHandle;
   FHandle = -1;
-  if (CloseFile(Handle) != 0) FailWrite("write", errno);
+  if (SysClose(Handle) != 0) FailWrite("write", errno);
 #if defined(_WIN32)
   if (!MoveFileExA(FTemp.c_str(), FReplace.c_str(),
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
@@ -267,7 +280,7 @@ void TFileTarget::Commit() {
   SplitName(FReplace, Folder, Base);
   const int Dir = ::open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (Dir >= 0) {
-    SyncFile(Dir);
+    SysSync(Dir);
     ::close(Dir);
   }
 #endif

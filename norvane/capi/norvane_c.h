@@ -413,12 +413,12 @@ NV_API int NV_CALL nv_decrypt_stream_checked(const nv_stream_callbacks* in,
 /* The same from the file named source to the file named target (docs/c-api.md, "Whole
  * files"). source must be a file of known size (a regular file or a block device; a
  * character device or a FIFO gives NV_E_FOPEN), and target must not be the same file. The
- * arguments, the key, the IV and (deciphering) the source's header and size are checked
- * before the target is touched. A target that is a regular file, or that does not exist, is
- * written all or nothing: the output goes to a new file beside it (".NAME.norvane-XXXXXX"),
- * which on success is synced, given the old target's permissions (or the new-file default)
- * and renamed over it; on any failure it is removed and the target is left as it was. A
- * read-only target is refused (NV_E_FCREATE), as opening it for writing would be. Any other
+ * arguments, the key, the IV and (deciphering) the source's header, and a byte form's size,
+ * are checked before the target is touched. A target that is a regular file, or that does not
+ * exist, is written all or nothing: the output goes to a new file beside it
+ * (".NAME.norvane-XXXXXX"), which on success is synced, given the old target's permissions (or the
+ * new-file default) and renamed over it; on any failure it is removed and the target is left as it
+ * was. A read-only target is refused (NV_E_FCREATE), as opening it for writing would be. Any other
  * target (a device, a FIFO) is written directly, and holds what was written before a
  * failure. NV_E_FOPEN / NV_E_FCREATE when a file cannot be opened or created. */
 NV_API int NV_CALL nv_encrypt_file(const char* source, const char* target, int form, int mode,

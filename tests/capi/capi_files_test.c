@@ -2,7 +2,7 @@
  * as it was and leaves no new file behind; what confirmed the key, through the files, the
  * streams and the reader; the target's permissions and links; sources and targets that are
  * no regular files.
- * Usage: capi_files_test WORK_DIR */
+ * Usage: capi_files_test [WORK_DIR]; without an argument the build's own. */
 #if !defined(_WIN32)
 #define _POSIX_C_SOURCE 200809L
 #endif
@@ -17,6 +17,7 @@
 
 #if !defined(_WIN32)
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -250,6 +251,20 @@ static void test_key_check(void) {
 }
 
 #if !defined(_WIN32)
+/* Deciphers source into the FIFO fifo, whose read end this process holds open meanwhile
+ * (a text smaller than the pipe's buffer fits in it); *got receives what came out. */
+static int decrypt_into_fifo(const char* source, const char* fifo, codec_buffer* got) {
+  unsigned char chunk[4096];
+  ssize_t n;
+  int status;
+  const int in = open(fifo, O_RDONLY | O_NONBLOCK);
+  got->size = got->pos = 0;
+  status = nv_decrypt_file(source, fifo, key, sizeof key - 1);
+  while (in >= 0 && (n = read(in, chunk, sizeof chunk)) > 0) codec_append(got, chunk, (size_t)n);
+  if (in >= 0) close(in);
+  return status;
+}
+
 /* A replaced target keeps its permissions; a new one gets the default of new files; a link
  * leads to the file that is replaced; devices and FIFOs are no sources, and a device target
  * is written, not replaced. */
@@ -298,6 +313,21 @@ static void test_posix_files(void) {
   CHECK(file_is(target, old_content, sizeof old_content - 1));
   unlink(fifo);
 
+  /* A FIFO target is written, not replaced; the header and the size are checked before a
+   * byte goes into it. */
+  {
+    char cut[1024];
+    codec_buffer got = {NULL, 0, 0, 0};
+    path_of(cut, sizeof cut, "form-cut.nv");
+    CHECK(mkfifo(fifo, 0600) == 0);
+    CHECK(decrypt_into_fifo(source, fifo, &got) == NV_OK);
+    CHECK(got.size == 9 && memcmp(got.data, t.data, 9) == 0);
+    CHECK(decrypt_into_fifo(cut, fifo, &got) == NV_E_FORMAT_TRUNCATED);
+    CHECK(got.size == 0);
+    free(got.data);
+    CHECK(lstat(fifo, &st) == 0 && S_ISFIFO(st.st_mode));
+    unlink(fifo);
+  }
   CHECK(nv_decrypt_file(source, "/dev/null", key, sizeof key - 1) == NV_OK);
   CHECK(stat("/dev/null", &st) == 0 && S_ISCHR(st.st_mode));
   CHECK(nv_encrypt_file(source, "/dev/null", NV_FORM_LINE, NV_MODE_ECB, NULL, key,
@@ -309,15 +339,27 @@ static void test_posix_files(void) {
 #endif
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    fprintf(stderr, "usage: capi_files_test WORK_DIR\n");
+  if (argc == 2) {
+    work = argv[1];
+  } else if (argc == 1) {
+    work = NORVANE_FILES_DEFAULT_WORK;
+  } else {
+    fprintf(stderr, "usage: capi_files_test [WORK_DIR]\n");
     return 2;
   }
-  work = argv[1];
   make_inputs();
   test_failures_keep_the_target();
   test_key_check();
-#if !defined(_WIN32)
+#if defined(_WIN32)
+  {
+    /* A device is written through its name, not replaced. */
+    char source[1024];
+    path_of(source, sizeof source, "form-9.nv");
+    CHECK(nv_decrypt_file(source, "NUL", key, sizeof key - 1) == NV_OK);
+    CHECK(nv_encrypt_file(source, "NUL", NV_FORM_LINE, NV_MODE_ECB, NULL, key, sizeof key - 1) ==
+          NV_OK);
+  }
+#else
   test_posix_files();
 #endif
   if (failed > 0) {
