@@ -13,3 +13,5 @@ cmake --build --preset release --target peers_bench norvane_python_native
 python3 scripts/bench.py --build-dir build/release --repetitions 1 --min-time 0.001
 NORVANE_LIBRARY=build/release/package/libnorvane40.so PYTHONPATH=build/release/python \
   /usr/bin/python3 python/benchmarks/compare_peers.py --quick
+# decrypt -j under load: the script runs (two cores, one busy, 8 MiB, one round).
+bash bench/jobs_under_load.sh build/release/tools/norvane 2 8 1

@@ -104,6 +104,12 @@ namespace Norvane
         [DllImport(Library, CallingConvention = Call)]
         internal static extern IntPtr nv_cpu_path(int algorithm);
 
+        // ---- Choosing a path ----
+        [DllImport(Library, CallingConvention = Call)]
+        internal static extern int nv_set_cpu_path(int algorithm, byte* path);
+        [DllImport(Library, CallingConvention = Call)]
+        internal static extern int nv_cpu_names_refused(byte* buffer, UIntPtr size, out UIntPtr needed);
+
         // ---- The own cipher's front end ----
         [DllImport(Library, CallingConvention = Call)]
         internal static extern int nv_cipher_create(out CipherHandle cipher);

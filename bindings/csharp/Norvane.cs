@@ -197,6 +197,39 @@ namespace Norvane
         // for an unknown algorithm.
         public static string CpuPath(CpuAlgorithm algorithm) { return Ascii(NativeMethods.nv_cpu_path((int)algorithm)); }
 
+        // ---- Choosing a path ----
+
+        // Makes algorithm take the path called path (a name CpuPath gives) from now on, in
+        // every thread; null or "": the path the process started with again. A name this
+        // build does not know or a path this processor cannot run throws
+        // NorvaneInvalidArgumentException and changes nothing.
+        public static void SetCpuPath(CpuAlgorithm algorithm, string path)
+        {
+            if (path == null)
+            {
+                Check(NativeMethods.nv_set_cpu_path((int)algorithm, null));
+                return;
+            }
+            if (path.IndexOf('\0') >= 0)
+                throw new ArgumentException("a path name holds a zero character", "path");
+            byte[] name = Encoding.UTF8.GetBytes(path + "\0");
+            fixed (byte* p = name) Check(NativeMethods.nv_set_cpu_path((int)algorithm, p));
+        }
+
+        // The names of NORVANE_CPU_DISABLE and NORVANE_CPU_PATH that the library did not take,
+        // one line each with the accepted words; "" when there is none.
+        public static string CpuNamesRefused
+        {
+            get
+            {
+                UIntPtr needed;
+                Check(NativeMethods.nv_cpu_names_refused(null, UIntPtr.Zero, out needed));
+                byte[] text = new byte[(int)needed];
+                fixed (byte* p = text) Check(NativeMethods.nv_cpu_names_refused(p, needed, out needed));
+                return Encoding.UTF8.GetString(text, 0, text.Length - 1);
+            }
+        }
+
         // The cell of the static table in row, col (0 to 255).
         public static ushort TableCell(int row, int col)
         {

@@ -1025,6 +1025,30 @@ internal static class NorvaneTest
         Check(rows >= 20, "the policy table has its rows (" + rows + ")");
     }
 
+    // Each algorithm's portable path can be forced and is then reported; an unknown name is
+    // refused and changes nothing; null gives the start choice back. The tests run without
+    // NORVANE_CPU_DISABLE and NORVANE_CPU_PATH, so nothing is refused.
+    private static void TestCpuPaths()
+    {
+        string[][] paths = { new[] { "scalar-lanes", "avx2-gathers", "avx512-gathers" },
+                             new[] { "portable", "sha-ni" }, new[] { "generic", "bmi" } };
+        for (int a = 0; a < paths.Length; ++a)
+        {
+            CpuAlgorithm algorithm = (CpuAlgorithm)a;
+            string start = Library.CpuPath(algorithm);
+            Library.SetCpuPath(algorithm, paths[a][0]);
+            Check(Library.CpuPath(algorithm) == paths[a][0], "forced " + paths[a][0]);
+            Check(Thrown(() => Library.SetCpuPath(algorithm, "bogus")) is NorvaneInvalidArgumentException,
+                  "an unknown path of " + algorithm);
+            Check(Library.CpuPath(algorithm) == paths[a][0], "a refused name changes nothing");
+            Library.SetCpuPath(algorithm, null);
+            Check(Library.CpuPath(algorithm) == start, "the start choice back");
+        }
+        Check(Thrown(() => Library.SetCpuPath((CpuAlgorithm)3, "portable")) is NorvaneInvalidArgumentException,
+              "an unknown algorithm");
+        Check(Library.CpuNamesRefused == "", "nothing refused");
+    }
+
     private static int Main(string[] args)
     {
         if (args.Length != 4)
@@ -1043,6 +1067,7 @@ internal static class NorvaneTest
             TestOwnCipherKnownAnswers();
             TestReference(args[1]);
             TestErrors();
+            TestCpuPaths();
             TestStatusClasses();
             TestCodec();
             TestKeyCheck();

@@ -330,6 +330,13 @@ function NorvanePackageVersion: string;
 { The path that Algorithm (NV_CPU_*) takes on this processor ('scalar-lanes', 'sha-ni', ...),
   '' for an unknown algorithm. }
 function NorvaneCpuPath(Algorithm: Integer): string;
+{ Makes Algorithm take the path called Path (a name NorvaneCpuPath gives) from now on, in
+  every thread; '' gives the path the process started with back. A name this build does not
+  know or a path this processor cannot run raises ENorvaneInvalidArgument, changing nothing. }
+procedure NorvaneSetCpuPath(Algorithm: Integer; const Path: string);
+{ The names of NORVANE_CPU_DISABLE and NORVANE_CPU_PATH that the library did not take, one
+  line each with the accepted words; '' when there is none. }
+function NorvaneCpuNamesRefused: string;
 { The cell of the static table in Row, Col (0 to 255). }
 function NorvaneTableCell(Row, Col: Cardinal): Word;
 procedure NorvaneTableSave(const Path: string);
@@ -487,6 +494,30 @@ end;
 function NorvaneCpuPath(Algorithm: Integer): string;
 begin
   Result := string(AnsiString(nv_cpu_path(Algorithm)));
+end;
+
+procedure NorvaneSetCpuPath(Algorithm: Integer; const Path: string);
+var
+  Name: AnsiString;
+begin
+  Name := AnsiString(Path);
+  if Pos(#0, Name) > 0 then
+    Refuse('a path name holds a zero character');
+  NorvaneCheck(nv_set_cpu_path(Algorithm, PAnsiChar(Name)));
+end;
+
+function NorvaneCpuNamesRefused: string;
+var
+  Needed: nv_size;
+  Text: AnsiString;
+begin
+  Needed := 0;
+  NorvaneCheck(nv_cpu_names_refused(nil, 0, @Needed));
+  Text := '';
+  SetLength(Text, Needed);
+  NorvaneCheck(nv_cpu_names_refused(PAnsiChar(Text), Needed, @Needed));
+  SetLength(Text, Needed - 1);
+  Result := string(Text);
 end;
 
 function NorvaneTableCell(Row, Col: Cardinal): Word;

@@ -170,6 +170,12 @@ function nv_package_version: PAnsiChar;
 function nv_cpu_path(algorithm: Integer): PAnsiChar;
   {$IFDEF WIN32}stdcall{$ELSE}cdecl{$ENDIF}; external NorvaneLibrary;
 
+{ Choosing a path. }
+function nv_set_cpu_path(algorithm: Integer; path: PAnsiChar): Integer;
+  {$IFDEF WIN32}stdcall{$ELSE}cdecl{$ENDIF}; external NorvaneLibrary;
+function nv_cpu_names_refused(buffer: PAnsiChar; size: nv_size; needed: Pnv_size): Integer;
+  {$IFDEF WIN32}stdcall{$ELSE}cdecl{$ENDIF}; external NorvaneLibrary;
+
 { The own cipher's front end. }
 function nv_cipher_create(out_: PNvHandle): Integer;
   {$IFDEF WIN32}stdcall{$ELSE}cdecl{$ENDIF}; external NorvaneLibrary;

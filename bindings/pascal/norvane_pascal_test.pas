@@ -960,6 +960,37 @@ begin
     Move(S.Memory^, Result[0], S.Size);
 end;
 
+{ Each algorithm's portable path can be forced and is then reported; an unknown name is
+  refused and changes nothing; '' gives the start choice back. The tests run without
+  NORVANE_CPU_DISABLE and NORVANE_CPU_PATH, so nothing is refused. }
+procedure TestCpuPaths;
+const
+  Portable: array[NV_CPU_VESK..NV_CPU_BLOWFISH] of string = ('scalar-lanes', 'portable',
+    'generic');
+var
+  A: Integer;
+  Start: string;
+  Refused: Boolean;
+begin
+  for A := NV_CPU_VESK to NV_CPU_BLOWFISH do
+  begin
+    Start := NorvaneCpuPath(A);
+    NorvaneSetCpuPath(A, Portable[A]);
+    Check(NorvaneCpuPath(A) = Portable[A], 'forced ' + Portable[A]);
+    Refused := False;
+    try
+      NorvaneSetCpuPath(A, 'bogus');
+    except
+      on ENorvaneInvalidArgument do Refused := True;
+    end;
+    Check(Refused, 'an unknown path is refused');
+    Check(NorvaneCpuPath(A) = Portable[A], 'a refused name changes nothing');
+    NorvaneSetCpuPath(A, '');
+    Check(NorvaneCpuPath(A) = Start, 'the start choice back');
+  end;
+  Check(NorvaneCpuNamesRefused = '', 'nothing refused');
+end;
+
 procedure TestCodec;
 const
   Forms: array[0..1] of Integer = (NV_FORM_BYTES, NV_FORM_LINE);
@@ -1555,6 +1586,7 @@ begin
     TestOwnCipherKnownAnswers;
     TestReference(ParamStr(2));
     TestErrors;
+    TestCpuPaths;
     TestStatusClasses;
     TestCodec;
     TestKeyCheck;

@@ -62,6 +62,21 @@ expect 2 "norvane: option '--armor' doesn't allow an argument"$'\n'"$(try 'norva
   encrypt --armor=yes small
 expect 1 "norvane: option requires an argument -- 'j'"$'\n'"$(try 'norvane sha1')" sha1 -j
 expect 2 "norvane: option requires an argument -- 'o'"$'\n'"$(try 'norvane decrypt')" decrypt -o
+# -j is the same option in every command: a count of threads, 0 for the cores the process
+# may use, at most 1024; sha1 keeps sha1sum's status 1 for a usage error.
+for row in "sha1|1" "encrypt|2" "decrypt|2"; do
+  IFS='|' read -r command status <<< "$row"
+  help=$(try "norvane $command")
+  expect "$status" "norvane: invalid --jobs argument 'x'"$'\n'"$help" $command -j x small
+  expect "$status" "norvane: invalid --jobs argument '-1'"$'\n'"$help" $command --jobs=-1 small
+  expect "$status" "norvane: invalid --jobs argument '2 '"$'\n'"$help" $command -j '2 ' small
+  expect "$status" "norvane: --jobs argument '1025' too large (at most 1024)"$'\n'"$help" \
+    $command --jobs 1025 small
+  expect "$status" "norvane: --jobs argument '99999999999999999999' too large (at most 1024)"$'\n'"$help" \
+    $command -j99999999999999999999 small
+done
+"$norvane" sha1 -j 0 small > out.txt 2> err.txt || fail "sha1 -j 0: $(cat err.txt)"
+[ "$(cut -d' ' -f1 out.txt)" = "$(sha1sum small | cut -d' ' -f1)" ] || fail "sha1 -j 0: $(cat out.txt)"
 expect 2 "norvane: --mode: xts not in {cbc,cfb,ecb,ofb}"$'\n'"$(try 'norvane encrypt')" \
   encrypt --key-file key.txt --mode xts small
 

@@ -434,6 +434,15 @@ if in_part commands; then
   grep -q '^norvane 1\.0\.0 (library norvane40 1\.0\.0, host version 4)$' out.txt ||
     fail "--version: $(cat out.txt)"
   grep -Eq '^paths: vesk=[a-z0-9-]+ sha1=[a-z0-9-]+ blowfish=[a-z0-9-]+$' out.txt || fail "--version paths"
+  # NORVANE_CPU_PATH forces a path; the names the library did not take are shown once, on
+  # standard error, with the words it accepts.
+  run 0 env NORVANE_CPU_DISABLE=avx512x NORVANE_CPU_PATH=sha1=bogus,blowfish=generic "$norvane" --version
+  grep -q ' blowfish=generic$' out.txt || fail "NORVANE_CPU_PATH: $(cat out.txt)"
+  [ "$(grep -c '^norvane: NORVANE_CPU_DISABLE: "avx512x" names no feature (accepted: sse2, ' err.txt)" = 1 ] ||
+    fail "an unknown feature name: $(cat err.txt)"
+  grep -q '^norvane: NORVANE_CPU_PATH: "sha1=bogus" names no path (accepted: sha1=portable' err.txt ||
+    fail "an unknown path name: $(cat err.txt)"
+  [ "$(wc -l < err.txt)" -eq 2 ] || fail "each refused name once: $(cat err.txt)"
   for command in encrypt decrypt sha1 blowfish table demo; do
     run 0 "$norvane" "$command" --help
     grep -q 'Usage:' out.txt || fail "$command --help"

@@ -1,11 +1,12 @@
 // One large file on several cores (-j): the byte form's data cut into pieces of whole
-// blocks, each enciphered or deciphered on a thread of its own through the library's buffer
-// operations, and written in order by the calling thread (so with -j 1 too the cipher
-// works while the piece before is written). Only the modes whose blocks do not depend on the block
-// before's result can be cut: ECB both ways, and CBC and CFB when deciphering (a block needs
-// only the enciphered block before it, which is in the file). CBC and CFB enciphering and
-// OFB either way carry a chaining value that exists only once the block before is done.
-// Memory is fixed: two pieces in flight per thread, their size chosen by the thread count.
+// blocks, enciphered or deciphered by a pool of threads that take the next piece from one
+// shared queue (a thread on a free core takes more pieces than one on a busy core), through
+// the library's buffer operations, and written in order by the calling thread (so with -j 1
+// too the cipher works while the piece before is written). Only the modes whose blocks do not
+// depend on the block before's result can be cut: ECB both ways, and CBC and CFB when deciphering
+// (a block needs only the enciphered block before it, which is in the file). CBC and CFB
+// enciphering and OFB either way carry a chaining value that exists only once the block before is
+// done. Memory is fixed: two pieces in flight per thread, their size chosen by the thread count.
 #pragma once
 
 #include <cstdint>

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "commands/commands.h"
+#include "commands/mode_names.h"
 #include "platform/platform.h"
 #include "sha1/sha1_common.h"
 #include "sha1/sha1_parallel.h"
@@ -156,10 +157,7 @@ Command AddSha1Command(CLI::App& Parent) {
                     "-t and --tag counts");
   options->TextOption = app->add_flag("-t,--text", options->TextGiven,
                                       "Mark the files as read in text mode (default)");
-  app->add_option("-j,--jobs", options->Jobs,
-                  "Hash up to N files at once, also with --check (default: one per processor core)")
-      ->type_name("N")
-      ->check(CLI::Range(1u, 1024u));
+  AddJobs(*app, options->Jobs, "Hash up to N files at once, also with --check");
   return {app, [app, options] { return RunSha1(*app, *options); }};
 }
 

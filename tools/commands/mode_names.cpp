@@ -6,6 +6,7 @@
 
 #include "commands/exit_status.h"
 #include "norvane/frontend/file_format.h"
+#include "platform/platform.h"
 
 namespace norvane::tool {
 namespace {
@@ -44,13 +45,42 @@ TCipherMode ModeOfName(const std::string& Name) {
   return mode;
 }
 
-void AddJobsOption(CLI::App& Command, unsigned& Jobs, const char* Verb) {
+bool JobsFromText(const std::string& Text, unsigned& Jobs, std::string& Error) {
+  // Always in quotes, as coreutils quotes an option's argument; odd characters escaped.
+  std::string quoted = platform::QuoteName(Text);
+  if (quoted.empty() || (quoted[0] != '\'' && quoted[0] != '"' && quoted[0] != '$')) {
+    quoted = "'" + quoted + "'";
+  }
+  if (Text.empty() || Text.find_first_not_of("0123456789") != std::string::npos) {
+    Error = "invalid --jobs argument " + quoted;
+    return false;
+  }
+  // Past the limit by digits alone, so that no figure overflows.
+  if (Text.find_first_not_of('0') != std::string::npos &&
+      (Text.size() - Text.find_first_not_of('0') > 4 || std::stoul(Text) > kMaxJobs)) {
+    Error = "--jobs argument " + quoted + " too large (at most " + std::to_string(kMaxJobs) + ")";
+    return false;
+  }
+  Jobs = static_cast<unsigned>(std::stoul(Text));
+  return true;
+}
+
+void AddJobs(CLI::App& Command, unsigned& Jobs, const std::string& Description) {
   Command
-      .add_option("-j,--jobs", Jobs,
-                  std::string("Threads to ") + Verb +
-                      " one large file with, in the modes whose blocks can be split "
-                      "(default: the cores the process may use)")
+      .add_option_function<std::string>(
+          "-j,--jobs",
+          [&Jobs](const std::string& Text) {
+            std::string error;
+            if (!JobsFromText(Text, Jobs, error)) throw CLI::ValidationError(error);
+          },
+          Description + " (default, and 0: the cores the process may use)")
       ->type_name("N");
+}
+
+void AddJobsOption(CLI::App& Command, unsigned& Jobs, const char* Verb) {
+  AddJobs(Command, Jobs,
+          std::string("Threads to ") + Verb +
+              " one large file with, in the modes whose blocks can be split");
 }
 
 }  // namespace norvane::tool

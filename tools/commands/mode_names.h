@@ -1,5 +1,5 @@
-// The --mode and -j options of encrypt, decrypt and demo. The modes and their names are the
-// library's (ModeName, ModeFromName); the tool keeps no list of its own.
+// The --mode option of encrypt, decrypt and demo, and every command's -j. The modes and their names
+// are the library's (ModeName, ModeFromName); the tool keeps no list of its own.
 #pragma once
 
 #include <string>
@@ -18,7 +18,17 @@ void AddModeOption(CLI::App& Command, std::string& Mode);
 // The mode of a name that AddModeOption let through.
 TCipherMode ModeOfName(const std::string& Name);
 
-// -j N, --jobs N: threads for one large file (0, the default: the cores the process may use).
+// The most threads -j takes.
+inline constexpr unsigned kMaxJobs = 1024;
+
+// -j N, --jobs N, the same in every command: N threads, 0 (the default) the cores the
+// process may use, at most kMaxJobs. Anything else is a usage error worded as coreutils
+// words one ("invalid --jobs argument 'x'", "--jobs argument '5000' too large ...").
+// Description says what the threads do.
+void AddJobs(CLI::App& Command, unsigned& Jobs, const std::string& Description);
+// AddJobs for threads that encipher or decipher one large file (Verb: "encipher", ...).
 void AddJobsOption(CLI::App& Command, unsigned& Jobs, const char* Verb);
+// The count that Text gives -j, or false with the message in Error.
+bool JobsFromText(const std::string& Text, unsigned& Jobs, std::string& Error);
 
 }  // namespace norvane::tool

@@ -1,11 +1,8 @@
 #include "sha1/sha1_parallel.h"
 
 #include <algorithm>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
-#include <thread>
 
+#include "pool/ordered_pool.h"
 #include "sha1/sha1_common.h"
 
 namespace norvane::tool {
@@ -24,74 +21,20 @@ void HashInOrder(const std::vector<std::string>& Names, unsigned Jobs,
     for (size_t i = 0; i < count; ++i) Done(i, hashOne(i));
     return;
   }
-  std::vector<Sha1Result> results(count);
-  std::vector<char> ready(count, 0);
-  std::mutex mutex;
-  std::condition_variable changed;
-  size_t next = 0;     // the next name a worker takes
-  size_t printed = 0;  // names handed to Done so far
-  // Workers run at most this far ahead of the printing, so results do not pile up.
-  const size_t window = static_cast<size_t>(Jobs) * 4;
-  bool stop = false;
-
-  auto worker = [&] {
-    for (;;) {
-      size_t index;
-      {
-        std::unique_lock<std::mutex> lock(mutex);
-        for (;;) {
-          // Standard input is the calling thread's; skipped names need no work.
-          while (next < count && (Names[next] == "-" || skipped(next))) ++next;
-          if (stop || next >= count) return;
-          if (next < printed + window) break;
-          changed.wait(lock);
-        }
-        index = next++;
-      }
-      Sha1Result result = hashOne(index);
-      {
-        std::lock_guard<std::mutex> lock(mutex);
-        results[index] = std::move(result);
-        ready[index] = 1;
-      }
-      changed.notify_all();
-    }
-  };
   const unsigned threads = static_cast<unsigned>(std::min<size_t>(Jobs, count));
-  std::vector<std::thread> pool;
-  pool.reserve(threads);
-  for (unsigned t = 0; t < threads; ++t) pool.emplace_back(worker);
-  struct Joiner {
-    std::vector<std::thread>& Pool;
-    std::mutex& Mutex;
-    bool& Stop;
-    std::condition_variable& Changed;
-    ~Joiner() {
-      {
-        std::lock_guard<std::mutex> lock(Mutex);
-        Stop = true;
-      }
-      Changed.notify_all();
-      for (auto& t : Pool) t.join();
-    }
-  } joiner{pool, mutex, stop, changed};
-
-  for (size_t i = 0; i < count; ++i) {
-    Sha1Result result;
-    if (Names[i] == "-" || skipped(i)) {
-      result = hashOne(i);
-    } else {
-      std::unique_lock<std::mutex> lock(mutex);
-      changed.wait(lock, [&] { return ready[i] != 0; });
-      result = std::move(results[i]);
-    }
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      printed = i + 1;
-    }
-    changed.notify_all();
-    Done(i, result);
-  }
+  // Workers run at most this far ahead of the printing, so results do not pile up.
+  std::vector<Sha1Result> slots(static_cast<size_t>(threads) * 4);
+  OrderedPool<Sha1Result> pool(
+      static_cast<int64_t>(count), threads, std::move(slots),
+      [&](int64_t Item, Sha1Result& Slot, unsigned) { Slot = hashOne(static_cast<size_t>(Item)); },
+      // Standard input is the calling thread's, in its turn; skipped names need no work. No
+      // backups: a file is read once (a named pipe could not be read again).
+      {[&](int64_t Item) {
+         const size_t i = static_cast<size_t>(Item);
+         return Names[i] == "-" || skipped(i);
+       },
+       false});
+  pool.Run([&](int64_t Item, Sha1Result& Slot) { Done(static_cast<size_t>(Item), Slot); });
 }
 
 }  // namespace norvane::tool
