@@ -95,3 +95,20 @@ def test_copy_of_a_subclass_is_of_the_subclass():
     for twin in (original.copy(), copy.copy(original), copy.deepcopy(original)):
         assert type(twin) is Named
         assert twin.digest() == hashlib.sha1(b"abc").digest()
+
+
+def test_every_path_the_processor_runs_gives_the_same_digest():
+    started = norvane.cpu_path("sha1")
+    data = bytes(range(256)) * 1000
+    try:
+        for path in ("portable", started):
+            norvane.set_cpu_path("sha1", path)
+            assert norvane.cpu_path("sha1") == path
+            assert norvane.sha1(data).digest() == hashlib.sha1(data).digest()
+        for algorithm, path in (("sha1", "no-such-path"), ("no-such-algorithm", "portable")):
+            with pytest.raises(norvane.InvalidArgumentError):
+                norvane.set_cpu_path(algorithm, path)
+        assert norvane.cpu_path("sha1") == started  # a refused name changes nothing
+    finally:
+        norvane.set_cpu_path("sha1", None)
+    assert norvane.cpu_path("sha1") == started
