@@ -141,7 +141,8 @@ class AgeWriter:
                  passphrase: Union[str, bytes, None] = None, work_factor: int = 0,
                  armor: bool = False) -> None:
         library()
-        self._lock = threading.Lock()
+        # Re-entrant, so that a sink that closes its own writer is refused, not deadlocked.
+        self._lock = threading.RLock()
         if isinstance(recipients, (str, bytes)):
             raise TypeError("recipients must be a sequence of str")
         if passphrase is not None:
@@ -200,9 +201,10 @@ class AgeWriter:
         if lock is None:
             return
         with lock:
-            handle, self._handle = self._handle, None
+            handle = self._handle
             if handle is not None:
-                handle.close()
+                handle.close()  # refused from a callback of this writer's own call
+                self._handle = None
 
     def __enter__(self) -> "AgeWriter":
         return self

@@ -465,7 +465,12 @@ void HandleDealloc(PyObject* object) {
 }
 
 PyObject* HandleClose(PyObject* object, PyObject*) {
-  Destroy(reinterpret_cast<Handle*>(object));
+  Handle* self = reinterpret_cast<Handle*>(object);
+  if (self->call) {  // from a callback of its own call: the library still uses the object
+    PyErr_SetString(PyExc_RuntimeError, "the object is in a call: it cannot be closed now");
+    return nullptr;
+  }
+  Destroy(self);
   Py_RETURN_NONE;
 }
 

@@ -74,6 +74,24 @@ def test_close_waits_for_a_write_of_another_thread(identity: Identity) -> None:
         writer.finish()
 
 
+def test_a_sink_cannot_close_its_own_writer(identity: Identity) -> None:
+    class Closing:
+        writer: Any = None
+
+        def write(self, data: Any) -> int:
+            if self.writer is not None:
+                self.writer.close()
+            return len(data)
+
+    sink = Closing()
+    writer = age.AgeWriter(sink, recipients=[identity.recipient])
+    sink.writer = writer
+    with pytest.raises(RuntimeError, match="in a call"):
+        writer.write(bytes(200_000))
+    assert not writer._live().closed
+    writer.close()
+
+
 def test_a_writer_cannot_be_copied_or_pickled(identity: Identity) -> None:
     sink = _Blocking()
     with age.AgeWriter(sink, recipients=[identity.recipient]) as writer:
