@@ -6,7 +6,7 @@ from __future__ import annotations
 import os
 import sys
 import threading
-from typing import List, NoReturn, Optional
+from typing import List, Optional
 
 from . import _native
 from ._errors import LibraryNotFoundError, error_for
@@ -30,10 +30,6 @@ API_VERSION = 2
 # The codec's forms and calls (NV_FORM_*, NV_CODEC_*).
 FORM_BYTES, FORM_LINE = 0, 1
 CODEC_WRITER_UPDATE, CODEC_WRITER_FINISH, CODEC_READER_UPDATE = 0, 1, 2
-
-#: Calls on up to this many bytes keep the interpreter's lock: releasing and taking it again
-#: would cost more than the work (a few microseconds at most).
-QUICK_LIMIT = _native.QUICK_LIMIT
 
 _lock = threading.Lock()
 _library_path: Optional[str] = None
@@ -103,11 +99,6 @@ def library_path() -> str:
     load()
     assert _library_path is not None
     return _library_path
-
-
-def raise_for(status: int, filename: Optional[str] = None) -> NoReturn:
-    """Raises the exception of a failed call's kind with the library's last message."""
-    raise error_for(status, "", filename)
 
 
 _native.set_hooks(error_for, load)
