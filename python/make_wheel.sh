@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds a wheel of the Python package that bundles a built norvane library, for machines
 # without the library installed:  python/make_wheel.sh LIBRARY_FILE OUTPUT_DIR
-# (for instance build/release/package/libnorvane40.so.1 dist). Offline: it uses Debian's
-# python3-pip, python3-setuptools and python3-wheel, without build isolation. The interpreter
+# (for instance build/release/package/libnorvane40.so.1 dist). It compiles the package's
+# module (python/src, with the C interface's headers, which it copies beside it) and needs
+# Python's headers (python3-dev). Offline: it uses Debian's python3-pip, python3-setuptools
+# and python3-wheel, without build isolation. The interpreter
 # is PYTHON when set, else the first of python3 on the path and the system's /usr/bin/python3
 # that has pip, setuptools and wheel (a python3 of a version manager may lack them).
 set -euo pipefail
@@ -12,10 +14,19 @@ output=$2
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+cp -r "$here/pyproject.toml" "$here/setup.py" "$here/README.md" "$here/norvane" "$here/src" \
+  "$work/"
 # The licence beside pyproject.toml, where setuptools puts it into the wheel's metadata.
-cp -r "$here/pyproject.toml" "$here/setup.py" "$here/README.md" "$here/norvane" "$work/"
 cp "$here/../LICENSE" "$work/LICENSE"
-rm -rf "$work/norvane/__pycache__"
+rm -rf "$work/norvane/__pycache__" "$work"/norvane/_native*.so "$work"/norvane/_native*.pyd
+# The headers that the module is compiled with, where setup.py looks for them.
+project=$(dirname "$here")
+for header in norvane/capi/norvane_c.h norvane/export.h norvane/host/secure_wipe.h; do
+  mkdir -p "$work/include/$(dirname "$header")"
+  cp "$project/$header" "$work/include/$header"
+done
+mkdir -p "$work/include/norvane/age"
+cp "$project/age/norvane/age/norvane_age.h" "$work/include/norvane/age/"
 case $library in
   *.dll) cp "$library" "$work/norvane/$(basename "$library")" ;;
   *.dylib) cp "$library" "$work/norvane/libnorvane40.dylib" ;;

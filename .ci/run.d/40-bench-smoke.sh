@@ -9,9 +9,9 @@ cd "$(dirname "$0")/../.."
 # The peers were installed before the release build (.ci/run), so that build's benchmark
 # already has their rows; it is reused here instead of building the library again.
 bash .ci/install-packages.sh libbotan-2-dev libcrypto++-dev python3-pycryptodome python3-matplotlib
-cmake --build --preset release --target peers_bench
+cmake --build --preset release --target peers_bench norvane_python_native
 python3 scripts/bench.py --build-dir build/release --repetitions 1 --min-time 0.001
-NORVANE_LIBRARY=build/release/package/libnorvane40.so PYTHONPATH=python \
+NORVANE_LIBRARY=build/release/package/libnorvane40.so PYTHONPATH=build/release/python \
   /usr/bin/python3 python/benchmarks/compare_peers.py --quick
 # A filter that matches no row ends with one line that says so, not with a traceback.
 if python3 scripts/bench.py --build-dir build/release --filter 'no-such-row' 2> build/bench-no-row.txt; then

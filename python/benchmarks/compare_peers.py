@@ -1,127 +1,117 @@
 #!/usr/bin/env python3
-"""The package's small calls against Python's peers: SHA-1 of 64 bytes against hashlib, and
-Blowfish CBC of 8 bytes against pycryptodome (Debian's python3-pycryptodome, imported as
-Cryptodome or Crypto; its rows are skipped when it is missing), with 1 MiB of each beside
-them and the cost of the object's lock on a 1 MiB update. Usage, after a release build:
+"""The package against Python's peers, on the CPU it names: SHA-1 against hashlib (64 bytes
+in one object, 64-byte pieces on a live object, 1 MiB) and Blowfish CBC against
+pycryptodome (Debian's python3-pycryptodome, imported as Cryptodome or Crypto; its rows are
+skipped when it is missing) on 8 bytes with a reused object and on 1 MiB. Usage, after a
+release build (which builds the package with its module under build/release/python):
 
-    NORVANE_LIBRARY=build/release/package/libnorvane40.so PYTHONPATH=python \\
+    NORVANE_LIBRARY=build/release/package/libnorvane40.so PYTHONPATH=build/release/python \\
         python3 python/benchmarks/compare_peers.py [--quick]
 
-Each figure is the best of 7 runs (--quick: of 2, few calls; for a smoke test), the rows of
-a comparison measured in turns so that a busy machine slows both alike. Each comparison
-gives the ratio of norvane's time to the peer's (below 1: norvane is faster); the first line
-names the CPU the figures were measured on."""
+Each figure is the median of 15 runs (--quick: 3 runs of few calls, for a smoke test), the
+rows of a comparison measured in turns so that a busy machine slows both alike. It prints
+the times and the ratio norvane / peer (below 1: norvane is faster); it judges nothing."""
 
-import ctypes
 import hashlib
+import importlib
+import platform
+import statistics
 import sys
 import timeit
 from typing import Any, Callable, Dict, List, Optional
 
 import norvane
-from norvane import _lib
 
 QUICK = "--quick" in sys.argv[1:]
-REPEAT = 2 if QUICK else 7
+REPEAT = 3 if QUICK else 15
+
+
+def cpu_name() -> str:
+    """The processor's model name, as /proc/cpuinfo gives it (else what platform knows)."""
+    try:
+        with open("/proc/cpuinfo", encoding="utf-8") as info:
+            for line in info:
+                if line.startswith("model name"):
+                    return line.split(":", 1)[1].strip()
+    except OSError:
+        pass
+    return platform.processor() or platform.machine() or "unknown CPU"
 
 
 def _peer_blowfish() -> Optional[Any]:
     for name in ("Cryptodome.Cipher.Blowfish", "Crypto.Cipher.Blowfish"):
         try:
-            module = __import__(name, fromlist=["Blowfish"])
+            return importlib.import_module(name)
         except ImportError:
             continue
-        return module
     return None
 
 
-def best_of(calls: Dict[str, Callable[[], Any]], number: int) -> Dict[str, float]:
-    """Seconds per call of each, the best of REPEAT runs taken in turns."""
+def medians(calls: Dict[str, Callable[[], Any]], number: int) -> Dict[str, float]:
+    """Seconds per call of each: the median of REPEAT runs, the calls taken in turns."""
     timers = {name: timeit.Timer(call) for name, call in calls.items()}
-    best = {name: float("inf") for name in calls}
+    runs: Dict[str, List[float]] = {name: [] for name in calls}
     for _ in range(REPEAT):
         for name, timer in timers.items():
-            best[name] = min(best[name], timer.timeit(number) / number)
-    return best
+            runs[name].append(timer.timeit(number) / number)
+    return {name: statistics.median(values) for name, values in runs.items()}
 
 
-def row(what: str, ours: float, theirs: float, peer: str) -> str:
-    return (f"{what}: norvane {ours * 1e6:.3f} us, {peer} {theirs * 1e6:.3f} us, "
-            f"time ratio {ours / theirs:.2f}")
-
-
-def cpu_model() -> str:
-    """The first processor's model name, family and model from /proc/cpuinfo."""
-    fields: Dict[str, str] = {}
-    try:
-        with open("/proc/cpuinfo", encoding="utf-8") as info:
-            for line in info:
-                if not line.strip():
-                    break
-                key, _, value = line.partition(":")
-                fields.setdefault(key.strip(), value.strip())
-    except OSError:
-        return "unknown CPU"
-    name = fields.get("model name", "unknown CPU")
-    if "cpu family" in fields and "model" in fields:
-        name += f" (family {fields['cpu family']}, model {fields['model']})"
-    return name
+def row(what: str, times: Dict[str, float], ours: str, peer: str, unit: float,
+        unit_name: str) -> str:
+    return (f"{what}: {ours} {times[ours] / unit:.3f} {unit_name}, {peer} "
+            f"{times[peer] / unit:.3f} {unit_name}, ratio {times[ours] / times[peer]:.2f}")
 
 
 def main() -> None:
     small = 2000 if QUICK else 200000
-    lines: List[str] = [f"CPU: {cpu_model()}"]
+    big = 2 if QUICK else 20
+    lines = [f"CPU: {cpu_name()}; Python {platform.python_version()}; "
+             f"median of {REPEAT} interleaved runs"]
     data64 = bytes(range(64))
-    times = best_of({
-        "norvane": lambda: norvane.sha1(data64).digest(),
-        "hashlib": lambda: hashlib.sha1(data64).digest(),
-        "one call": lambda: norvane.sha1_digest(data64),
-    }, small)
-    lines.append(row("SHA-1 of 64 bytes, sha1(d).digest()", times["norvane"],
-                     times["hashlib"], "hashlib"))
-    lines.append(f"  sha1_digest(d): {times['one call'] * 1e6:.3f} us")
-    # The floor that ctypes sets: the same C call with nothing of the package around it.
-    raw = _lib.for_size(64).nv_sha1_digest
-    out = (ctypes.c_char * 20)()
-    floor = best_of({"raw": lambda: raw(data64, 64, out)}, small)["raw"]
-    lines.append(f"  the bare ctypes call of nv_sha1_digest: {floor * 1e6:.3f} us "
-                 f"({floor / times['hashlib']:.2f} x hashlib)")
+    times = medians({"norvane": lambda: norvane.sha1(data64).digest(),
+                     "hashlib": lambda: hashlib.sha1(data64).digest(),
+                     "sha1_digest": lambda: norvane.sha1_digest(data64)}, small)
+    lines.append(row("SHA-1 of 64 bytes, sha1(d).digest()", times, "norvane", "hashlib", 1e-6,
+                     "us"))
+    lines.append(f"  norvane.sha1_digest(d): {times['sha1_digest'] * 1e6:.3f} us, ratio "
+                 f"{times['sha1_digest'] / times['hashlib']:.2f}")
+
+    ours_live, theirs_live = norvane.sha1(), hashlib.sha1()
+    times = medians({"norvane": lambda: ours_live.update(data64),
+                     "hashlib": lambda: theirs_live.update(data64)}, small)
+    lines.append(row("SHA-1 update() of 64-byte pieces on a live object", times, "norvane",
+                     "hashlib", 1e-6, "us"))
 
     mib = bytes(1 << 20)
-    big = 2 if QUICK else 20
-    shared = norvane.sha1()
-    handle = (shared.update(b""), shared._box)[1]
-    update = _lib.lib().nv_sha1_update
-    times = best_of({
-        "norvane": lambda: norvane.sha1(mib).digest(),
-        "hashlib": lambda: hashlib.sha1(mib).digest(),
-        "update": lambda: shared.update(mib),
-        "bare update": lambda: update(handle.handle, mib, len(mib)),
-    }, big)
-    lines.append(f"SHA-1 of 1 MiB: norvane {times['norvane'] * 1e3:.3f} ms, hashlib "
-                 f"{times['hashlib'] * 1e3:.3f} ms")
-    lines.append(f"  Sha1.update of 1 MiB with its lock {times['update'] * 1e3:.3f} ms, the bare "
-                 f"call {times['bare update'] * 1e3:.3f} ms")
+    times = medians({"norvane": lambda: norvane.sha1(mib).digest(),
+                     "hashlib": lambda: hashlib.sha1(mib).digest()}, big)
+    lines.append(row("SHA-1 of 1 MiB", times, "norvane", "hashlib", 1e-3, "ms"))
 
     peer = _peer_blowfish()
     key, iv, data8 = bytes(range(16)), bytes(8), bytes(8)
-    ours = norvane.Blowfish(key, iv)
-    calls: Dict[str, Callable[[], Any]] = {"norvane": lambda: ours.encrypt_cbc(data8)}
-    if peer is not None:
+    component = norvane.Blowfish(key, iv)
+    shaped = norvane.Blowfish.new(key, norvane.Blowfish.MODE_CBC, iv=iv)
+    calls: Dict[str, Callable[[], Any]] = {
+        "norvane": lambda: component.encrypt_cbc(data8),
+        "Blowfish.new": lambda: shaped.encrypt(data8)}
+    if peer is None:
+        times = medians(calls, small)
+        lines.append(f"Blowfish CBC of 8 bytes: norvane {times['norvane'] * 1e6:.3f} us, "
+                     f"Blowfish.new {times['Blowfish.new'] * 1e6:.3f} us (pycryptodome not "
+                     "installed: python3-pycryptodome)")
+    else:
         theirs = peer.new(key, peer.MODE_CBC, iv=iv)
         calls["pycryptodome"] = lambda: theirs.encrypt(data8)
-    times = best_of(calls, small)
-    if peer is None:
-        lines.append(f"Blowfish CBC of 8 bytes: norvane {times['norvane'] * 1e6:.3f} us "
-                     "(pycryptodome not installed: python3-pycryptodome)")
-    else:
-        lines.append(row("Blowfish CBC of 8 bytes, encrypt_cbc(d)", times["norvane"],
-                         times["pycryptodome"], "pycryptodome"))
-        calls = {"norvane": lambda: ours.encrypt_cbc(mib),
-                 "pycryptodome": lambda: theirs.encrypt(mib)}
-        times = best_of(calls, big)
-        lines.append(f"Blowfish CBC of 1 MiB: norvane {times['norvane'] * 1e3:.3f} ms, "
-                     f"pycryptodome {times['pycryptodome'] * 1e3:.3f} ms")
+        times = medians(calls, small)
+        lines.append(row("Blowfish CBC of 8 bytes, a reused object, encrypt_cbc(d)", times,
+                         "norvane", "pycryptodome", 1e-6, "us"))
+        lines.append(f"  Blowfish.new(...).encrypt(d): {times['Blowfish.new'] * 1e6:.3f} us, "
+                     f"ratio {times['Blowfish.new'] / times['pycryptodome']:.2f}")
+        times = medians({"norvane": lambda: component.encrypt_cbc(mib),
+                         "pycryptodome": lambda: theirs.encrypt(mib)}, big)
+        lines.append(row("Blowfish CBC of 1 MiB", times, "norvane", "pycryptodome", 1e-3,
+                         "ms"))
     print("\n".join(lines))
 
 

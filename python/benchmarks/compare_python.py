@@ -3,12 +3,11 @@
 Cipher.encrypt_buffer beside TZavidizCipher::CipherBuffer (bench/capi_bench.cpp), and the
 fixed cost of a call from Python. Usage, after a release build:
 
-    NORVANE_LIBRARY=build/release/package/libnorvane40.so PYTHONPATH=python \\
+    NORVANE_LIBRARY=build/release/package/libnorvane40.so PYTHONPATH=build/release/python \\
         python3 python/benchmarks/compare_python.py build/release/bench/capi_bench
 
 Prints one line per measure: medians of several runs, and the ratio to C++."""
 
-import ctypes
 import json
 import statistics
 import subprocess
@@ -16,7 +15,7 @@ import sys
 import time
 
 import norvane
-from norvane import _lib
+from norvane import _native
 
 KEY = b"benchmark key, 24 chars."
 IV = bytes([0x34, 0x12, 0x78, 0x56, 0xBC, 0x9A, 0xF0, 0xDE])
@@ -57,11 +56,9 @@ def main():
         print(f"1 MiB {mode.name}: Python {ours * 1e3:.3f} ms, C API from C++ {capi * 1e3:.3f} ms, "
               f"C++ {theirs * 1e3:.3f} ms; Python / C++ = {ours / theirs:.4f}")
     cipher = norvane.Cipher()
-    raw = _lib.lib().nv_cipher_get_mode
-    mode = ctypes.c_int()
     handle = cipher._live()
-    pointer = ctypes.byref(mode)
-    print(f"fixed cost of a call: ctypes alone {median_seconds(lambda: raw(handle, pointer), number=100000) * 1e9:.0f} ns, "
+    print(f"fixed cost of a call: the module's call alone "
+          f"{median_seconds(lambda: _native.cipher_get_mode(handle), number=100000) * 1e9:.0f} ns, "
           f"Cipher.mode {median_seconds(lambda: cipher.mode, number=100000) * 1e9:.0f} ns, "
           f"norvane.sha1_digest(64 bytes) {median_seconds(lambda: norvane.sha1_digest(bytes(64)), number=100000) * 1e9:.0f} ns; "
           f"from C++: nv_cipher_get_mode {cpp['BM_CApiGetMode'] * 1e9:.1f} ns, "

@@ -4,7 +4,7 @@ FILES legacy files of SIZE bytes each (CBC byte form) converted to age with 1 wo
 with each count of WORKERS, into fresh target trees. Usage, after a release build:
 
     NORVANE_LIBRARY=build/release/package/libnorvane40.so \\
-    NORVANE_AGE_LIBRARY=build/release/age/libnorvane_age.so PYTHONPATH=python \\
+    NORVANE_AGE_LIBRARY=build/release/age/libnorvane_age.so PYTHONPATH=build/release/python \\
         python3 python/benchmarks/migrate_scaling.py [FILES [SIZE [WORKERS...]]]
 
 Defaults: 500 files of 1 MiB, workers 1 2 4 8. Prints the CPU, then per worker count the

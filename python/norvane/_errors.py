@@ -4,8 +4,10 @@ against the header), each also a subclass of the built-in exception Python code 
 
 from __future__ import annotations
 
+import errno
 import os
-from typing import Dict, Optional, Type
+import stat
+from typing import Dict, Optional, Type, Union
 
 
 class Error(Exception):
@@ -61,9 +63,12 @@ class WriteError(StreamError):
     status = "NV_E_WRITE"
 
 
-class FOpenError(StreamError, FileNotFoundError):
-    """A file could not be opened; ``errno``, ``strerror`` and ``filename`` tell why, as for
-    the OSError that open() raises."""
+class FOpenError(StreamError):
+    """A file could not be opened; ``errno``, ``strerror`` and ``filename`` (the name as the
+    caller gave it) tell why, as for the OSError that open() raises. Each is also the
+    built-in exception of its reason: FileNotFoundError for a missing file, PermissionError,
+    IsADirectoryError, ...; a pipe or FIFO, which the library's own file stream cannot
+    position, is said so."""
 
     code = -6
     status = "NV_E_FOPEN"
@@ -226,6 +231,13 @@ class FormatUnknownError(FormatError):
     status = "NV_E_FORMAT_UNKNOWN"
 
 
+class DigestMismatchError(Error, ValueError):
+    """The deciphered text's SHA-1 is not the one expected: most likely a wrong key."""
+
+    code = -28
+    status = "NV_E_DIGEST_MISMATCH"
+
+
 class LibraryNotFoundError(Error, OSError):
     """The shared library could not be loaded, or the file loaded is not a norvane library;
     the message names every place tried, or the symbol that is missing."""
@@ -243,8 +255,22 @@ BY_CODE: Dict[int, Type[Error]] = {
                 FormatVersionError, FormatModeError, FormatReservedError, FormatLengthError,
                 FormatTruncatedError, FormatTrailingError, FormatFillError,
                 FormatLineHeaderError, FormatLineSizeError, FormatTooLongError,
-                FormatSequenceError, FormatUnknownError)
+                FormatSequenceError, FormatUnknownError, DigestMismatchError)
 }
+
+
+def _fopen_kind(base: Type[OSError], name: str) -> Type[FOpenError]:
+    kind = type(name, (FOpenError, base), {"__doc__": FOpenError.__doc__,
+                                            "__module__": __name__})
+    return kind
+
+
+#: FOpenError as the built-in exception of each reason that a file could not be opened.
+_FOPEN_KINDS: Dict[int, Type[FOpenError]] = {}
+for _number, _base in ((errno.ENOENT, FileNotFoundError), (errno.EACCES, PermissionError),
+                       (errno.EPERM, PermissionError), (errno.EISDIR, IsADirectoryError),
+                       (errno.ENOTDIR, NotADirectoryError), (errno.EEXIST, FileExistsError)):
+    _FOPEN_KINDS[_number] = _fopen_kind(_base, "FOpenError")
 
 CLOSED_MESSAGE = "operation on a closed norvane object"
 
@@ -254,15 +280,34 @@ def closed() -> InvalidArgumentError:
     return InvalidArgumentError(CLOSED_MESSAGE)
 
 
-def error_for(code: int, message: str, filename: Optional[str] = None) -> Error:
+def error_for(code: int, message: str, filename: Optional[Union[str, bytes]] = None) -> Error:
     """The exception of the kind that a status code of the C interface names. For a file that
     could not be opened, filename (when given) is tried again to learn the system's reason."""
-    error = BY_CODE.get(code, UnknownError)(message, code)
+    cls = BY_CODE.get(code, UnknownError)
+    reason: Optional[OSError] = None
+    if cls is FOpenError and filename is not None:
+        reason = _open_reason(filename)
+        if reason is not None and reason.errno in _FOPEN_KINDS:
+            cls = _FOPEN_KINDS[reason.errno]
+    error = cls(message, code)
     if isinstance(error, OSError) and filename is not None:
         error.filename = filename
-        if isinstance(error, FOpenError):
-            try:
-                os.close(os.open(filename, os.O_RDWR))
-            except OSError as reason:
-                error.errno, error.strerror = reason.errno, reason.strerror
+        if reason is not None:
+            error.errno, error.strerror = reason.errno, reason.strerror
+            if reason.errno == errno.ESPIPE:
+                error.message = (f"{os.fsdecode(filename)} is a pipe or FIFO: it is read once, "
+                                 "as it comes, and cannot be worked on in place")
     return error
+
+
+def _open_reason(filename: Union[str, bytes]) -> Optional[OSError]:
+    """Why the named file cannot be opened for reading and writing and positioned (the
+    library's own file stream), as the system says; None when it can."""
+    try:
+        info = os.stat(filename)
+        if stat.S_ISFIFO(info.st_mode) or stat.S_ISSOCK(info.st_mode):
+            return OSError(errno.ESPIPE, os.strerror(errno.ESPIPE))
+        os.close(os.open(filename, os.O_RDWR | getattr(os, "O_NONBLOCK", 0)))
+    except OSError as failure:
+        return failure
+    return None

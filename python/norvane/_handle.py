@@ -2,65 +2,38 @@
 
 from __future__ import annotations
 
-import ctypes
-from typing import Any, NoReturn, Optional, TypeVar
+from typing import Any, Callable, NoReturn, Optional, TypeVar
 
-from . import _lib
+from . import _native
 from ._errors import closed
 
 _Self = TypeVar("_Self", bound="OwnedHandle")
 
 
-class _Owner:
-    """One handle and the C function that frees it, which it calls when it dies (a Python
-    object that holds no handle yet, as a Sha1 kept whole, thus costs no finaliser)."""
-
-    __slots__ = ("handle", "destroy")
-
-    def __init__(self, handle: int, destroy: Any) -> None:
-        self.handle: Optional[int] = handle
-        self.destroy = destroy
-
-    def release(self) -> None:
-        handle, self.handle = self.handle, None
-        if handle is not None:
-            self.destroy(handle)
-
-    def __del__(self) -> None:
-        try:
-            self.release()
-        except Exception:  # noqa: BLE001 - at interpreter exit the library may be gone
-            pass
-
-
 class OwnedHandle:
-    """Holds a handle of the C interface and frees it (the library wipes the object's state)
-    on close(), at the end of a with block, or when the Python object dies.
+    """Holds a handle of the C interface (a _native.Handle, which frees the library's object,
+    wiping its state, when it dies) and frees it on close(), at the end of a with block, or
+    when the Python object dies.
 
     The library's objects serve one thread at a time; each Python object therefore has a lock
     that its methods hold around every call into the library, so that one object may be
     shared by threads as hashlib's objects may. The objects cannot be pickled (their state
     holds keys), nor copied unless the class says how (Sha1.copy)."""
 
-    _destroy = ""  # the name of the C function that frees the handle
-    _box: Optional[_Owner] = None
+    _box: Optional[_native.Handle] = None
     _lock: Any = None
 
-    def _open(self, create: str) -> None:
-        """Makes the library's object with the C function named create (lock held, or before
-        the object is shared)."""
-        library = _lib.lib()
-        handle = ctypes.c_void_p()
-        _lib.check(getattr(library, create)(ctypes.byref(handle)))
-        assert handle.value is not None
-        self._box = _Owner(handle.value, getattr(library, self._destroy))
+    def _open(self, create: Callable[..., _native.Handle], *arguments: Any) -> None:
+        """Makes the library's object with create (lock held, or before the object is
+        shared)."""
+        self._box = create(*arguments)
 
-    def _live(self) -> int:
+    def _live(self) -> _native.Handle:
         """The handle; raises the error of a closed object after close(). Lock held."""
         box = self._box
-        if box is None or box.handle is None:
+        if box is None or box.closed:
             raise closed()
-        return box.handle
+        return box
 
     @property
     def closed(self) -> bool:
@@ -76,7 +49,7 @@ class OwnedHandle:
         with lock:
             box, self._box = self._box, None
             if box is not None:
-                box.release()
+                box.close()
 
     def __enter__(self: _Self) -> _Self:
         return self

@@ -4,7 +4,6 @@ the manifest record it returns."""
 
 from __future__ import annotations
 
-import ctypes
 import dataclasses
 import errno
 import hashlib
@@ -15,7 +14,7 @@ import threading
 import time
 from typing import Any, Dict, Optional, Tuple
 
-from . import _lib, age
+from . import _lib, _native, age
 from ._errors import LibraryNotFoundError
 
 #: Failures of the target's file system rather than of one file: the run stops on them.
@@ -123,15 +122,13 @@ def probe(key: KeySource, destination: AgeTarget, remote: bool = False) -> None:
     secret = key.read()
     destination.passphrase()
     try:
-        library = _lib.lib()
+        _lib.load()
     except LibraryNotFoundError:
         if remote:
             return
         raise
-    reader = ctypes.c_void_p()
-    _lib.check(library.nv_reader_create(ctypes.byref(reader), _lib.FORM_BYTES, secret,
-                                        len(secret)))
-    library.nv_reader_destroy(reader)
+    # A reader made with the key checks it, as every task's reader will; no bytes are read.
+    _native.text_length(b"", secret)
 
 
 def watch_parent(parent: int) -> None:
@@ -147,37 +144,19 @@ def watch_parent(parent: int) -> None:
 
 
 def header_text_length(path: str, key: bytes) -> int:
-    """The text length that the legacy file's header gives, read by the library's reader fed
-    the input's first bytes one at a time until the header is complete (no text is
+    """The text length that the legacy file's header gives, read by the library's reader from
+    the input's first bytes (more of them while blanks put the header further on; no text is
     deciphered). An input that ends first holds the empty line, the empty text."""
-    library = _lib.lib()
     with open(path, "rb") as stream:
-        first = stream.read(64)
-        form = library.nv_guess_form(first, len(first))
-        if form < 0:
-            _lib.raise_for(form, path)
-        bound = ctypes.c_size_t()
-        _lib.check(library.nv_codec_bound(form, _lib.CODEC_READER_UPDATE, 1, ctypes.byref(bound)))
-        out = ctypes.create_string_buffer(max(bound.value, 1))
-        written = ctypes.c_size_t()
-        ready, length = ctypes.c_int(), ctypes.c_int64()
-        reader = ctypes.c_void_p()
-        _lib.check(library.nv_reader_create(ctypes.byref(reader), form, key, len(key)))
-        try:
-            stream.seek(0)
-            while True:
-                piece = stream.read(4096)
-                if not piece:
-                    return 0
-                for index in range(len(piece)):
-                    _lib.check(library.nv_reader_update(reader, piece[index:index + 1], 1, out,
-                                                        bound.value, ctypes.byref(written)))
-                    _lib.check(library.nv_reader_header(reader, ctypes.byref(ready), None,
-                                                        ctypes.byref(length), None, None))
-                    if ready.value:
-                        return length.value
-        finally:
-            library.nv_reader_destroy(reader)
+        size = 4096
+        while True:
+            first = os.pread(stream.fileno(), size, 0)
+            length = _native.text_length(first, key)
+            if length is not None:
+                return int(length)
+            if len(first) < size:
+                return 0
+            size *= 4
 
 
 def _digest_of(path: str, kind: str) -> str:
@@ -241,7 +220,7 @@ def convert(task: Task) -> Dict[str, Any]:
         try:
             key = task.key.read()
             passphrase = task.destination.passphrase()
-            _lib.lib()
+            _lib.load()
             age.library()
         except (LibraryNotFoundError, ImportError, OSError, ValueError) as error:
             raise WorkerFault(f"{type(error).__name__}: {error}") from error

@@ -10,16 +10,15 @@ system's loader (libnorvane_age). It is not built for Windows. See docs/migratio
 
 from __future__ import annotations
 
-import ctypes
-import ctypes.util
 import hashlib
 import os
 import sys
 import tempfile
 import threading
 from pathlib import Path
-from typing import IO, Any, Callable, Iterable, List, NamedTuple, Optional, Sequence, Union
+from typing import IO, Any, List, NamedTuple, NoReturn, Optional, Sequence, Union
 
+from . import _native
 from ._errors import Error, InvalidArgumentError, LibraryNotFoundError
 
 #: The environment variable that names the age library file to load.
@@ -46,28 +45,7 @@ class PlainTextMismatchError(AgeError, ValueError):
 
 _CODES = {-20: RecipientError, -9: InvalidArgumentError, -23: AgeError}
 
-_WRITE_FN = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.POINTER(ctypes.c_uint8),
-                             ctypes.c_size_t)
-
-_PROTOTYPES = {
-    "nv_age_status_name": (ctypes.c_char_p, [ctypes.c_int]),
-    "nv_age_last_error_code": (ctypes.c_int, []),
-    "nv_age_last_error_message": (ctypes.c_char_p, []),
-    "nv_age_api_version": (ctypes.c_int, []),
-    "nv_age_recipient_check": (ctypes.c_int, [ctypes.c_char_p, ctypes.c_size_t]),
-    "nv_age_writer_create": (ctypes.c_int, [ctypes.POINTER(ctypes.c_void_p)]),
-    "nv_age_writer_destroy": (ctypes.c_int, [ctypes.c_void_p]),
-    "nv_age_writer_add_recipient": (ctypes.c_int,
-                                    [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_size_t]),
-    "nv_age_writer_set_passphrase": (ctypes.c_int, [ctypes.c_void_p, ctypes.c_char_p,
-                                                    ctypes.c_size_t, ctypes.c_int]),
-    "nv_age_writer_set_armor": (ctypes.c_int, [ctypes.c_void_p, ctypes.c_int]),
-    "nv_age_writer_start": (ctypes.c_int, [ctypes.c_void_p, _WRITE_FN, ctypes.c_void_p]),
-    "nv_age_writer_write": (ctypes.c_int, [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_size_t]),
-    "nv_age_writer_finish": (ctypes.c_int, [ctypes.c_void_p]),
-}
-
-_loaded: Optional[ctypes.CDLL] = None
+_loaded: Optional[str] = None
 _load_lock = threading.Lock()
 
 
@@ -88,8 +66,9 @@ def _candidates() -> List[str]:
     return found
 
 
-def library() -> ctypes.CDLL:
-    """The loaded age library; LibraryNotFoundError when there is none or it lacks a call."""
+def library() -> str:
+    """Loads the age library (once); its file or name. LibraryNotFoundError when there is none
+    or it lacks a call."""
     global _loaded
     with _load_lock:
         if _loaded is not None:
@@ -97,45 +76,42 @@ def library() -> ctypes.CDLL:
         problems = []
         for candidate in _candidates():
             try:
-                lib = ctypes.CDLL(candidate)
+                _native.load_age(candidate)
             except OSError as error:
                 problems.append(f"{candidate}: {error}")
                 continue
-            for name, (result, arguments) in _PROTOTYPES.items():
-                try:
-                    function = getattr(lib, name)
-                except AttributeError:
-                    raise LibraryNotFoundError(
-                        f"{candidate} is not the norvane age library: it lacks {name}", -1)
-                function.restype = result
-                function.argtypes = arguments
-            _loaded = lib
-            return lib
+            except LookupError as missing:
+                raise LibraryNotFoundError(
+                    f"{candidate} is not the norvane age library: it lacks {missing.args[0]}",
+                    -1) from None
+            _loaded = candidate
+            return candidate
         raise LibraryNotFoundError(
             "the norvane age library was not found (set " + ENVIRONMENT_VARIABLE + "): " +
             "; ".join(problems), -1)
 
 
-def _check(status: int) -> None:
-    if status == 0:
-        return
-    lib = library()
-    message = (lib.nv_age_last_error_message() or b"").decode("utf-8", "replace")
-    raise _CODES.get(status, AgeError)(message, status)
-
-
-def _bytes_of(value: Union[str, bytes, bytearray, memoryview], what: str) -> bytes:
-    if isinstance(value, str):
-        return value.encode("utf-8")
-    if isinstance(value, (bytes, bytearray, memoryview)):
-        return bytes(value)
+def _text_of(value: Union[str, bytes, bytearray, memoryview], what: str) -> Any:
+    if isinstance(value, (str, bytes, bytearray, memoryview)):
+        return value
     raise TypeError(f"{what} must be str or bytes-like, not {type(value).__name__}")
+
+
+def _age_failure(error: BaseException) -> NoReturn:
+    """Raises the age writer's failure (a package Error of the norvane library's codes) as the
+    age module's own kind."""
+    if isinstance(error, Error) and type(error) is not InvalidArgumentError:
+        raise _CODES.get(error.code, AgeError)(error.message, error.code) from None
+    raise error
 
 
 def check_recipient(recipient: str) -> None:
     """Raises RecipientError unless recipient is an X25519 recipient ("age1...")."""
-    text = _bytes_of(recipient, "recipient")
-    _check(library().nv_age_recipient_check(text, len(text)))
+    library()
+    try:
+        _native.age_recipient_check(_text_of(recipient, "recipient"))
+    except Error as error:
+        _age_failure(error)
 
 
 def read_recipients_file(path: PathLike) -> List[str]:
@@ -155,70 +131,80 @@ class AgeWriter:
 
     Give either recipients or a passphrase. write() takes the plain text; finish() writes the
     last chunk. What was written before a failure is an incomplete age file that every age
-    client refuses. A writer is used by one thread at a time (a lock holds calls apart)."""
+    client refuses. A writer is used by one thread at a time (a lock holds calls apart, close
+    included); it cannot be copied or pickled. An exception raised by the sink's write() fails
+    the call and reaches its caller unchanged."""
+
+    _handle: Optional[_native.Handle] = None
 
     def __init__(self, sink: IO[bytes], *, recipients: Sequence[str] = (),
                  passphrase: Union[str, bytes, None] = None, work_factor: int = 0,
                  armor: bool = False) -> None:
-        lib = library()
-        self._lock = threading.Lock()
-        self._sink = sink
-        self._failure: Optional[BaseException] = None
-        handle = ctypes.c_void_p()
-        _check(lib.nv_age_writer_create(ctypes.byref(handle)))
-        self._handle: Optional[ctypes.c_void_p] = handle
+        library()
+        # Re-entrant, so that a sink that closes its own writer is refused, not deadlocked.
+        self._lock = threading.RLock()
+        if isinstance(recipients, (str, bytes)):
+            raise TypeError("recipients must be a sequence of str")
+        if passphrase is not None:
+            _text_of(passphrase, "passphrase")
+            if isinstance(work_factor, bool) or not isinstance(work_factor, int) or \
+                    not 0 <= work_factor <= 22:
+                raise InvalidArgumentError("the work factor must be 0 (age's) to 22", -9)
+        handle = self._handle = self._create(sink)
         try:
-            if isinstance(recipients, (str, bytes)):
-                raise TypeError("recipients must be a sequence of str")
             for recipient in recipients:
-                text = _bytes_of(recipient, "recipient")
-                _check(lib.nv_age_writer_add_recipient(handle, text, len(text)))
+                self._run(handle, 0, _text_of(recipient, "recipient"))
             if passphrase is not None:
-                secret = _bytes_of(passphrase, "passphrase")
-                if not isinstance(work_factor, int) or not 0 <= work_factor <= 22:
-                    raise InvalidArgumentError("the work factor must be 0 (age's) to 22", -9)
-                _check(lib.nv_age_writer_set_passphrase(handle, secret, len(secret),
-                                                        work_factor))
-            _check(lib.nv_age_writer_set_armor(handle, 1 if armor else 0))
-            self._callback = _WRITE_FN(self._write_out)
-            _check(lib.nv_age_writer_start(handle, self._callback, None))
+                self._run(handle, 1, passphrase, work_factor)
+            self._run(handle, 2, bool(armor))
+            self._run(handle, 3)
         except BaseException:
             self.close()
             raise
 
-    def _write_out(self, _context: Any, data: Any, length: int) -> int:
+    @staticmethod
+    def _create(sink: IO[bytes]) -> _native.Handle:
         try:
-            self._sink.write(ctypes.string_at(data, length))
-            return 0
-        except BaseException as error:  # reported by the call that wrote
-            self._failure = error
-            return -1
+            return _native.age_writer_create(sink)
+        except Error as error:
+            _age_failure(error)
 
-    def _call(self, function: Callable[..., int], *arguments: Any) -> None:
-        if self._handle is None:
-            raise ValueError("the age writer is closed")
-        status = function(self._handle, *arguments)
-        if self._failure is not None:
-            failure, self._failure = self._failure, None
-            raise failure
-        _check(status)
+    @staticmethod
+    def _run(handle: _native.Handle, what: int, *arguments: Any) -> None:
+        try:
+            _native.age_writer(handle, what, *arguments)
+        except Error as error:
+            _age_failure(error)
+
+    def _live(self) -> _native.Handle:
+        handle = self._handle
+        if handle is None or handle.closed:
+            raise InvalidArgumentError("the age writer is closed", -9)
+        return handle
 
     def write(self, data: Union[bytes, bytearray, memoryview]) -> None:
-        """Takes the next piece of the plain text."""
-        piece = bytes(data)
+        """Takes the next piece of the plain text (read in place)."""
+        if isinstance(data, str):
+            raise TypeError("a bytes-like object is required, not 'str'")
         with self._lock:
-            self._call(library().nv_age_writer_write, piece, len(piece))
+            self._run(self._live(), 4, data)
 
     def finish(self) -> None:
         """Writes the end of the file; the output is complete when this returns."""
         with self._lock:
-            self._call(library().nv_age_writer_finish)
+            self._run(self._live(), 5)
 
     def close(self) -> None:
-        """Wipes and frees the writer (the output stays as written)."""
-        handle, self._handle = getattr(self, "_handle", None), None
-        if handle is not None:
-            library().nv_age_writer_destroy(handle)
+        """Wipes and frees the writer (the output stays as written); waits for a call of
+        another thread to end first."""
+        lock = getattr(self, "_lock", None)
+        if lock is None:
+            return
+        with lock:
+            handle = self._handle
+            if handle is not None:
+                handle.close()  # refused from a callback of this writer's own call
+                self._handle = None
 
     def __enter__(self) -> "AgeWriter":
         return self
@@ -226,13 +212,20 @@ class AgeWriter:
     def __exit__(self, *exc: object) -> None:
         self.close()
 
-    def __del__(self) -> None:
-        self.close()
+    def __reduce_ex__(self, protocol: Any) -> NoReturn:
+        raise TypeError("cannot pickle 'AgeWriter' object")
+
+    def __copy__(self) -> NoReturn:
+        raise TypeError("'AgeWriter' objects cannot be copied")
+
+    def __deepcopy__(self, memo: Any) -> NoReturn:
+        self.__copy__()
 
 
 class ExportResult(NamedTuple):
-    """What an export read: the plain text's size and its SHA-1 (hex), as sha1sum prints it,
-    and what confirmed the key: "fill" (the fill bytes), "digest" (expect_sha1) or "none"."""
+    """What an export read: the plain text's size, its SHA-1 (hex), as sha1sum prints it, and
+    what confirmed the key: "fill" (the legacy file's fill deciphered to zero), "digest" (the
+    SHA-1 was expect_sha1) or "none" (nothing: a wrong key gives garbage without a word)."""
 
     plain_size: int
     sha1: str
@@ -280,45 +273,75 @@ def export_file(source: PathLike, target: PathLike, key: Union[str, bytes, bytea
     renamed over it only when complete and, with expect_sha1, only when the plain text's SHA-1
     is the one given (PlainTextMismatchError otherwise: a wrong key that the legacy format
     cannot detect). Raises the package's FormatError kinds for a damaged legacy file."""
-    from . import _lib
-    from ._buffers import readable
-    from .cipher import _FileObjectStream, _StreamAdapter
+    from .files import KEY_CHECKS, seekable_copy, sha1_of_hex
 
+    expect = None
     if expect_sha1 is not None:
-        expect = expect_sha1.strip().lower()
-        if len(expect) != 40 or any(c not in "0123456789abcdef" for c in expect):
+        if not isinstance(expect_sha1, str):
             raise ValueError("expect_sha1 must be 40 hex digits")
-    key_data, key_size = readable(key)
+        expect = sha1_of_hex(expect_sha1)
+    if isinstance(key, str):
+        raise TypeError("a bytes-like object is required, not 'str'")
     target_path = Path(os.fspath(target))
-    handle, temporary = tempfile.mkstemp(prefix="." + target_path.name[:200] + ".",
-                                         suffix=".part", dir=target_path.parent or ".")
-    try:
-        with open(source, "rb") as legacy, os.fdopen(handle, "wb") as output:
-            with AgeWriter(output, recipients=recipients, passphrase=passphrase,
-                           work_factor=work_factor, armor=armor) as writer:
-                sink = _AgeSink(writer)
-                reader = _StreamAdapter(_FileObjectStream(legacy))
-                writer_side = _StreamAdapter(sink)
-                status = _lib.lib().nv_decrypt_stream(ctypes.byref(reader.callbacks),
-                                                      ctypes.byref(writer_side.callbacks),
-                                                      key_data, key_size)
-                reader.finish(0)
-                writer_side.finish(status)
-                writer.finish()
-            output.flush()
-            os.fsync(output.fileno())
-        sha1 = sink.digest.hexdigest()
-        if expect_sha1 is not None and sha1 != expect:
-            raise PlainTextMismatchError(
-                f"{os.fspath(source)}: the plain text's SHA-1 is {sha1}, not {expect}"
-                " (a wrong key?)", -9)
-        check = "digest" if expect_sha1 is not None else "fill" if sink.position % 8 else "none"
-        result = ExportResult(sink.position, sha1, check)
-        os.replace(temporary, target_path)
-        return result
-    except BaseException:
+    folder = target_path.parent or Path(".")
+    prefix = "." + _cut(target_path.name, 200) + "."
+    with open(source, "rb") as legacy:
+        copy: Optional[IO[bytes]] = None
+        if not _is_regular(legacy.fileno()):
+            copy = seekable_copy(legacy, str(folder))
+        reading = copy or legacy
         try:
-            os.unlink(temporary)
-        except FileNotFoundError:
-            pass
-        raise
+            first = os.pread(reading.fileno(), 4096, 0)
+            expected_size = _native.text_length(first, key)
+            if expected_size is None and len(first) < 4096:
+                expected_size = 0  # no header in the whole input: the empty text (or blanks)
+            handle, temporary = tempfile.mkstemp(prefix=prefix, suffix=".part", dir=folder)
+            try:
+                with os.fdopen(handle, "wb") as output:
+                    with AgeWriter(output, recipients=recipients, passphrase=passphrase,
+                                   work_factor=work_factor, armor=armor) as writer:
+                        sink = _AgeSink(writer)
+                        checked = _native.decrypt_stream(reading.fileno(), sink, key, None)
+                        writer.finish()
+                    output.flush()
+                    os.fsync(output.fileno())
+                if expected_size is None or sink.position != expected_size:
+                    raise AgeError(f"{os.fspath(source)}: {sink.position} bytes of text were "
+                                   f"written, not the {expected_size} that its header gives",
+                                   -23)
+                result = ExportResult(sink.position, sink.digest.hexdigest(),
+                                      KEY_CHECKS[checked])
+                if expect is not None:
+                    if result.sha1 != expect.hex():
+                        raise PlainTextMismatchError(
+                            f"{os.fspath(source)}: the plain text's SHA-1 is {result.sha1}, "
+                            f"not {expect.hex()} (a wrong key?)", -9)
+                    result = result._replace(key_check="digest")
+                os.replace(temporary, target_path)
+                return result
+            except BaseException:
+                try:
+                    os.unlink(temporary)
+                except FileNotFoundError:
+                    pass
+                raise
+        finally:
+            if copy is not None:
+                copy.close()
+
+
+def _is_regular(fd: int) -> bool:
+    import stat
+
+    return stat.S_ISREG(os.fstat(fd).st_mode)
+
+
+def _cut(name: str, limit: int) -> str:
+    """name cut to at most limit bytes of UTF-8 (as the file system counts a name's length),
+    on a character boundary."""
+    encoded = os.fsencode(name)
+    if len(encoded) <= limit:
+        return name
+    while limit > 0 and encoded[limit] & 0xC0 == 0x80:  # inside a character: back to its start
+        limit -= 1
+    return os.fsdecode(encoded[:limit])

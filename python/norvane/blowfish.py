@@ -3,27 +3,20 @@ cipher (its 64-bit block is small for large volumes); it is kept for existing da
 
 from __future__ import annotations
 
-import ctypes
 import threading
-from typing import Any, Dict, Optional, overload
+from typing import Any, Optional, overload
 
-from . import _lib
-from ._buffers import INT32_MAX, Buffer, TextLike, WritableBuffer, integer, readable, wipe, \
-    writable
+from . import _blowfish_modes, _native
+from ._blowfish_modes import BlowfishMode
+from ._buffers import Buffer, TextLike, WritableBuffer
 from ._errors import InvalidArgumentError
 from ._handle import OwnedHandle
 
 BLOCK_SIZE = 8
 
 _ENCIPHER, _DECIPHER = 1, -1
-_QUICK_LIMIT = _lib.QUICK_LIMIT
-_quick: Dict[str, Any] = {}
-
-
-def _quick_function(name: str) -> Any:
-    """The mode function name on the loader that keeps the interpreter's lock."""
-    function = _quick[name] = getattr(_lib.for_size(0), name)
-    return function
+# The operations of _native.blowfish_run: ECB, CBC and CFB8, enciphering (+) or deciphering.
+_ECB, _CBC, _CFB8 = 1, 2, 3
 
 _NAMES = {_ENCIPHER: "encipher", _DECIPHER: "decipher"}
 
@@ -41,22 +34,30 @@ class Blowfish(OwnedHandle):
     reset(): going on would silently give wrong bytes. ECB has no chain and mixes freely.
     An object may be shared by threads (each call holds its lock); it cannot be copied or
     pickled.
+
+    Blowfish.new(key, Blowfish.MODE_CBC, iv=...) gives the shape of pycryptodome's Blowfish
+    instead (BlowfishMode: encrypt, decrypt, iv, a random IV when none is given, whole blocks
+    only in CBC); block_size and key_size are pycryptodome's attributes.
     """
 
-    _destroy = "nv_blowfish_destroy"
+    MODE_ECB = _blowfish_modes.MODE_ECB
+    MODE_CBC = _blowfish_modes.MODE_CBC
+    MODE_CFB = _blowfish_modes.MODE_CFB
+    block_size = _blowfish_modes.BLOCK_SIZE
+    key_size = _blowfish_modes.KEY_SIZE
+
+    @staticmethod
+    def new(key: Buffer, mode: int, iv: Optional[Buffer] = None, *,
+            IV: Optional[Buffer] = None, segment_size: int = 8) -> BlowfishMode:
+        """A Blowfish cipher in mode (MODE_ECB, MODE_CBC or MODE_CFB) in pycryptodome's shape,
+        under key (1 to 56 bytes), with the start vector iv (8 bytes; a random one from
+        os.urandom when none is given; ECB takes none)."""
+        return _blowfish_modes.new(key, mode, iv, IV=IV, segment_size=segment_size)
 
     def __init__(self, key: TextLike, iv: Optional[Buffer] = None) -> None:
         self._lock = threading.Lock()
         self._direction = 0  # the chain's direction since the last init or reset, 0: none
-        key_data, key_size = readable(key, text=True)
-        bits = integer(key_size * 8, 0, INT32_MAX, "the key's size in bits")
-        iv_data = None
-        if iv is not None:
-            iv_data, iv_size = readable(iv)
-            if iv_size != BLOCK_SIZE:
-                raise InvalidArgumentError("the IV must be 8 bytes")
-        self._open("nv_blowfish_create")
-        _lib.check(_lib.lib().nv_blowfish_init(self._live(), key_data, bits, iv_data))
+        self._open(_native.blowfish_create, key, iv)
 
     @classmethod
     def from_passphrase(cls, passphrase: TextLike) -> Blowfish:
@@ -65,48 +66,22 @@ class Blowfish(OwnedHandle):
         self = cls.__new__(cls)
         self._lock = threading.Lock()
         self._direction = 0
-        data, size = readable(passphrase, text=True)
-        self._open("nv_blowfish_create")
-        _lib.check(_lib.lib().nv_blowfish_init_str(self._live(), data, size))
+        self._open(_native.blowfish_create, passphrase, None, True)
         return self
 
     def reset(self) -> None:
         """Returns the chaining vector to the start vector; either direction may follow."""
         with self._lock:
-            _lib.check(_lib.lib().nv_blowfish_reset(self._live()))
+            _native.blowfish_control(self._live(), False)
             self._direction = 0
 
     def burn(self) -> None:
         """Overwrites the key state; every mode fails afterwards."""
         with self._lock:
-            _lib.check(_lib.lib().nv_blowfish_burn(self._live()))
+            _native.blowfish_control(self._live(), True)
             self._direction = 0
 
-    def _run(self, name: str, data: Any, out: Any, blocks: bool,
-             direction: int) -> Optional[bytes]:
-        source: Any
-        target: Any
-        if out is None:
-            if type(data) is bytes:  # the common case, kept short
-                source, size = data, len(data)
-            else:
-                source, size = readable(data)
-            target = (ctypes.c_char * size)() if size else None
-        else:
-            target, size = writable(out)
-            if out is data:
-                source = target
-            else:
-                source, data_size = readable(data)
-                if data_size != size:
-                    raise InvalidArgumentError("out must have the size of data")
-        count = size
-        if blocks:
-            if size % BLOCK_SIZE:
-                raise InvalidArgumentError("ECB takes whole 8-byte blocks")
-            count = size // BLOCK_SIZE
-        function = (_quick.get(name) or _quick_function(name)) if size <= _QUICK_LIMIT \
-            else getattr(_lib.lib(), name)
+    def _run(self, operation: int, data: Any, out: Any, direction: int) -> Optional[bytes]:
         with self._lock:
             handle = self._live()
             if direction:
@@ -114,20 +89,10 @@ class Blowfish(OwnedHandle):
                     raise InvalidArgumentError(
                         f"the chain was last used to {_NAMES[-direction]}: call reset() "
                         f"before you {_NAMES[direction]} with it")
+            result = _native.blowfish_run(handle, operation, data, out)
+            if direction:
                 self._direction = direction
-            status = function(handle, source, target, count)
-        if status:
-            if out is None and target is not None:
-                wipe(target)
-            _lib.raise_for(status)
-        if out is not None:
-            return None
-        if target is None:
-            return b""
-        result: bytes = target.raw
-        if direction == _DECIPHER or (blocks and name.startswith("nv_blowfish_decrypt")):
-            wipe(target)  # plain text
-        return result
+            return result
 
     @overload
     def encrypt_ecb(self, data: Buffer, out: None = None) -> bytes: ...
@@ -137,7 +102,7 @@ class Blowfish(OwnedHandle):
 
     def encrypt_ecb(self, data: Buffer, out: Optional[WritableBuffer] = None) -> Optional[bytes]:
         """Enciphers each 8-byte block alone (data must be whole blocks)."""
-        return self._run("nv_blowfish_encrypt_ecb_blocks", data, out, True, 0)
+        return self._run(_ECB, data, out, 0)
 
     @overload
     def decrypt_ecb(self, data: Buffer, out: None = None) -> bytes: ...
@@ -147,7 +112,7 @@ class Blowfish(OwnedHandle):
 
     def decrypt_ecb(self, data: Buffer, out: Optional[WritableBuffer] = None) -> Optional[bytes]:
         """Deciphers each 8-byte block alone (data must be whole blocks)."""
-        return self._run("nv_blowfish_decrypt_ecb_blocks", data, out, True, 0)
+        return self._run(-_ECB, data, out, 0)
 
     @overload
     def encrypt_cbc(self, data: Buffer, out: None = None) -> bytes: ...
@@ -158,7 +123,7 @@ class Blowfish(OwnedHandle):
     def encrypt_cbc(self, data: Buffer, out: Optional[WritableBuffer] = None) -> Optional[bytes]:
         """Enciphers in CBC; a last partial block is the exclusive-or with the encipherment of
         the chaining vector and does not advance it."""
-        return self._run("nv_blowfish_encrypt_cbc", data, out, False, _ENCIPHER)
+        return self._run(_CBC, data, out, _ENCIPHER)
 
     @overload
     def decrypt_cbc(self, data: Buffer, out: None = None) -> bytes: ...
@@ -168,7 +133,7 @@ class Blowfish(OwnedHandle):
 
     def decrypt_cbc(self, data: Buffer, out: Optional[WritableBuffer] = None) -> Optional[bytes]:
         """Deciphers what encrypt_cbc gave, continuing the chain across calls as it does."""
-        return self._run("nv_blowfish_decrypt_cbc", data, out, False, _DECIPHER)
+        return self._run(-_CBC, data, out, _DECIPHER)
 
     @overload
     def encrypt_cfb8(self, data: Buffer, out: None = None) -> bytes: ...
@@ -178,7 +143,7 @@ class Blowfish(OwnedHandle):
 
     def encrypt_cfb8(self, data: Buffer, out: Optional[WritableBuffer] = None) -> Optional[bytes]:
         """Enciphers in cipher feedback, 8 bits at a time."""
-        return self._run("nv_blowfish_encrypt_cfb8", data, out, False, _ENCIPHER)
+        return self._run(_CFB8, data, out, _ENCIPHER)
 
     @overload
     def decrypt_cfb8(self, data: Buffer, out: None = None) -> bytes: ...
@@ -188,4 +153,4 @@ class Blowfish(OwnedHandle):
 
     def decrypt_cfb8(self, data: Buffer, out: Optional[WritableBuffer] = None) -> Optional[bytes]:
         """Deciphers what encrypt_cfb8 gave, 8 bits at a time."""
-        return self._run("nv_blowfish_decrypt_cfb8", data, out, False, _DECIPHER)
+        return self._run(-_CFB8, data, out, _DECIPHER)

@@ -99,6 +99,10 @@ for index in 0 1; do
   mkdir -p "$folder/build/release/package"
   cp -r "$source/python" "$folder/python"
   cp "$source/LICENSE" "$folder/LICENSE"
+  # The headers of the C interface that the module is compiled with, as in a checkout.
+  mkdir -p "$folder/age"
+  cp -r "$source/norvane" "$folder/norvane"
+  cp -r "$source/age/norvane" "$folder/age/norvane"
   rm -rf "$folder/python/norvane/__pycache__"
   ln -s "$libdir/libnorvane40.so.1" "$folder/build/release/package/libnorvane40.so.1"
   (cd "$folder" && env -u NORVANE_LIBRARY -u PYTHON PATH="$work/bin:$PATH" \
@@ -111,7 +115,7 @@ NORVANE_LIBRARY=$libdir/libnorvane40.so "$work/doc-install-0/.venv/bin/python" -
   >/dev/null || fail "the package alone with NORVANE_LIBRARY"
 
 # The wheel names its platform and needs nothing else.
-wheel=$(ls "$work"/doc-install-1/dist/norvane-$version-py3-none-*.whl)
+wheel=$(ls "$work"/doc-install-1/dist/norvane-$version-cp311-abi3-*.whl)
 case $wheel in *-any.whl) fail "a wheel with a library must name its platform: $wheel" ;; esac
 "$python" - "$wheel" <<'PY' || fail "the wheel does not carry the licence"
 import sys, zipfile

@@ -142,3 +142,26 @@ def test_errors_in_the_shape_python_expects(tmp_path):
     with pytest.raises(norvane.FOpenError) as raised:
         norvane.Cipher().encrypt_file(tmp_path, KEY)  # a folder
     assert raised.value.errno == errno.EISDIR
+
+
+def test_read_only_buffers_are_read_in_place(tmp_path):
+    """A read-only mmap and a slice of bytes go to the library as they are: hashing and
+    enciphering them allocates nothing of their size but the result."""
+    import tracemalloc
+
+    path = tmp_path / "data"
+    path.write_bytes(os.urandom(16 << 20))
+    data = bytes(16 << 20)
+    with open(path, "rb") as f, mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_READ) as mapped:
+        view = memoryview(mapped)[1:]
+        tracemalloc.start()
+        try:
+            norvane.sha1(mapped).digest()
+            norvane.sha1_digest(view)
+            norvane.sha1(memoryview(data)[1:]).update(view)
+            norvane.Blowfish(bytes(16), bytes(8)).encrypt_cfb8(view[:4 << 20])
+            peak = tracemalloc.get_traced_memory()[1]
+        finally:
+            tracemalloc.stop()
+            view.release()
+    assert peak < (4 << 20) + (1 << 20), peak  # the 4 MiB result, no copy of 16 MiB

@@ -1,6 +1,8 @@
 """The hashlib-style SHA-1 object against hashlib.sha1."""
 
+import copy
 import hashlib
+import sys
 
 import pytest
 
@@ -71,3 +73,42 @@ def test_the_shape_of_hashlib():
     # norvane.sha1 is the constructor, and no submodule of that name hides behind it.
     assert norvane.sha1 is norvane.Sha1
     assert importlib.util.find_spec("norvane.sha1") is None
+
+
+def test_the_message_is_digested_at_construction():
+    data = bytes(range(256)) * 4
+    held = sys.getrefcount(data)
+    hashed = norvane.sha1(data)
+    assert sys.getrefcount(data) == held  # nothing of the message is kept
+    assert hashed.hexdigest() == hashlib.sha1(data).hexdigest()
+    buffer = bytearray(b"changes later")
+    hashed = norvane.sha1(buffer)
+    buffer[:] = bytes(len(buffer))
+    assert hashed.digest() == hashlib.sha1(b"changes later").digest()
+
+
+def test_copy_of_a_subclass_is_of_the_subclass():
+    class Named(norvane.Sha1):
+        pass
+
+    original = Named(b"abc")
+    for twin in (original.copy(), copy.copy(original), copy.deepcopy(original)):
+        assert type(twin) is Named
+        assert twin.digest() == hashlib.sha1(b"abc").digest()
+
+
+def test_every_path_the_processor_runs_gives_the_same_digest():
+    started = norvane.cpu_path("sha1")
+    data = bytes(range(256)) * 1000
+    try:
+        for path in ("portable", started):
+            norvane.set_cpu_path("sha1", path)
+            assert norvane.cpu_path("sha1") == path
+            assert norvane.sha1(data).digest() == hashlib.sha1(data).digest()
+        for algorithm, path in (("sha1", "no-such-path"), ("no-such-algorithm", "portable")):
+            with pytest.raises(norvane.InvalidArgumentError):
+                norvane.set_cpu_path(algorithm, path)
+        assert norvane.cpu_path("sha1") == started  # a refused name changes nothing
+    finally:
+        norvane.set_cpu_path("sha1", None)
+    assert norvane.cpu_path("sha1") == started

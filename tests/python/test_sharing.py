@@ -67,6 +67,17 @@ def test_every_class_says_the_same_when_closed():
             call()
 
 
+def test_a_closed_cipher_refuses_every_call():
+    cipher = norvane.Cipher()
+    cipher.close()
+    calls = [lambda: cipher.decrypt_text("", KEY), lambda: cipher.decrypt_string("", KEY),
+             lambda: cipher.encrypt_string("", KEY), lambda: cipher.mode,
+             lambda: cipher.iv, lambda: cipher.decrypt(bytes(16), KEY)]
+    for call in calls:
+        with pytest.raises(norvane.InvalidArgumentError, match="closed"):
+            call()
+
+
 def _on_threads(count, work):
     errors = []
     start = threading.Barrier(count)

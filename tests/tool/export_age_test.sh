@@ -147,6 +147,22 @@ expect 3 "cut.nv: " "${K[@]}" -r "$r1" cut.nv -o target.age
 [ "$(cat target.age)" = kept ] || fail "a truncated input replaced the target"
 expect 2 "unusable key" --key short -r "$r1" legacy.nv
 expect 2 "" "${K[@]}" -r "$r1" --work-factor 23 -p legacy.nv
+# The work factor is read in decimal, as the archive conversion reads it: 010 is 10, not 8.
+"$norvane" export-age -q "${K[@]}" -p --passphrase-file pass.txt --work-factor 010 legacy.nv \
+  -o factor.age || fail "export-age --work-factor 010"
+grep -q '^-> scrypt [A-Za-z0-9+/]\{22\} 10$' factor.age || fail "--work-factor 010: $(sed -n 2p factor.age)"
+expect 2 "--work-factor: a decimal number is required, not '0x10'" "${K[@]}" -p \
+  --passphrase-file pass.txt --work-factor 0x10 legacy.nv
+# A passphrase file is read as a key file is: its first line; a second line is refused.
+printf 'correct horse battery\nstaple\n' > two-lines.txt
+expect 2 "two-lines.txt: the passphrase file has more than one line" "${K[@]}" -p \
+  --passphrase-file two-lines.txt legacy.nv
+printf 'correct horse battery\r\n\n' > blank-after.txt
+"$norvane" export-age -q "${K[@]}" -p --passphrase-file blank-after.txt --work-factor 10 \
+  legacy.nv -o blank-after.age || fail "export-age of a passphrase file with a blank line after"
+python3 "$here/answer_prompts.py" passphrase='correct horse battery' -- "$age" -d -o back5 \
+  blank-after.age 2> age-tty.txt && cmp -s back5 plain ||
+  fail "age -d of a passphrase file's first line: $(tail -n 3 age-tty.txt)"
 # The target rules of encrypt: read-only needs -f; --in-place replaces the input.
 chmod 444 target.age
 expect 2 "" "${K[@]}" -r "$r1" legacy.nv -o target.age

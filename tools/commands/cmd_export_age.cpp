@@ -205,6 +205,22 @@ ExitStatus RunExportAge(ExportOptions&) {
 
 #endif
 
+// A number read in decimal only, as the archive conversion reads it: leading zeros are
+// dropped ("010" is 10, not the octal 8 that the option parser would make of it), and "0x10"
+// or a sign is refused.
+CLI::Validator DecimalOnly() {
+  return CLI::Validator(
+      [](std::string& Text) -> std::string {
+        if (Text.empty() || Text.find_first_not_of("0123456789") != std::string::npos) {
+          return "a decimal number is required, not '" + Text + "'";
+        }
+        const size_t first = Text.find_first_not_of('0');
+        Text = first == std::string::npos ? "0" : Text.substr(first);
+        return std::string();
+      },
+      "DECIMAL");
+}
+
 }  // namespace
 
 Command AddExportAgeCommand(CLI::App& Parent) {
@@ -226,11 +242,12 @@ Command AddExportAgeCommand(CLI::App& Parent) {
                 "For a passphrase instead (asked twice on the terminal, or from "
                 "--passphrase-file or NORVANE_AGE_PASSPHRASE)");
   app->add_option("--passphrase-file", age.PassphraseFile,
-                  "Read the passphrase from FILE (one final line break is not part of it)")
+                  "Read the passphrase from FILE: its first line (a second line is refused)")
       ->type_name("FILE");
   app->add_option("--work-factor", age.WorkFactor,
                   "scrypt work factor for -p, as a power of two (1 to 22; default 18, as age)")
       ->type_name("N")
+      ->transform(DecimalOnly())
       ->check(CLI::Range(1, kMaxWorkFactor));
   app->add_flag("-a,--armor", age.Armor, "Write age's PEM armor (text) instead of binary");
   AddExpectSha1Option(*app, age.ExpectSha1,

@@ -72,7 +72,20 @@ Secret ReadPassphrase(const AgeOptions& Options) {
   if (!Options.PassphraseFile.empty()) {
     ReadSmallFile(Options.PassphraseFile, 64 * 1024, "passphrase file", passphrase.Mutable());
     std::string& text = passphrase.Mutable();
-    if (!text.empty() && text.back() == '\n') text.pop_back();
+    // The passphrase is the file's first line, as a key file's key is (and as age's prompt
+    // could take it); a second line that is not empty is refused rather than silently
+    // dropped or kept inside the passphrase.
+    const size_t end = text.find('\n');
+    if (end != std::string::npos) {
+      const size_t other = text.find_first_not_of("\r\n", end);
+      if (other != std::string::npos) {
+        Fail(ExitStatus::Usage, platform::QuoteName(Options.PassphraseFile) +
+                                    ": the passphrase file has more than one line (the "
+                                    "passphrase is one line: remove the others)");
+      }
+      WipeBytes(&text[end], text.size() - end);
+      text.resize(end);
+    }
     if (!text.empty() && text.back() == '\r') text.pop_back();
     if (text.empty()) {
       Fail(ExitStatus::Usage,
