@@ -83,8 +83,14 @@ class AgeTarget:
                     f"the environment variable {self.passphrase_environment} is not set")
             return value.encode("utf-8")
         if self.passphrase_file is not None:
+            # The first line, as the tool's export-age takes it; a second line that is not
+            # empty is refused rather than dropped.
             with open(self.passphrase_file, "rb") as stream:
-                value_read = stream.read().split(b"\n", 1)[0].rstrip(b"\r")
+                first, _, rest = stream.read().partition(b"\n")
+            value_read = first.rstrip(b"\r")
+            if rest.strip(b"\r\n"):
+                raise ValueError(f"the passphrase file {self.passphrase_file} has more than one "
+                                 "line (the passphrase is one line: remove the others)")
             if not value_read:
                 raise ValueError(f"the passphrase file {self.passphrase_file} is empty")
             return value_read

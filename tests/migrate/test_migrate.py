@@ -69,7 +69,8 @@ def test_local_pool_converts_reports_and_resumes(tree: Tree, tmp_path: Path, age
     # An output damaged or removed since is converted again, and only that one.
     first, second = sorted(tree.plain)[:2]
     damaged = target / (first + ".age")
-    damaged.write_bytes(damaged.read_bytes()[:-1] + b"\0")
+    data = damaged.read_bytes()
+    damaged.write_bytes(data[:-1] + bytes([data[-1] ^ 1]))  # another last byte, whatever it was
     (target / (second + ".age")).unlink()
     third = migrate.convert_tree(tree.root, target, key_file=key_file(tmp_path),
                                  recipients=[identity.recipient], workers=2)

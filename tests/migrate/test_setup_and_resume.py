@@ -31,6 +31,8 @@ SETUP_ERRORS = [
     ("key too short", ["--key-file", "{tmp}/short.key"], "at least six characters"),
     ("missing passphrase file", ["--key-file", "{tmp}/k", "--passphrase-file", "{tmp}/no.pass"],
      "no.pass"),
+    ("passphrase file of two lines", ["--key-file", "{tmp}/k", "--passphrase-file",
+                                      "{tmp}/two.pass"], "more than one line"),
     ("work factor out of range", ["--key-file", "{tmp}/k", "--passphrase-file", "{tmp}/pass",
                                   "--work-factor", "40"], "work factor"),
     ("digest of a file not there", ["--key-file", "{tmp}/k", "-r", "{recipient}",
@@ -45,6 +47,7 @@ def test_setup_errors_give_one_message(tmp_path: Path, identity: Identity, case:
     write_key(tmp_path / "k")
     write_key(tmp_path / "short.key", b"abc")
     (tmp_path / "pass").write_text("a passphrase\n")
+    (tmp_path / "two.pass").write_text("a passphrase\nand a second line\n")
     (tmp_path / "sums").write_text(f"{'0' * 40}  other.nv\n")
     arguments = [o.format(tmp=tmp_path, recipient=identity.recipient) for o in options]
     if "-r" not in arguments and "--passphrase-file" not in arguments:
