@@ -183,7 +183,7 @@ constexpr TKernelOption kOptions[] = {
     {&TScheduleKernels<Sha1ScheduleBlocksSsse3>::Table, "ssse3", cfSSSE3},
 #endif
 #if defined(NORVANE_SHA1_AVX2)
-    {&TScheduleKernels<Sha1ScheduleBlocksAvx2>::Table, "avx2", cfAVX2 | cfBMI1 | cfBMI2},
+    {&TScheduleKernels<Sha1ScheduleBlocksAvx2>::Table, "avx2", cfAVX2},
 #endif
 #if defined(NORVANE_SHA1_SHANI)
     {&kShaNi, "sha-ni", cfSHA | cfSSSE3 | cfSSE41},
