@@ -1,10 +1,10 @@
 // SHA-1 compression with the message schedule on AVX2 (sha1_vector_schedule.h): the schedule
 // of two blocks at once, one per 128-bit half, computed during the first block's rounds, so
 // that the second block's rounds only read it. The build compiles this file alone for AVX2
-// (norvane/components/sources.cmake; with BMI's and-not and rotations as well the rounds
-// measured 4 % slower on AMD family 1Ah); it runs only where Sha1Kernels() took it. It includes no header with inline functions of the
-// library's, so nothing built for those instructions here can stand in for the baseline
-// build elsewhere.
+// (norvane/components/sources.cmake; with BMI's and-not and rotations as well, the rounds
+// measured 4 % slower on AMD family 1Ah); it runs only where Sha1Kernels() took it. It
+// includes no header with inline functions of the library's, so nothing built for AVX2 here
+// can stand in for the baseline build elsewhere.
 #include <immintrin.h>
 
 #include <cstddef>
@@ -47,9 +47,7 @@ struct TAvx2 {
   static T Next(T a) { return _mm256_srli_si256(a, 4); }
   static T FirstToLast(T a) { return _mm256_slli_si256(a, 12); }
   static T Join(T Hi, T Lo) { return _mm256_alignr_epi8(Hi, Lo, 8); }
-  static T Constant(const uint32_t* p) {
-    return _mm256_load_si256(reinterpret_cast<const T*>(p));
-  }
+  static T Constant(const uint32_t* p) { return _mm256_load_si256(reinterpret_cast<const T*>(p)); }
 };
 
 // One block, for the last of an odd count.

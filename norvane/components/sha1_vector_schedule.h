@@ -14,7 +14,8 @@
 // Or(T, T), Add(T, T); Shl<N>(T) and Shr<N>(T) of each 32-bit word; Next(T), each half's
 // words 1 to 3 moved to 0 to 2 and a zero in 3; FirstToLast(T), each half's word 0 in word 3
 // and zeros elsewhere; Join(T Hi, T Lo), each half's words 2 and 3 of Lo followed by words 0
-// and 1 of Hi; Constant(const uint32_t* p), a vector of the words at p (aligned to 32); Store(uint32_t* p, T), 4 * Blocks words to p.
+// and 1 of Hi; Constant(const uint32_t* p), the vector of the words at p (aligned to 32);
+// Store(uint32_t* p, T), 4 * Blocks words to p.
 #pragma once
 
 #include <cstddef>
