@@ -182,8 +182,8 @@ constexpr TKernelOption kOptions[] = {
 #if defined(NORVANE_SHA1_SSSE3)
     {&TScheduleKernels<Sha1ScheduleBlocksSsse3>::Table, "ssse3", cfSSSE3},
 #endif
-#if defined(NORVANE_SHA1_AVX2)
-    {&TScheduleKernels<Sha1ScheduleBlocksAvx2>::Table, "avx2", cfAVX2},
+#if defined(NORVANE_SHA1_AVX2) && defined(NORVANE_SHA1_SSSE3)
+    {&TScheduleKernels<Sha1ScheduleBlocksAvx2>::Table, "avx2", cfAVX2 | cfSSSE3},
 #endif
 #if defined(NORVANE_SHA1_SHANI)
     {&kShaNi, "sha-ni", cfSHA | cfSSSE3 | cfSSE41},

@@ -25,7 +25,7 @@ struct TSha1Kernels {
 };
 
 // The table this process takes (kernel_choice.h): "portable" by default; "ssse3" (SSSE3),
-// "avx2" (AVX2) or "sha-ni" (SHA, SSSE3 and SSE4.1) where the processor has
+// "avx2" (AVX2 and SSSE3) or "sha-ni" (SHA, SSSE3 and SSE4.1) where the processor has
 // what they need and the first-use measurement found them faster.
 const TSha1Kernels& Sha1Kernels();
 

@@ -1,6 +1,7 @@
 // SHA-1 compression with the message schedule on AVX2 (sha1_vector_schedule.h): the schedule
 // of two blocks at once, one per 128-bit half, computed during the first block's rounds, so
-// that the second block's rounds only read it. The build compiles this file alone for AVX2
+// that the second block's rounds only read it; a single block goes to the SSSE3 routine
+// (sha1_blocks_ssse3.cpp). The build compiles this file alone for AVX2
 // (norvane/components/sources.cmake; with BMI's and-not and rotations as well, the rounds
 // measured 4 % slower on AMD family 1Ah); it runs only where Sha1Kernels() took it. It
 // includes no header with inline functions of the library's, so nothing built for AVX2 here
@@ -50,52 +51,22 @@ struct TAvx2 {
   static T Constant(const uint32_t* p) { return _mm256_load_si256(reinterpret_cast<const T*>(p)); }
 };
 
-// One block, for the last of an odd count.
-struct TAvx2Single {
-  using T = __m128i;
-  static constexpr int Blocks = 1;
-
-  static T Load(const uint8_t* p) {
-    const T Swap = _mm_set_epi8(NORVANE_SHA1_WORD_SWAP);
-    return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const T*>(p)), Swap);
-  }
-  static void Store(uint32_t* p, T v) { _mm_storeu_si128(reinterpret_cast<T*>(p), v); }
-  static T Xor(T a, T b) { return _mm_xor_si128(a, b); }
-  static T Or(T a, T b) { return _mm_or_si128(a, b); }
-  static T Add(T a, T b) { return _mm_add_epi32(a, b); }
-  template <int N>
-  static T Shl(T a) {
-    return _mm_slli_epi32(a, N);
-  }
-  template <int N>
-  static T Shr(T a) {
-    return _mm_srli_epi32(a, N);
-  }
-  static T Next(T a) { return _mm_srli_si128(a, 4); }
-  static T FirstToLast(T a) { return _mm_slli_si128(a, 12); }
-  static T Join(T Hi, T Lo) { return _mm_alignr_epi8(Hi, Lo, 8); }
-  static T Constant(const uint32_t* p) { return _mm_load_si128(reinterpret_cast<const T*>(p)); }
-};
-
 #undef NORVANE_SHA1_WORD_SWAP
 
 using TPairRounds = TSha1VectorRounds<TAvx2>;
-using TSingleRounds = TSha1VectorRounds<TAvx2Single>;
 
 }  // namespace
 
 size_t Sha1ScheduleBlocksAvx2(uint32_t ChainWords[5], const uint8_t* Data, size_t Blocks,
                               uint32_t* Schedule) {
-  if (Blocks == 0) return 0;
+  // One block alone (a short message, the padding, the last of an odd count) goes to the
+  // SSSE3 routine, which measured faster for it than the same code built here.
+  if (Blocks < 2) return Sha1ScheduleBlocksSsse3(ChainWords, Data, Blocks, Schedule);
   uint32_t H[5] = {ChainWords[0], ChainWords[1], ChainWords[2], ChainWords[3], ChainWords[4]};
-  size_t Used = TSingleRounds::ScheduleWords;
-  for (; Blocks >= 2; Blocks -= 2, Data += 128) {
-    TPairRounds::Compress(H, Data, Schedule);
-    Used = TPairRounds::ScheduleWords;
-  }
-  if (Blocks == 1) TSingleRounds::Compress(H, Data, Schedule);
+  for (; Blocks >= 2; Blocks -= 2, Data += 128) TPairRounds::Compress(H, Data, Schedule);
   for (int i = 0; i < 5; ++i) ChainWords[i] = H[i];
-  return Used;
+  if (Blocks == 1) Sha1ScheduleBlocksSsse3(ChainWords, Data, 1, Schedule);
+  return TPairRounds::ScheduleWords;
 }
 
 }  // namespace norvane::detail

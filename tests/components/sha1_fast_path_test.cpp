@@ -59,7 +59,7 @@ TEST(Sha1Switch, ForcingAPathIsReportedAndUndone) {
     uint32_t Features;
   };
   const TNeeds Paths[] = {{"ssse3", detail::cfSSSE3},
-                          {"avx2", detail::cfAVX2},
+                          {"avx2", detail::cfAVX2 | detail::cfSSSE3},
                           {"sha-ni", detail::cfSHA | detail::cfSSSE3 | detail::cfSSE41}};
   for (const TNeeds& P : Paths) {
     bool Built = false;
