@@ -228,7 +228,7 @@ def table(rows):
                 best_cell, ratio_cell = "-", "-"
             if ratio_cell != "-":
                 ratios.append(f"{row}{f' ({v})' if v else ''}: {ratio_cell} "
-                              f"({path_of(e)} against {best_cell})")
+                              f"({path_of(e)}; against {best_cell})")
             # A variant row also shows how much faster the main run is than this one.
             own = f"{impls[main].speed() / e.speed():.2f}x" if v and main else ""
             cpb = e.cycles_per_byte()
@@ -295,7 +295,7 @@ def main():
     if notes:
         print("\nPeer runs marked: " + "; ".join(notes) + ".")
     if ratios:
-        print(f"\nRatios measured on {cpu} (norvane's speed over the best peer's):")
+        print(f"\nRatios measured on {cpu}, norvane's speed over the best peer's:")
         for line in ratios:
             print(f"- {line}")
     if args.plots:
