@@ -77,8 +77,8 @@ def run_benchmark(args, out, bench_filter, env=None):
            f"--benchmark_out={out}", "--benchmark_out_format=json"]
     if bench_filter:
         cmd.append(f"--benchmark_filter={bench_filter}")
-    shown = " ".join(f"{k}={v}" for k, v in (env or {}).items())
-    print("running:", shown, " ".join(cmd), file=sys.stderr)
+    shown = [f"{k}={v}" for k, v in (env or {}).items()]
+    print("running:", " ".join(shown + cmd), file=sys.stderr)
     subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL,
                    env=dict(os.environ, **env) if env else None)
     return out
