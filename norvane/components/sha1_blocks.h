@@ -1,7 +1,7 @@
 // The SHA-1 compression function of FIPS 180-1 over many blocks: one table of functions per
 // implementation (the portable one with a rolling 16-word schedule; on x86 one on the
-// processor's SHA extensions), and Sha1Kernels(), the table this process takes. Internal to
-// the library and its tests.
+// processor's SHA extensions and two with the schedule in SSSE3 or AVX2 registers), and
+// Sha1Kernels(), the table this process takes. Internal to the library and its tests.
 #pragma once
 
 #include <cstddef>
