@@ -1,6 +1,6 @@
 // SHA-1's compression with the message schedule in vector registers and the rounds in scalar
 // ones: the schedule of one block (SSSE3) or of two side by side (AVX2, one block per
-// 128-bit half) is computed four groups of four words ahead of the rounds and stored, with
+// 128-bit half) is computed two groups of four words ahead of the rounds and stored, with
 // the round constant added, to a small array that the rounds read one word per step. The
 // vector work runs on other execution units than the rounds, so the schedule costs the
 // rounds almost nothing. Written once, as a template over the vector unit's operations
@@ -116,17 +116,14 @@ struct TSha1VectorRounds {
     Round<4 * G + 3>(S, Wk[3]);
   }
 
-  // Group G of the first block, with the schedule of group G + 4 computed before it.
+  // Group G of the first block, with the schedule of group G + kLead computed before it
+  // (groups 0 to 3 are the loaded words). Two groups ahead measured as fast as one and
+  // faster than three or more on AMD family 1Ah.
   static constexpr int kLead = 2;
   template <int G>
   static void FirstGroup(uint32_t (&S)[5], T (&X)[8], uint32_t* Wk) {
     if constexpr (G + kLead < 20 && G + kLead >= 4) Schedule<G + kLead>(X, Wk);
     Group<G>(S, Wk + 4 * Blocks * G);
-  }
-
-  template <int... G>
-  static void Ahead(T (&X)[8], uint32_t* Wk, std::integer_sequence<int, G...>) {
-    ((G >= 4 ? Schedule<(G >= 4 ? G : 4)>(X, Wk) : void()), ...);
   }
 
   template <int... G>
@@ -153,7 +150,6 @@ struct TSha1VectorRounds {
       X[g] = TVec::Load(Data + 16 * g);
       Publish(Wk + 4 * Blocks * g, X[g], 0);
     }
-    Ahead(X, Wk, std::make_integer_sequence<int, kLead>{});
     uint32_t S[5] = {H[0], H[1], H[2], H[3], H[4]};
     FirstBlock(S, X, Wk, std::make_integer_sequence<int, 20>{});
     AddState(H, S);
