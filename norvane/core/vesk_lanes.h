@@ -43,18 +43,24 @@ inline void EncipherRound(const TDecodedRound& k, const uint32_t* a, uint32_t* b
 }
 
 // One deciphering round: a := YSBox(d) ^ a ^ XSBox(b) and c := MODSBox(c) ^ ISBox(d),
-// after which (a, b, c, d) play the roles (d, c, b, a) as well.
+// after which (a, b, c, d) play the roles (d, c, b, a) as well. The reads in the order of
+// EncipherRound's, the multiplications last (2 to 4 % faster on AMD family 1Ah than
+// TwiceISBox of every block first with the multiplications amid the other reads).
 template <size_t N>
 inline void DecipherRound(const TDecodedRound& k, uint32_t* a, const uint32_t* b, uint32_t* c,
                           const uint32_t* d) {
   uint32_t t[N];
-  for (size_t j = 0; j < N; ++j) t[j] = TwiceISBox(d[j], k.Iterations);
+  const uint16_t* First = k.Iterations & 1 ? FMemTwice : ::norvane::FMem;
+  for (size_t j = 0; j < N; ++j) t[j] = First[d[j]];
   for (size_t j = 0; j < N; ++j) {
     const uint32_t ys = ::norvane::FMem[(d[j] & 0xFF00u) | ((d[j] + k.YOffset) & 0xFFu)];
     const uint32_t xs = ::norvane::FMem[(b[j] + k.RowShift) & 0xFFFFu];
     a[j] ^= ys ^ xs;
-    c[j] = MulMod65537Word(c[j], k.InverseFactor) ^ t[j];
   }
+  if (k.Iterations >= 2) {
+    for (size_t j = 0; j < N; ++j) t[j] = FMemTwice[t[j]];
+  }
+  for (size_t j = 0; j < N; ++j) c[j] = MulMod65537Word(c[j], k.InverseFactor) ^ t[j];
 }
 
 // Sixteen enciphering rounds on N blocks; a, b, c, d hold words 0 to 3 and hold them again
