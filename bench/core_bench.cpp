@@ -8,9 +8,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "norvane/core/fast_sboxes.h"
 #include "norvane/core/reference.h"
 #include "norvane/core/vesk_cipher.h"
 #include "norvane/host/cpu_paths.h"
@@ -71,6 +73,34 @@ void BM_Clock(benchmark::State& State) {
   State.SetItemsProcessed(State.iterations() * kSteps * 4);
 }
 BENCHMARK(BM_Clock)->Name("Clock/DependentAdds");
+
+// The bound of the scalar lanes: reads of the two tables the rounds read (FMem and
+// FMemTwice, 256 KiB together, more than an L1 data cache holds) at random indexes that no
+// read depends on, as many in flight as the processor allows, each a load of the index
+// from a small array in the L1 cache, the read, and an exclusive-or. Items are table reads;
+// with the clock row, nanoseconds per item give cycles per read, and the rounds' 56 reads
+// per block (seven per byte) turn that into the cycles per byte the scalar lanes cannot
+// beat. The argument bounds the indexes: 65535 is the whole tables, 2047 a part that stays
+// in the L1 cache, which shows what the loop itself costs.
+void BM_IndependentReads(benchmark::State& State) {
+  constexpr size_t kIndexes = 8192;
+  std::vector<uint16_t> Index(kIndexes);
+  std::mt19937 Rng(20270104);
+  for (uint16_t& i : Index) i = static_cast<uint16_t>(Rng() & State.range(0));
+  const uint16_t* const Tables[2] = {norvane::FMem, norvane::detail::FMemTwice};
+  uint32_t Sum[8] = {};
+  // Eight streams of indexes, one per sum, apart in memory: the compiler then keeps each
+  // index load a plain scalar load instead of packing neighbours into a vector.
+  constexpr size_t kStream = kIndexes / 8;
+  for (auto _ : State) {
+    for (size_t i = 0; i < kStream; ++i) {
+      for (size_t j = 0; j < 8; ++j) Sum[j] ^= Tables[j & 1][Index[j * kStream + i]];
+    }
+    benchmark::DoNotOptimize(Sum);
+  }
+  State.SetItemsProcessed(State.iterations() * static_cast<int64_t>(kIndexes));
+}
+BENCHMARK(BM_IndependentReads)->Name("Bound/IndependentTableReads")->Arg(0xFFFF)->Arg(0x7FF);
 
 // Each block is the previous result, so this measures one block's latency.
 template <bool Enciphering>

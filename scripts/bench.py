@@ -7,6 +7,8 @@ peer, naming the path each of norvane's rows took and what each peer row measure
     python3 scripts/bench.py --from-json out.json   # format an earlier run
     python3 scripts/bench.py --from-json a.json b.json c.json  # the median of several runs
     python3 scripts/bench.py --plots docs/          # and draw docs/perf-*.png from the same run
+    python3 scripts/bench.py --no-sha-ni-off        # without the second run for SHA-1
+    python3 scripts/bench.py --from-json a.json --sha-ni-off-json b.json  # both, formatted
 
 Benchmarks are named "<row>:<implementation>". Each figure is the median of the
 repetitions, which run in random order. norvane has a run per path of the algorithm
@@ -19,6 +21,13 @@ norvane's speed over the best peer's (above 1: norvane is faster); the last colu
 main row's speed over the variant's. A peer run whose benchmark labels it (another cipher,
 or this program's own loop over a peer's block function) is marked, and the label is given
 under the table.
+
+SHA-1's long rows are run a second time in a process of their own with the SHA extensions
+masked for both sides (OPENSSL_ia32cap for OpenSSL, NORVANE_CPU_DISABLE=sha for norvane),
+so that the paths of processors without them are compared with OpenSSL's on the same
+machine; those rows are named "<row> (SHA-NI off)" and compared with OpenSSL alone, as the
+other peers offer no such mask. After the table every row's ratio is listed once more,
+headed by the CPU it was measured on.
 """
 
 import argparse
@@ -32,6 +41,11 @@ from collections import OrderedDict
 OURS = "norvane"
 PEER_ORDER = ["openssl", "nettle", "botan", "cryptopp"]
 MARKS = ["*", "**", "***", "+", "++"]
+# The SHA extensions' bit (CPUID leaf 7, EBX bit 29) cleared in OpenSSL's second word of
+# capabilities, and the feature name norvane's variable takes for them.
+SHA_NI_OFF_ENV = {"OPENSSL_ia32cap": ":~0x20000000", "NORVANE_CPU_DISABLE": "sha"}
+SHA_NI_OFF_FILTER = r"^sha1-(1KiB|16KiB|1MiB):(norvane-(portable|ssse3|avx2)|openssl)$"
+SHA_NI_OFF = " (SHA-NI off)"
 
 
 class Entry:
@@ -50,11 +64,10 @@ class Entry:
         return self.ghz * 1e9 / (self.mbs * 1e6)
 
 
-def run_benchmark(args):
+def run_benchmark(args, out, bench_filter, env=None):
     binary = os.path.join(args.build_dir, "bench", "peers_bench")
     if not os.path.exists(binary):
         sys.exit(f"{binary} not found: build first (cmake --workflow --preset release)")
-    out = args.json or os.path.join(args.build_dir, "bench", "peers_bench.json")
     cmd = [binary, f"--benchmark_repetitions={args.repetitions}",
            "--benchmark_report_aggregates_only=true",
            # Repetitions of all rows in random order, so that a spell of load on the shared
@@ -62,19 +75,22 @@ def run_benchmark(args):
            "--benchmark_enable_random_interleaving=true",
            f"--benchmark_min_time={args.min_time}",
            f"--benchmark_out={out}", "--benchmark_out_format=json"]
-    if args.filter:
-        cmd.append(f"--benchmark_filter={args.filter}")
-    print("running:", " ".join(cmd), file=sys.stderr)
-    subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL)
+    if bench_filter:
+        cmd.append(f"--benchmark_filter={bench_filter}")
+    shown = [f"{k}={v}" for k, v in (env or {}).items()]
+    print("running:", " ".join(shown + cmd), file=sys.stderr)
+    subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL,
+                   env=dict(os.environ, **env) if env else None)
     # A filter that matches no row leaves the output empty (the program still ends with 0).
     if os.path.getsize(out) == 0:
-        sys.exit(f"bench.py: no benchmark matched --filter {args.filter!r}; "
+        sys.exit(f"bench.py: no benchmark matched --filter {bench_filter!r}; "
                  f"{binary} --benchmark_list_tests lists the rows")
     return out
 
 
-def load_medians(path):
-    """Returns (context, OrderedDict row -> OrderedDict impl -> Entry)."""
+def load_medians(path, row_suffix=""):
+    """Returns (context, OrderedDict row -> OrderedDict impl -> Entry); row_suffix is
+    appended to every row's name."""
     with open(path) as f:
         data = json.load(f)
     rows = OrderedDict()
@@ -88,6 +104,7 @@ def load_medians(path):
         if ":" not in name:
             continue
         row, impl = name.split(":", 1)
+        row += row_suffix
         scale = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[b.get("time_unit", "ns")]
         ns = b["real_time"] * scale
         mbs = b["bytes_per_second"] / 1e6 if "bytes_per_second" in b else None
@@ -189,6 +206,7 @@ def table(rows):
     def peer_cell(e, is_time):
         return fmt(e, is_time) + (marks[e.label] if e and e.label else "")
 
+    ratios = []
     lines = ["| row | path | norvane | GHz | c/B | " + " | ".join(peers)
              + " | best peer | ratio | main / this |",
              "|---|---|---:|---:|---:|" + "---:|" * len(peers) + "---|---:|---:|"]
@@ -212,6 +230,9 @@ def table(rows):
                 ratio_cell = f"{e.speed() / present[best].speed():.2f}x"
             else:
                 best_cell, ratio_cell = "-", "-"
+            if ratio_cell != "-":
+                ratios.append(f"{row}{f' ({v})' if v else ''}: {ratio_cell} "
+                              f"({path_of(e)}; against {best_cell})")
             # A variant row also shows how much faster the main run is than this one.
             own = f"{impls[main].speed() / e.speed():.2f}x" if v and main else ""
             cpb = e.cycles_per_byte()
@@ -221,7 +242,7 @@ def table(rows):
                          + " | ".join(peer_cell(theirs[p], is_time) for p in peers)
                          + f" | {best_cell} | {ratio_cell} | {own} |")
     notes = [f"{m} {label}" for label, m in marks.items()]
-    return "\n".join(lines), notes
+    return "\n".join(lines), notes, ratios
 
 
 def main():
@@ -235,6 +256,11 @@ def main():
     ap.add_argument("--from-json", nargs="+", metavar="JSON",
                     help="format existing JSON outputs instead of running (several: the "
                     "median of their medians)")
+    ap.add_argument("--sha-ni-off-json", nargs="+", metavar="JSON",
+                    help="with --from-json: earlier outputs of the run with the SHA extensions "
+                    "masked")
+    ap.add_argument("--no-sha-ni-off", action="store_true",
+                    help="leave out the second run with the SHA extensions masked")
     ap.add_argument("--plots", metavar="DIR",
                     help="also draw perf-sha1.png, perf-blowfish.png and perf-vesk.png there")
     args = ap.parse_args()
@@ -246,8 +272,20 @@ def main():
             sys.exit("bench.py: --plots needs matplotlib (Debian: python3-matplotlib); "
                      "nothing was run")
 
-    paths = args.from_json or [run_benchmark(args)]
+    if args.from_json:
+        paths, off_paths = args.from_json, args.sha_ni_off_json or []
+    else:
+        out = args.json or os.path.join(args.build_dir, "bench", "peers_bench.json")
+        paths, off_paths = [run_benchmark(args, out, args.filter)], []
+        if not args.no_sha_ni_off and (not args.filter or "sha1" in args.filter):
+            off_out = os.path.splitext(out)[0] + "-sha-ni-off.json"
+            off_paths = [run_benchmark(args, off_out, SHA_NI_OFF_FILTER, SHA_NI_OFF_ENV)]
     context, rows = merge_runs([load_medians(p) for p in paths])
+    if off_paths:
+        off_context, off_rows = merge_runs([load_medians(p, SHA_NI_OFF) for p in off_paths])
+        rows.update(off_rows)
+        if "norvane_paths" in off_context:
+            context["norvane_paths_sha_ni_off"] = off_context["norvane_paths"]
     cpu = cpu_model()
     runs = f" in each of {context['runs']} runs, and the median over the runs" \
         if context["runs"] > 1 else ""
@@ -256,13 +294,21 @@ def main():
           f"medians of {context['repetitions']} repetitions in random order{runs}.")
     if "norvane_paths" in context:
         print(f"Paths the library chose: {context['norvane_paths']}.")
+    if "norvane_paths_sha_ni_off" in context:
+        print("Paths the library chose with the SHA extensions masked "
+              f"({' '.join(f'{k}={v}' for k, v in SHA_NI_OFF_ENV.items())}): "
+              f"{context['norvane_paths_sha_ni_off']}.")
     print("Figures are MB/s (10^6 bytes per second) or, for key set-up, microseconds per "
           "call; GHz is the clock measured after norvane's run, c/B its cycles per byte; "
           "ratio = norvane's speed / the best peer's.\n")
-    text, notes = table(rows)
+    text, notes, ratios = table(rows)
     print(text)
     if notes:
         print("\nPeer runs marked: " + "; ".join(notes) + ".")
+    if ratios:
+        print(f"\nRatios measured on {cpu}, norvane's speed over the best peer's:")
+        for line in ratios:
+            print(f"- {line}")
     if args.plots:
         import bench_plot
         bench_plot.plot_all(rows, args.plots, cpu)

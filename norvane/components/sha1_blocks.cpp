@@ -98,24 +98,76 @@ void Sha1CompressBlocksPortable(uint32_t ChainWords[5], const uint8_t* Data, siz
 #undef NORVANE_SHA1_CH
 #undef NORVANE_SHA1_STEP
 
-void Sha1CompressLastPortable(uint32_t ChainWords[5], uint8_t Buffer[64], uint32_t Fill,
-                              uint64_t Bits) {
+namespace {
+
+// The padding of a message's end, over a routine Compress(ChainWords, Data, Blocks).
+template <class TCompress>
+void PadAndCompress(uint32_t ChainWords[5], uint8_t Buffer[64], uint32_t Fill, uint64_t Bits,
+                    TCompress Compress) {
   Buffer[Fill] = 0x80;
   if (Fill >= 56) {
     // No room for the count: this block ends with zeros, the next holds the count.
-    Sha1CompressBlocksPortable(ChainWords, Buffer, 1);
+    Compress(ChainWords, Buffer, 1);
     std::memset(Buffer, 0, 64);
   }
   Store32BE(Buffer + 56, static_cast<uint32_t>(Bits >> 32));
   Store32BE(Buffer + 60, static_cast<uint32_t>(Bits));
-  Sha1CompressBlocksPortable(ChainWords, Buffer, 1);
+  Compress(ChainWords, Buffer, 1);
+}
+
+void StoreDigest(const uint32_t ChainWords[5], uint8_t Digest[20]) {
+  for (int i = 0; i < 5; ++i) Store32BE(Digest + 4 * i, ChainWords[i]);
+}
+
+}  // namespace
+
+void Sha1CompressLastPortable(uint32_t ChainWords[5], uint8_t Buffer[64], uint32_t Fill,
+                              uint64_t Bits) {
+  PadAndCompress(ChainWords, Buffer, Fill, Bits, Sha1CompressBlocksPortable);
 }
 
 void Sha1FinishPortable(uint32_t ChainWords[5], uint8_t Buffer[64], uint32_t Fill, uint64_t Bits,
                         uint8_t Digest[20]) {
   Sha1CompressLastPortable(ChainWords, Buffer, Fill, Bits);
-  for (int i = 0; i < 5; ++i) Store32BE(Digest + 4 * i, ChainWords[i]);
+  StoreDigest(ChainWords, Digest);
 }
+
+#if defined(NORVANE_SHA1_SSSE3) || defined(NORVANE_SHA1_AVX2)
+namespace {
+
+// The table of a vector-schedule routine: the schedule lives in this frame, and what the
+// routine wrote of it is wiped here, once per call.
+using TScheduleRun = size_t (*)(uint32_t ChainWords[5], const uint8_t* Data, size_t Blocks,
+                                uint32_t* Schedule);
+
+template <TScheduleRun Run>
+struct TScheduleKernels {
+  static void CompressBlocks(uint32_t ChainWords[5], const uint8_t* Data, size_t Blocks) {
+    alignas(32) uint32_t Schedule[Sha1ScheduleWords];
+    const size_t Used = Run(ChainWords, Data, Blocks, Schedule);
+    SecureWipe(Schedule, Used * sizeof Schedule[0], 0);
+  }
+  static void CompressLast(uint32_t ChainWords[5], uint8_t Buffer[64], uint32_t Fill,
+                           uint64_t Bits) {
+    alignas(32) uint32_t Schedule[Sha1ScheduleWords];
+    size_t Used = 0;
+    PadAndCompress(ChainWords, Buffer, Fill, Bits,
+                   [&](uint32_t Chain[5], const uint8_t* Data, size_t Blocks) {
+                     const size_t n = Run(Chain, Data, Blocks, Schedule);
+                     if (n > Used) Used = n;
+                   });
+    SecureWipe(Schedule, Used * sizeof Schedule[0], 0);
+  }
+  static void Finish(uint32_t ChainWords[5], uint8_t Buffer[64], uint32_t Fill, uint64_t Bits,
+                     uint8_t Digest[20]) {
+    CompressLast(ChainWords, Buffer, Fill, Bits);
+    StoreDigest(ChainWords, Digest);
+  }
+  static constexpr TSha1Kernels Table = {CompressBlocks, CompressLast, Finish};
+};
+
+}  // namespace
+#endif
 
 namespace {
 
@@ -125,16 +177,25 @@ constexpr TSha1Kernels kPortable = {Sha1CompressBlocksPortable, Sha1CompressLast
 constexpr TSha1Kernels kShaNi = {Sha1CompressBlocksShaNi, Sha1CompressLastShaNi, Sha1FinishShaNi};
 #endif
 
+// The two-block AVX2 schedule measured 4 to 10 % slower than the one-block SSSE3 one on the
+// processors tried, so it stands before it: taken only when named (NORVANE_CPU_PATH,
+// SetCpuPath).
 constexpr TKernelOption kOptions[] = {
     {&kPortable, "portable", 0},
+#if defined(NORVANE_SHA1_AVX2) && defined(NORVANE_SHA1_SSSE3)
+    {&TScheduleKernels<Sha1ScheduleBlocksAvx2>::Table, "avx2", cfAVX2 | cfSSSE3},
+#endif
+#if defined(NORVANE_SHA1_SSSE3)
+    {&TScheduleKernels<Sha1ScheduleBlocksSsse3>::Table, "ssse3", cfSSSE3},
+#endif
 #if defined(NORVANE_SHA1_SHANI)
     {&kShaNi, "sha-ni", cfSHA | cfSSSE3 | cfSSE41},
 #endif
 };
 
-// No measurement: the SHA extensions were never slower than the portable code on any
-// processor measured, so the features decide; the table lists the paths from the least to
-// the most preferred.
+// No measurement: the SHA extensions and the SSSE3 schedule were never slower than the
+// portable code on any processor measured, so the features decide; the table lists the
+// paths from the least to the most preferred.
 constinit TKernelChoice gChoice{"sha1", kOptions, sizeof kOptions / sizeof kOptions[0], nullptr};
 constinit TKernels<TSha1Kernels> gKernels{gChoice};
 const TKernelRegistration gRegistration{gChoice};

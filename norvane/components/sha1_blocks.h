@@ -1,7 +1,7 @@
 // The SHA-1 compression function of FIPS 180-1 over many blocks: one table of functions per
 // implementation (the portable one with a rolling 16-word schedule; on x86 one on the
-// processor's SHA extensions), and Sha1Kernels(), the table this process takes. Internal to
-// the library and its tests.
+// processor's SHA extensions and two with the schedule in SSSE3 or AVX2 registers), and
+// Sha1Kernels(), the table this process takes. Internal to the library and its tests.
 #pragma once
 
 #include <cstddef>
@@ -24,8 +24,9 @@ struct TSha1Kernels {
                  uint8_t Digest[20]);
 };
 
-// The table this process takes (kernel_choice.h): "portable" by default, "sha-ni" where the
-// processor has SHA, SSSE3 and SSE4.1 and the first-use measurement found it faster.
+// The table this process takes (kernel_choice.h): "portable" by default; "ssse3" (SSSE3),
+// "avx2" (AVX2 and SSSE3) or "sha-ni" (SHA, SSSE3 and SSE4.1) where the processor has
+// what they need and the first-use measurement found them faster.
 const TSha1Kernels& Sha1Kernels();
 
 inline void Sha1CompressBlocks(uint32_t ChainWords[5], const uint8_t* Data, size_t Blocks) {
@@ -52,5 +53,15 @@ void Sha1CompressLastShaNi(uint32_t ChainWords[5], uint8_t Buffer[64], uint32_t 
                            uint64_t Bits);
 void Sha1FinishShaNi(uint32_t ChainWords[5], uint8_t Buffer[64], uint32_t Fill, uint64_t Bits,
                      uint8_t Digest[20]);
+
+// The vector-schedule routines (sha1_blocks_ssse3.cpp and sha1_blocks_avx2.cpp, built where
+// NORVANE_SHA1_SSSE3 and NORVANE_SHA1_AVX2 are defined): compress Blocks blocks, computing
+// the message schedule in vector registers into Schedule (Sha1ScheduleWords words at
+// least), and return the number of its words they wrote, which the caller wipes.
+inline constexpr size_t Sha1ScheduleWords = 160;
+size_t Sha1ScheduleBlocksSsse3(uint32_t ChainWords[5], const uint8_t* Data, size_t Blocks,
+                               uint32_t* Schedule);
+size_t Sha1ScheduleBlocksAvx2(uint32_t ChainWords[5], const uint8_t* Data, size_t Blocks,
+                              uint32_t* Schedule);
 
 }  // namespace norvane::detail

@@ -17,3 +17,7 @@ norvane_kernel_source(NORVANE_COMPONENTS_SOURCES ${CMAKE_CURRENT_LIST_DIR}/blowf
   FLAGS -mbmi -mbmi2 DEFINE NORVANE_BLOWFISH_BMI IN ${CMAKE_CURRENT_LIST_DIR}/blowfish_kernels.cpp)
 norvane_kernel_source(NORVANE_COMPONENTS_SOURCES ${CMAKE_CURRENT_LIST_DIR}/sha1_blocks_shani.cpp
   FLAGS -msha -mssse3 -msse4.1 DEFINE NORVANE_SHA1_SHANI IN ${CMAKE_CURRENT_LIST_DIR}/sha1_blocks.cpp)
+norvane_kernel_source(NORVANE_COMPONENTS_SOURCES ${CMAKE_CURRENT_LIST_DIR}/sha1_blocks_ssse3.cpp
+  FLAGS -mssse3 DEFINE NORVANE_SHA1_SSSE3 IN ${CMAKE_CURRENT_LIST_DIR}/sha1_blocks.cpp)
+norvane_kernel_source(NORVANE_COMPONENTS_SOURCES ${CMAKE_CURRENT_LIST_DIR}/sha1_blocks_avx2.cpp
+  FLAGS -mavx2 DEFINE NORVANE_SHA1_AVX2 IN ${CMAKE_CURRENT_LIST_DIR}/sha1_blocks.cpp)

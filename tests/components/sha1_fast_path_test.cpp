@@ -51,13 +51,28 @@ TEST(Sha1Switch, ForcingAPathIsReportedAndUndone) {
   EXPECT_STREQ(CpuPath(caSha1), "portable") << "a refused name changes nothing";
   ASSERT_TRUE(SetCpuPath(caSha1, nullptr));
   EXPECT_EQ(CpuPath(caSha1), Chosen);
-  // SHA-NI can be forced exactly where it is built and the processor has what it needs.
+  // Each x86 path can be forced exactly where it is built and the processor has what it
+  // needs.
   const detail::TKernelChoice& Choice = detail::Sha1KernelChoice();
-  const bool Built = Choice.Count() == 2 && std::string(Choice.Option(1).Name) == "sha-ni";
-  const bool ShaNi = SetCpuPath(caSha1, "sha-ni");
-  EXPECT_EQ(ShaNi, Built && detail::CpuHas(detail::cfSHA | detail::cfSSSE3 | detail::cfSSE41));
-  SetCpuPath(caSha1, nullptr);
-  if (!ShaNi) GTEST_LOG_(INFO) << "this build or CPU takes the portable SHA-1 path only";
+  struct TNeeds {
+    const char* Name;
+    uint32_t Features;
+  };
+  const TNeeds Paths[] = {{"ssse3", detail::cfSSSE3},
+                          {"avx2", detail::cfAVX2 | detail::cfSSSE3},
+                          {"sha-ni", detail::cfSHA | detail::cfSSSE3 | detail::cfSSE41}};
+  for (const TNeeds& P : Paths) {
+    bool Built = false;
+    for (size_t i = 0; i < Choice.Count(); ++i)
+      Built |= std::string(Choice.Option(i).Name) == P.Name;
+    const bool Forced = SetCpuPath(caSha1, P.Name);
+    EXPECT_EQ(Forced, Built && detail::CpuHas(P.Features)) << P.Name;
+    if (Forced) {
+      EXPECT_STREQ(CpuPath(caSha1), P.Name);
+    }
+    SetCpuPath(caSha1, nullptr);
+    if (!Forced) GTEST_LOG_(INFO) << "this build or CPU does not take the " << P.Name << " path";
+  }
 }
 
 TEST_P(Sha1PathTest, MultiBlockCompressionMatchesTheReference) {

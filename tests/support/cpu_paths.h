@@ -31,7 +31,8 @@ inline std::string TestName(const TCpuPath& P) {
   return Name;
 }
 
-inline const TCpuPath kSha1Paths[] = {{caSha1, "sha-ni"}, {caSha1, "portable"}};
+inline const TCpuPath kSha1Paths[] = {
+    {caSha1, "sha-ni"}, {caSha1, "avx2"}, {caSha1, "ssse3"}, {caSha1, "portable"}};
 inline const TCpuPath kBlowfishPaths[] = {{caBlowfish, "bmi"}, {caBlowfish, "generic"}};
 
 // Forces the path for the lifetime of the object and records in the test's XML properties
