@@ -123,7 +123,9 @@ expect 2 "no recipient: give -r RECIPIENT, -R FILE or -p" "${K[@]}" legacy.nv
 expect 2 "-p excludes -r and -R" "${K[@]}" -p -r "$r1" legacy.nv
 expect 2 "--passphrase-file and --work-factor need -p" "${K[@]}" -r "$r1" --work-factor 12 legacy.nv
 expect 2 "--expect-sha1: expected 40 hex digits" "${K[@]}" -r "$r1" --expect-sha1 abc legacy.nv
-expect 2 "-r: not an age recipient: the checksum does not match" "${K[@]}" -r "${r1%?}q" legacy.nv
+# Another last character, whatever it was, breaks the checksum.
+if [ "${r1: -1}" = q ]; then broken=${r1%?}p; else broken=${r1%?}q; fi
+expect 2 "-r: not an age recipient: the checksum does not match" "${K[@]}" -r "$broken" legacy.nv
 secret=$(grep '^AGE-SECRET-KEY-' id1.txt)
 expect 2 "this is an age identity (a secret key), not a recipient" "${K[@]}" -r "$secret" legacy.nv
 grep -qF "${secret:20:20}" err.txt && fail "a secret key given as recipient was shown"
