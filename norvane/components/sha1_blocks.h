@@ -1,6 +1,7 @@
 // The SHA-1 compression function of FIPS 180-1 over many blocks: one table of functions per
 // implementation (the portable one with a rolling 16-word schedule; on x86 one on the
-// processor's SHA extensions), and Sha1Kernels(), the table this process takes. Internal to
+// processor's SHA extensions, on 64-bit ARM one on the ARMv8 cryptographic extension), and
+// Sha1Kernels(), the table this process takes. Internal to
 // the library and its tests.
 #pragma once
 
@@ -25,7 +26,8 @@ struct TSha1Kernels {
 };
 
 // The table this process takes (kernel_choice.h): "portable" by default, "sha-ni" where the
-// processor has SHA, SSSE3 and SSE4.1 and the first-use measurement found it faster.
+// processor has SHA, SSSE3 and SSE4.1 and the first-use measurement found it faster;
+// "armv8-sha1" likewise where a 64-bit ARM system reports the SHA-1 instructions.
 const TSha1Kernels& Sha1Kernels();
 
 inline void Sha1CompressBlocks(uint32_t ChainWords[5], const uint8_t* Data, size_t Blocks) {
@@ -51,6 +53,14 @@ void Sha1CompressBlocksShaNi(uint32_t ChainWords[5], const uint8_t* Data, size_t
 void Sha1CompressLastShaNi(uint32_t ChainWords[5], uint8_t Buffer[64], uint32_t Fill,
                            uint64_t Bits);
 void Sha1FinishShaNi(uint32_t ChainWords[5], uint8_t Buffer[64], uint32_t Fill, uint64_t Bits,
+                     uint8_t Digest[20]);
+
+// The ARMv8 routines (sha1_blocks_armv8.cpp, built where NORVANE_SHA1_ARMV8 is defined). They
+// keep the state in registers; CompressLast and Finish write the padding into Buffer.
+void Sha1CompressBlocksArmv8(uint32_t ChainWords[5], const uint8_t* Data, size_t Blocks);
+void Sha1CompressLastArmv8(uint32_t ChainWords[5], uint8_t Buffer[64], uint32_t Fill,
+                           uint64_t Bits);
+void Sha1FinishArmv8(uint32_t ChainWords[5], uint8_t Buffer[64], uint32_t Fill, uint64_t Bits,
                      uint8_t Digest[20]);
 
 }  // namespace norvane::detail

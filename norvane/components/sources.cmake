@@ -17,3 +17,6 @@ norvane_kernel_source(NORVANE_COMPONENTS_SOURCES ${CMAKE_CURRENT_LIST_DIR}/blowf
   FLAGS -mbmi -mbmi2 DEFINE NORVANE_BLOWFISH_BMI IN ${CMAKE_CURRENT_LIST_DIR}/blowfish_kernels.cpp)
 norvane_kernel_source(NORVANE_COMPONENTS_SOURCES ${CMAKE_CURRENT_LIST_DIR}/sha1_blocks_shani.cpp
   FLAGS -msha -mssse3 -msse4.1 DEFINE NORVANE_SHA1_SHANI IN ${CMAKE_CURRENT_LIST_DIR}/sha1_blocks.cpp)
+norvane_kernel_source(NORVANE_COMPONENTS_SOURCES ${CMAKE_CURRENT_LIST_DIR}/sha1_blocks_armv8.cpp
+  ARCH aarch64 FLAGS -march=armv8-a+crypto DEFINE NORVANE_SHA1_ARMV8
+  IN ${CMAKE_CURRENT_LIST_DIR}/sha1_blocks.cpp)

@@ -476,7 +476,8 @@ static void test_errors_and_identity(int host_version) {
   CHECK(strcmp(nv_library_name(), host_version == 4 ? "norvane40" : "norvane30") == 0);
   CHECK(strlen(nv_package_version()) >= 5);
   CHECK(strcmp(nv_cpu_path(NV_CPU_SHA1), "portable") == 0 ||
-        strcmp(nv_cpu_path(NV_CPU_SHA1), "sha-ni") == 0);
+        strcmp(nv_cpu_path(NV_CPU_SHA1), "sha-ni") == 0 ||
+        strcmp(nv_cpu_path(NV_CPU_SHA1), "armv8-sha1") == 0);
   CHECK(strlen(nv_cpu_path(NV_CPU_VESK)) > 0 && strlen(nv_cpu_path(NV_CPU_BLOWFISH)) > 0);
   CHECK(strcmp(nv_cpu_path(3), "") == 0 && strcmp(nv_cpu_path(-1), "") == 0);
   CHECK(strcmp(nv_status_name(NV_E_FOPEN), "NV_E_FOPEN") == 0);

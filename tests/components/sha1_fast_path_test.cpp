@@ -57,7 +57,21 @@ TEST(Sha1Switch, ForcingAPathIsReportedAndUndone) {
   const bool ShaNi = SetCpuPath(caSha1, "sha-ni");
   EXPECT_EQ(ShaNi, Built && detail::CpuHas(detail::cfSHA | detail::cfSSSE3 | detail::cfSSE41));
   SetCpuPath(caSha1, nullptr);
-  if (!ShaNi) GTEST_LOG_(INFO) << "this build or CPU takes the portable SHA-1 path only";
+  if (!ShaNi) GTEST_LOG_(INFO) << "this build or CPU does not take the SHA-NI path";
+}
+
+TEST(Sha1Switch, ArmPathIsBuiltForArmAndForcedWhereTheSystemReportsSha1) {
+  const detail::TKernelChoice& Choice = detail::Sha1KernelChoice();
+  bool Built = false;
+  for (size_t i = 0; i < Choice.Count(); ++i)
+    Built |= Choice.Option(i).Name == std::string("armv8-sha1");
+#if defined(__aarch64__) && defined(__linux__) && (defined(__GNUC__) || defined(__clang__))
+  EXPECT_TRUE(Built) << "a 64-bit ARM Linux build has the ARMv8 kernel";
+#endif
+  const bool Arm = SetCpuPath(caSha1, "armv8-sha1");
+  EXPECT_EQ(Arm, Built && detail::CpuHas(detail::cfARMSHA1));
+  SetCpuPath(caSha1, nullptr);
+  if (!Arm) GTEST_LOG_(INFO) << "this build or CPU does not take the ARMv8 SHA-1 path";
 }
 
 TEST_P(Sha1PathTest, MultiBlockCompressionMatchesTheReference) {
