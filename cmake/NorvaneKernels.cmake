@@ -5,26 +5,23 @@
 # the kernel's (x86, 32 or 64 bits, unless ARCH says aarch64: 64-bit ARM) and the compiler
 # takes GCC's flags; elsewhere (s390x, MSVC) the kernel is left out and the dispatcher offers
 # the portable path alone.
-if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64|i[3-6]86|x86)$"
-   AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
-  set(NORVANE_X86_KERNELS ON)
-else()
-  set(NORVANE_X86_KERNELS OFF)
-endif()
-if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64|ARM64)$"
-   AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
-  set(NORVANE_AARCH64_KERNELS ON)
-else()
-  set(NORVANE_AARCH64_KERNELS OFF)
+set(NORVANE_X86_KERNELS OFF)
+set(NORVANE_AARCH64_KERNELS OFF)
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64|i[3-6]86|x86)$")
+    set(NORVANE_X86_KERNELS ON)
+  elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64|ARM64)$")
+    set(NORVANE_AARCH64_KERNELS ON)
+  endif()
 endif()
 
 function(norvane_kernel_source list source)
   cmake_parse_arguments(K "" "ARCH;DEFINE;IN" "FLAGS" ${ARGN})
+  set(built NORVANE_X86_KERNELS)
   if(K_ARCH STREQUAL "aarch64")
-    if(NOT NORVANE_AARCH64_KERNELS)
-      return()
-    endif()
-  elseif(NOT NORVANE_X86_KERNELS)
+    set(built NORVANE_AARCH64_KERNELS)
+  endif()
+  if(NOT ${built})
     return()
   endif()
   set(${list} ${${list}} ${source} PARENT_SCOPE)
