@@ -1,8 +1,7 @@
 // The SHA-1 compression function of FIPS 180-1 over many blocks: one table of functions per
 // implementation (the portable one with a rolling 16-word schedule; on x86 one on the
 // processor's SHA extensions, on 64-bit ARM one on the ARMv8 cryptographic extension), and
-// Sha1Kernels(), the table this process takes. Internal to
-// the library and its tests.
+// Sha1Kernels(), the table this process takes. Internal to the library and its tests.
 #pragma once
 
 #include <cstddef>
