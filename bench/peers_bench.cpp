@@ -61,7 +61,7 @@ void Add(const std::string& Row, const std::string& Impl, int64_t Bytes,
 using norvane_bench::TForcedPath;
 
 // The paths of each algorithm, a row of each.
-const char* const kSha1Paths[] = {"sha-ni", "avx2", "ssse3", "portable"};
+const char* const kSha1Paths[] = {"sha-ni", "avx2", "ssse3", "armv8-sha1", "portable"};
 const char* const kBlowfishPaths[] = {"bmi", "generic"};
 
 void AddSha1(const std::string& Row, size_t Size) {

@@ -502,7 +502,8 @@ internal static class NorvaneTest
         string vesk = Library.CpuPath(CpuAlgorithm.Vesk), sha1 = Library.CpuPath(CpuAlgorithm.Sha1);
         string blowfish = Library.CpuPath(CpuAlgorithm.Blowfish);
         Check(vesk == "scalar-lanes" || vesk == "avx2-gathers" || vesk == "avx512-gathers", "the own cipher's path: " + vesk);
-        Check(sha1 == "portable" || sha1 == "ssse3" || sha1 == "avx2" || sha1 == "sha-ni",
+        Check(sha1 == "portable" || sha1 == "ssse3" || sha1 == "avx2" || sha1 == "sha-ni" ||
+                  sha1 == "armv8-sha1",
               "SHA-1's path: " + sha1);
         Check(blowfish == "generic" || blowfish == "bmi", "Blowfish's path: " + blowfish);
         Check(Library.CpuPath((CpuAlgorithm)3) == "", "no path of an unknown algorithm");

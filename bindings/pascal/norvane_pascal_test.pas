@@ -765,7 +765,8 @@ begin
   Check((Path = 'scalar-lanes') or (Path = 'avx2-gathers') or (Path = 'avx512-gathers'),
     'the own cipher''s path: ' + Path);
   Path := NorvaneCpuPath(NV_CPU_SHA1);
-  Check((Path = 'portable') or (Path = 'ssse3') or (Path = 'avx2') or (Path = 'sha-ni'),
+  Check((Path = 'portable') or (Path = 'ssse3') or (Path = 'avx2') or (Path = 'sha-ni') or
+    (Path = 'armv8-sha1'),
     'SHA-1''s path: ' + Path);
   Path := NorvaneCpuPath(NV_CPU_BLOWFISH);
   Check((Path = 'generic') or (Path = 'bmi'), 'Blowfish''s path: ' + Path);

@@ -175,8 +175,8 @@ NV_API const char* NV_CALL nv_package_version(void);
 #define NV_CPU_SHA1 1
 #define NV_CPU_BLOWFISH 2
 /* The path the algorithm takes on this processor, as norvane::CpuPath names it ("scalar-lanes",
- * "avx2-gathers" or "avx512-gathers"; "portable", "ssse3", "avx2" or "sha-ni"; "generic" or
- * "bmi"); static text, "" for an unknown algorithm. Cannot fail. */
+ * "avx2-gathers" or "avx512-gathers"; "portable", "ssse3", "avx2", "sha-ni" or "armv8-sha1";
+ * "generic" or "bmi"); static text, "" for an unknown algorithm. Cannot fail. */
 NV_API const char* NV_CALL nv_cpu_path(int algorithm);
 
 /* ---- Choosing a path ---------------------------------------------------------------------- */

@@ -176,6 +176,9 @@ constexpr TSha1Kernels kPortable = {Sha1CompressBlocksPortable, Sha1CompressLast
 #if defined(NORVANE_SHA1_SHANI)
 constexpr TSha1Kernels kShaNi = {Sha1CompressBlocksShaNi, Sha1CompressLastShaNi, Sha1FinishShaNi};
 #endif
+#if defined(NORVANE_SHA1_ARMV8)
+constexpr TSha1Kernels kArmv8 = {Sha1CompressBlocksArmv8, Sha1CompressLastArmv8, Sha1FinishArmv8};
+#endif
 
 // The two-block AVX2 schedule measured 4 to 10 % slower than the one-block SSSE3 one on the
 // processors tried, so it stands before it: taken only when named (NORVANE_CPU_PATH,
@@ -190,6 +193,9 @@ constexpr TKernelOption kOptions[] = {
 #endif
 #if defined(NORVANE_SHA1_SHANI)
     {&kShaNi, "sha-ni", cfSHA | cfSSSE3 | cfSSE41},
+#endif
+#if defined(NORVANE_SHA1_ARMV8)
+    {&kArmv8, "armv8-sha1", cfARMSHA1},
 #endif
 };
 

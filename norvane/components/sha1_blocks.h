@@ -1,6 +1,7 @@
 // The SHA-1 compression function of FIPS 180-1 over many blocks: one table of functions per
 // implementation (the portable one with a rolling 16-word schedule; on x86 one on the
-// processor's SHA extensions and two with the schedule in SSSE3 or AVX2 registers), and
+// processor's SHA extensions, two with the schedule in SSSE3 or AVX2 registers, on 64-bit
+// ARM one on the ARMv8 cryptographic extension), and
 // Sha1Kernels(), the table this process takes. Internal to the library and its tests.
 #pragma once
 
@@ -24,9 +25,10 @@ struct TSha1Kernels {
                  uint8_t Digest[20]);
 };
 
-// The table this process takes (kernel_choice.h): "portable" by default; "ssse3" (SSSE3),
-// "avx2" (AVX2 and SSSE3) or "sha-ni" (SHA, SSSE3 and SSE4.1) where the processor has
-// what they need and the first-use measurement found them faster.
+// The table this process takes (kernel_choice.h), by the processor's features: "portable" by
+// default; "ssse3" (SSSE3) or "sha-ni" (SHA, SSSE3 and SSE4.1) where the processor has what
+// they need, "avx2" (AVX2 and SSSE3) only by name; "armv8-sha1" where a 64-bit ARM system
+// reports the SHA-1 instructions.
 const TSha1Kernels& Sha1Kernels();
 
 inline void Sha1CompressBlocks(uint32_t ChainWords[5], const uint8_t* Data, size_t Blocks) {
@@ -63,5 +65,13 @@ size_t Sha1ScheduleBlocksSsse3(uint32_t ChainWords[5], const uint8_t* Data, size
                                uint32_t* Schedule);
 size_t Sha1ScheduleBlocksAvx2(uint32_t ChainWords[5], const uint8_t* Data, size_t Blocks,
                               uint32_t* Schedule);
+
+// The ARMv8 routines (sha1_blocks_armv8.cpp, built where NORVANE_SHA1_ARMV8 is defined). They
+// keep the state in registers; CompressLast and Finish write the padding into Buffer.
+void Sha1CompressBlocksArmv8(uint32_t ChainWords[5], const uint8_t* Data, size_t Blocks);
+void Sha1CompressLastArmv8(uint32_t ChainWords[5], uint8_t Buffer[64], uint32_t Fill,
+                           uint64_t Bits);
+void Sha1FinishArmv8(uint32_t ChainWords[5], uint8_t Buffer[64], uint32_t Fill, uint64_t Bits,
+                     uint8_t Digest[20]);
 
 }  // namespace norvane::detail

@@ -10,14 +10,17 @@
 #include <immintrin.h>
 #include <intrin.h>
 #define NORVANE_CPUID_MSVC 1
+#elif defined(__aarch64__) && defined(__linux__)
+#include <sys/auxv.h>
+#define NORVANE_HWCAP_LINUX 1
 #endif
 
 namespace norvane::detail {
 
 namespace {
 
-constexpr TCpuFeature kAllFeatures[] = {cfSSE2, cfSSSE3, cfSSE41, cfAVX2,
-                                        cfBMI1, cfBMI2,  cfSHA,   cfAVX512};
+constexpr TCpuFeature kAllFeatures[] = {cfSSE2, cfSSSE3, cfSSE41,  cfAVX2,   cfBMI1,
+                                        cfBMI2, cfSHA,   cfAVX512, cfARMSHA1};
 
 #if defined(NORVANE_CPUID_GNU) || defined(NORVANE_CPUID_MSVC)
 
@@ -82,6 +85,16 @@ TCpuId Probe() {
     if (R.Ebx & (1u << 29)) Id.Detected |= cfSHA;
     if ((R.Ebx & (1u << 16)) && (R.Ebx & (1u << 30)) && ZmmSaved) Id.Detected |= cfAVX512;
   }
+  return Id;
+}
+
+#elif defined(NORVANE_HWCAP_LINUX)
+
+// Linux on 64-bit ARM reports the instruction-set extensions that user code may run in the
+// auxiliary vector; the ID registers are the kernel's to read.
+TCpuId Probe() {
+  TCpuId Id;
+  if (getauxval(AT_HWCAP) & HWCAP_SHA1) Id.Detected |= cfARMSHA1;
   return Id;
 }
 
@@ -157,6 +170,8 @@ std::string_view FeatureName(TCpuFeature Feature) {
       return "sha";
     case cfAVX512:
       return "avx512";
+    case cfARMSHA1:
+      return "sha1";
   }
   return {};
 }

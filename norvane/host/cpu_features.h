@@ -18,8 +18,9 @@ enum TCpuFeature : uint32_t {
   cfAVX2 = 1u << 3,
   cfBMI1 = 1u << 4,
   cfBMI2 = 1u << 5,
-  cfSHA = 1u << 6,     // the x86 SHA extensions (SHA1RNDS4 and friends)
-  cfAVX512 = 1u << 7,  // AVX-512 F and BW, with the system saving the ZMM state
+  cfSHA = 1u << 6,      // the x86 SHA extensions (SHA1RNDS4 and friends)
+  cfAVX512 = 1u << 7,   // AVX-512 F and BW, with the system saving the ZMM state
+  cfARMSHA1 = 1u << 8,  // 64-bit ARM: the ARMv8 SHA-1 instructions (Linux's HWCAP_SHA1)
 };
 constexpr uint32_t cfAll = ~0u;
 
@@ -42,7 +43,8 @@ inline bool CpuHas(uint32_t Features) {
   return (CpuFeatures() & Features) == Features;
 }
 
-// "sse2", "ssse3", "sse4.1", "avx2", "bmi1", "bmi2", "sha", "avx512"; empty for anything else.
+// "sse2", "ssse3", "sse4.1", "avx2", "bmi1", "bmi2", "sha", "avx512", "sha1" (the ARM flag,
+// as /proc/cpuinfo names it there); empty for anything else.
 std::string_view FeatureName(TCpuFeature Feature);
 // The bits named by a comma-separated list of names: FeatureName()s, "all" (every bit), or
 // the flags that Linux lists in /proc/cpuinfo ("sse4_1", "sha_ni", "avx512f", "avx512bw").

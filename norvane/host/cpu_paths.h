@@ -18,9 +18,9 @@ namespace norvane {
 enum TCpuAlgorithm { caVesk, caSha1, caBlowfish };
 
 // The name of the path Algorithm takes now in this process: for the own cipher
-// "scalar-lanes", "avx2-gathers" or "avx512-gathers", for SHA-1 "portable", "ssse3", "avx2"
-// or "sha-ni", for Blowfish "generic" or "bmi". Makes the choice if it was not made yet.
-// Empty for an unknown algorithm.
+// "scalar-lanes", "avx2-gathers" or "avx512-gathers", for SHA-1 "portable", "ssse3", "avx2",
+// "sha-ni" or "armv8-sha1" (64-bit ARM), for Blowfish "generic" or "bmi". Makes the choice if
+// it was not made yet. Empty for an unknown algorithm.
 NORVANE_API const char* CpuPath(TCpuAlgorithm Algorithm);
 
 // Every algorithm's path, as "vesk=avx2-gathers sha1=sha-ni blowfish=generic".

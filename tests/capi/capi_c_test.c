@@ -516,7 +516,8 @@ static void test_errors_and_identity(int host_version) {
   CHECK(strcmp(nv_cpu_path(NV_CPU_SHA1), "portable") == 0 ||
         strcmp(nv_cpu_path(NV_CPU_SHA1), "ssse3") == 0 ||
         strcmp(nv_cpu_path(NV_CPU_SHA1), "avx2") == 0 ||
-        strcmp(nv_cpu_path(NV_CPU_SHA1), "sha-ni") == 0);
+        strcmp(nv_cpu_path(NV_CPU_SHA1), "sha-ni") == 0 ||
+        strcmp(nv_cpu_path(NV_CPU_SHA1), "armv8-sha1") == 0);
   CHECK(strlen(nv_cpu_path(NV_CPU_VESK)) > 0 && strlen(nv_cpu_path(NV_CPU_BLOWFISH)) > 0);
   CHECK(strcmp(nv_cpu_path(3), "") == 0 && strcmp(nv_cpu_path(-1), "") == 0);
   CHECK(strcmp(nv_status_name(NV_E_FOPEN), "NV_E_FOPEN") == 0);

@@ -75,6 +75,20 @@ TEST(Sha1Switch, ForcingAPathIsReportedAndUndone) {
   }
 }
 
+TEST(Sha1Switch, ArmPathIsBuiltForArmAndForcedWhereTheSystemReportsSha1) {
+  const detail::TKernelChoice& Choice = detail::Sha1KernelChoice();
+  bool Built = false;
+  for (size_t i = 0; i < Choice.Count(); ++i)
+    Built |= Choice.Option(i).Name == std::string("armv8-sha1");
+#if defined(__aarch64__) && defined(__linux__) && (defined(__GNUC__) || defined(__clang__))
+  EXPECT_TRUE(Built) << "a 64-bit ARM Linux build has the ARMv8 kernel";
+#endif
+  const bool Arm = SetCpuPath(caSha1, "armv8-sha1");
+  EXPECT_EQ(Arm, Built && detail::CpuHas(detail::cfARMSHA1));
+  SetCpuPath(caSha1, nullptr);
+  if (!Arm) GTEST_LOG_(INFO) << "this build or CPU does not take the ARMv8 SHA-1 path";
+}
+
 TEST_P(Sha1PathTest, MultiBlockCompressionMatchesTheReference) {
   std::mt19937 Rng(20261222);
   for (size_t Blocks : {1, 2, 3, 4, 7, 16, 33}) {

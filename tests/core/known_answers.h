@@ -39,6 +39,14 @@ inline constexpr KnownKey kKnownKeys[] = {
      {{"0000000000000000", "cff35157406304d3"},
       {"0102030405060708", "1f71a59fb2350e49"},
       {"6e6f7276616e6521", "37a2860355bf6238"}}},
+    // Bytes from 0x80 up (UTF-8 and two raw bytes): negative as char on x86-64, not on
+    // 64-bit ARM; the key's bytes count, not the signedness of char.
+    {"\xc3\xa9t\xc3\xa9 \xff\x80 cl\xe9",
+     {0xDAE1C1, 0xC0D96D, 0xD16C3B, 0xC219C6, 0x05A636, 0xFEA562, 0x7293EE, 0x74E19A, 0x794A5E,
+      0x9D8299, 0x8F5321, 0xD595B3, 0x06BC9F, 0x79AF34, 0xE6776F, 0xAC1636},
+     {{"0000000000000000", "1f24ade03bab2b49"},
+      {"0102030405060708", "8c85131217309bcb"},
+      {"6e6f7276616e6521", "19c2efd4f32e55e3"}}},
 };
 
 // Under the sixteen zero subkeys of a fresh cipher.

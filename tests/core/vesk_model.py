@@ -160,9 +160,11 @@ def hexbytes(w):
 
 
 if __name__ == "__main__":
-    for key in [b"secret", b"Zavidiz key 24 chars!!!!", b"A" * 48, b"0123456789abcdefghij"]:
+    keys = [b"secret", b"Zavidiz key 24 chars!!!!", b"A" * 48, b"0123456789abcdefghij",
+            b"\xc3\xa9t\xc3\xa9 \xff\x80 cl\xe9"]
+    for key in keys:
         sk = subkeys(key)
-        print(key.decode(), " ".join("0x%06X" % k for k in sk))
+        print(key, " ".join("0x%06X" % k for k in sk))
         for plain in [bytes(8), bytes(range(1, 9)), b"norvane!"]:
             c = encipher(sk, words(plain))
             assert decipher(sk, c) == words(plain)

@@ -210,6 +210,11 @@ TEST(StringFormat, Filter) {
     Result = e.Message();
   }
   EXPECT_NE(Result, Want);
+  // Bytes from 0x80 up (negative where char is signed, as on x86-64, not on 64-bit ARM) are
+  // no data either.
+  std::string High = Line;
+  High.insert(Dot + 5, "\x80\xbb\xff");
+  EXPECT_EQ(z.DecipherText(High, kStringKey, true), "the filter drops line breaks");
 
   // Only blanks after a valid header: nothing to decode, nothing changed.
   z.CipherMode = cmOFB;

@@ -29,13 +29,15 @@ TEST(CpuFeatures, UnknownNamesAreCollected) {
 }
 
 TEST(CpuFeatures, NamesRoundTrip) {
-  for (TCpuFeature F : {cfSSE2, cfSSSE3, cfSSE41, cfAVX2, cfBMI1, cfBMI2, cfSHA, cfAVX512}) {
+  for (TCpuFeature F :
+       {cfSSE2, cfSSSE3, cfSSE41, cfAVX2, cfBMI1, cfBMI2, cfSHA, cfAVX512, cfARMSHA1}) {
     EXPECT_EQ(FeaturesFromNames(FeatureName(F)), uint32_t{F}) << FeatureName(F);
   }
   EXPECT_EQ(FeaturesFromNames("avx2,bogus,sha"), uint32_t{cfAVX2 | cfSHA});
   // The flags as /proc/cpuinfo lists them, blanks around names and empty entries.
   EXPECT_EQ(FeaturesFromNames("sha_ni, avx512f,,sse4_1 "), uint32_t{cfSHA | cfAVX512 | cfSSE41});
   EXPECT_EQ(FeaturesFromNames("avx512bw"), uint32_t{cfAVX512});
+  EXPECT_EQ(FeaturesFromNames("sha1"), uint32_t{cfARMSHA1}) << "x86's sha is another bit";
   EXPECT_EQ(FeaturesFromNames(""), 0u);
   EXPECT_EQ(FeaturesFromNames("all"), cfAll);
   EXPECT_EQ(FeatureName(static_cast<TCpuFeature>(1u << 30)), "");

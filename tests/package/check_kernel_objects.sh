@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The CPU-specific kernel objects (built alone with instruction-set flags: *_avx2,
-# *_avx512, *_bmi, *_shani, *_ssse3) define no weak or unique symbols: such a symbol is an inline function or a
+# *_avx512, *_bmi, *_shani, *_ssse3, *_armv8) define no weak or unique symbols: such a symbol is an inline function or a
 # template instance that other objects may define too, and the linker may then keep this
 # copy, built for the extension, for the whole library, which would fault on a processor
 # without it. Kernel files include no header with the library's inline functions for this.
@@ -12,7 +12,7 @@ status=0
 checked=0
 for object in "$@"; do
   case "$(basename "$object")" in
-    *_avx2.cpp.o | *_avx512.cpp.o | *_bmi.cpp.o | *_shani.cpp.o | *_ssse3.cpp.o) ;;
+    *_avx2.cpp.o | *_avx512.cpp.o | *_bmi.cpp.o | *_shani.cpp.o | *_ssse3.cpp.o | *_armv8.cpp.o) ;;
     *) continue ;;
   esac
   checked=$((checked + 1))

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "norvane/host/cpu_paths.h"
 
@@ -31,19 +33,41 @@ inline std::string TestName(const TCpuPath& P) {
   return Name;
 }
 
-inline const TCpuPath kSha1Paths[] = {
-    {caSha1, "sha-ni"}, {caSha1, "avx2"}, {caSha1, "ssse3"}, {caSha1, "portable"}};
+inline const TCpuPath kSha1Paths[] = {{caSha1, "sha-ni"},
+                                      {caSha1, "armv8-sha1"},
+                                      {caSha1, "avx2"},
+                                      {caSha1, "ssse3"},
+                                      {caSha1, "portable"}};
 inline const TCpuPath kBlowfishPaths[] = {{caBlowfish, "bmi"}, {caBlowfish, "generic"}};
+
+// Whether the comma-separated list in NORVANE_TEST_REQUIRED_PATHS names the path. A test run
+// on a processor known to have a path's features sets it (the aarch64 test preset names
+// "armv8-sha1" for qemu's "max" processor), so that a probe that lost a feature fails the
+// suite instead of skipping the path's tests.
+inline bool RequiredPath(std::string_view Name) {
+  const char* List = std::getenv("NORVANE_TEST_REQUIRED_PATHS");
+  std::string_view Rest = List ? List : "";
+  while (!Rest.empty()) {
+    const size_t Comma = Rest.find(',');
+    if (Rest.substr(0, Comma) == Name) return true;
+    if (Comma == std::string_view::npos) break;
+    Rest.remove_prefix(Comma + 1);
+  }
+  return false;
+}
 
 // Forces the path for the lifetime of the object and records in the test's XML properties
 // whether this build and machine can take it; a fixture skips the test (saying so) where
-// they cannot.
+// they cannot, and fails it where the path is required.
 class TOnCpuPath {
  public:
   explicit TOnCpuPath(const TCpuPath& P) : Algorithm(P.Algorithm) {
     Taken = SetCpuPath(P.Algorithm, P.Name);
     if (Taken) {
       EXPECT_STREQ(CpuPath(P.Algorithm), P.Name);
+    } else if (RequiredPath(P.Name)) {
+      ADD_FAILURE() << "the " << P.Name << " path is required (NORVANE_TEST_REQUIRED_PATHS)"
+                    << " but this build or processor does not take it";
     }
     ::testing::Test::RecordProperty("cpu_path", Taken ? P.Name : "not available");
   }

@@ -9,10 +9,12 @@
 #   is read only after it, encrypt asks once and says so;
 # - a piped printable line is read no further than its header allows;
 # - messages: a failed write to standard output, the names in messages.
-# Usage: tool_flow_test.sh NORVANE WORK_DIR SOURCE_DIR
+# Usage: tool_flow_test.sh NORVANE WORK_DIR SOURCE_DIR [fixtures]
+# With "fixtures" only the fixtures are checked: what an emulated tool runs (cross builds),
+# where the rest needs terminals and signals of the build machine.
 set -uo pipefail
 source "$(cd "$(dirname "$0")" && pwd)/common.sh"
-norvane=$1 work=$2 src=$3
+norvane=$1 work=$2 src=$3 part=${4:-all}
 rm -rf "$work"
 mkdir -p "$work/tmp"
 cd "$work" || exit 1
@@ -65,6 +67,7 @@ for n in 0 1 7 8 9 65537; do
     done
   done
 done
+[ "$part" = fixtures ] && finish "the fixtures written and read again"
 
 # --- the one table of verdicts ----------------------------------------------------------
 # Columns: name, key, input (hex), C status name, message, text (hex). By name the tool
