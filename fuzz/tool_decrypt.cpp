@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/exit_status.h"
+#include "base/exit_status.h"
 #include "fuzz/support/fuzz_support.h"
 #include "fuzz/support/tool_command.h"
 #include "norvane/frontend/form_codec.h"

@@ -4,13 +4,13 @@
 set(NORVANE_TOOL_SOURCES)
 foreach(source commands/block_pieces.cpp commands/cmd_blowfish.cpp commands/cmd_decrypt.cpp
     commands/cmd_demo.cpp commands/cmd_encrypt.cpp commands/cmd_export_age.cpp
-    commands/cmd_sha1.cpp commands/cmd_table.cpp commands/form_files.cpp commands/hex.cpp
+    commands/cmd_sha1.cpp commands/cmd_table.cpp base/hex.cpp base/secret.cpp base/text_digest.cpp commands/form_files.cpp
     commands/key_check.cpp
     commands/long_options.cpp commands/mode_names.cpp commands/zavidiz_options.cpp
     io/input.cpp io/output.cpp io/spool.cpp platform/os_random.cpp
     platform/platform_posix_quote.cpp
     sha1/sha1_check.cpp sha1/sha1_common.cpp sha1/sha1_parallel.cpp terminal/key_input.cpp
-    terminal/progress.cpp terminal/secret.cpp)
+    terminal/progress.cpp terminal/read_secret.cpp)
   list(APPEND NORVANE_TOOL_SOURCES ${CMAKE_CURRENT_LIST_DIR}/${source})
 endforeach()
 # export-age's own parts, where the age writer is built (elsewhere the command only says so).

@@ -11,16 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "base/exit_status.h"
+#include "base/hex.h"
+#include "base/secret.h"
 #include "commands/commands.h"
-#include "commands/exit_status.h"
-#include "commands/hex.h"
 #include "commands/long_options.h"
 #include "norvane/host/cpu_paths.h"
 #include "norvane/host/exception.h"
 #include "norvane/host/version.h"
 #include "platform/platform.h"
 #include "terminal/progress.h"
-#include "terminal/secret.h"
 
 namespace {
 

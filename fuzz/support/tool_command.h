@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/exit_status.h"
+#include "base/exit_status.h"
 
 namespace norvane::fuzz {
 

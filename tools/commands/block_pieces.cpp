@@ -5,7 +5,8 @@
 #include <mutex>
 #include <vector>
 
-#include "commands/exit_status.h"
+#include "base/exit_status.h"
+#include "base/secret.h"
 #include "io/input.h"
 #include "io/output.h"
 #include "norvane/core/data_block.h"
@@ -14,7 +15,6 @@
 #include "norvane/frontend/zavidiz_cipher.h"
 #include "pool/ordered_pool.h"
 #include "terminal/progress.h"
-#include "terminal/secret.h"
 
 namespace norvane::tool {
 namespace {

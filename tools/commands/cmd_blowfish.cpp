@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "base/hex.h"
+#include "base/secret.h"
 #include "commands/commands.h"
-#include "commands/hex.h"
 #include "io/input.h"
 #include "io/output.h"
 #include "norvane/components/dcp_blowfish.h"
 #include "norvane/components/dcp_sha1.h"
 #include "terminal/key_input.h"
 #include "terminal/progress.h"
-#include "terminal/secret.h"
 
 namespace norvane::tool {
 namespace {

@@ -7,8 +7,8 @@
 #include <iostream>
 #include <memory>
 
+#include "base/hex.h"
 #include "commands/commands.h"
-#include "commands/hex.h"
 #include "commands/mode_names.h"
 #include "commands/zavidiz_options.h"
 #include "norvane/components/dcp_sha1.h"

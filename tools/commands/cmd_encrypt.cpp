@@ -6,9 +6,9 @@
 #include <CLI/CLI.hpp>
 #include <memory>
 
+#include "base/hex.h"
 #include "commands/commands.h"
 #include "commands/form_files.h"
-#include "commands/hex.h"
 #include "commands/mode_names.h"
 #include "commands/zavidiz_options.h"
 #include "io/input.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/exit_status.h"
 #include "commands/commands.h"
-#include "commands/exit_status.h"
 #include "commands/export_age_recipients.h"
 #include "commands/key_check.h"
 #include "commands/zavidiz_options.h"

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "commands/exit_status.h"
+#include "base/exit_status.h"
 
 namespace CLI {
 class App;

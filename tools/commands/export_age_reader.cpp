@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "commands/exit_status.h"
+#include "base/exit_status.h"
 #include "commands/form_files.h"
 #include "io/input.h"
 #include "norvane/frontend/file_format.h"

@@ -3,9 +3,10 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "commands/exit_status.h"
+#include "base/exit_status.h"
 #include "norvane/age/norvane_age.h"
 #include "platform/platform.h"
+#include "terminal/read_secret.h"
 
 namespace norvane::tool {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "terminal/secret.h"
+#include "base/secret.h"
 
 namespace norvane::tool {
 

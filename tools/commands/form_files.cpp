@@ -6,9 +6,10 @@
 #include <iostream>
 #include <vector>
 
+#include "base/exit_status.h"
+#include "base/hex.h"
+#include "base/secret.h"
 #include "commands/block_pieces.h"
-#include "commands/exit_status.h"
-#include "commands/hex.h"
 #include "commands/key_check.h"
 #include "io/input.h"
 #include "io/output.h"
@@ -18,7 +19,6 @@
 #include "platform/os_random.h"
 #include "platform/platform.h"
 #include "terminal/progress.h"
-#include "terminal/secret.h"
 
 namespace norvane::tool {
 namespace {
@@ -29,14 +29,6 @@ constexpr size_t kChunk = 512 * 1024;
 constexpr size_t kProbeSize = 64 * 1024;
 // A piped line's header must come within this many bytes (blanks may precede it).
 constexpr size_t kMaxBeforeHeader = 1024 * 1024;
-
-// A buffer for text, overwritten when it goes.
-struct TextBuffer {
-  std::vector<uint8_t> Bytes;
-  explicit TextBuffer(size_t Size) : Bytes(Size) {}
-  ~TextBuffer() { WipeBytes(Bytes.data(), Bytes.size()); }
-  uint8_t* Data() { return Bytes.data(); }
-};
 
 [[noreturn]] void FailIo(const std::string& Path, int Error) {
   Fail(ExitStatus::IoError, NameForMessage(Path) + ": " + platform::ErrorText(Error));
@@ -85,7 +77,7 @@ class OutputSink final : public TFormTextSink {
 template <class Reader>
 void FeedRest(Reader& R, Input& In, int64_t From, Output& Out, Progress& Shown, int64_t Shift) {
   std::vector<uint8_t> in(kChunk);
-  TextBuffer text(Reader::UpdateBound(kChunk));
+  Secret text(Reader::UpdateBound(kChunk));
   for (int64_t at = From; at < In.Size();) {
     const size_t count = static_cast<size_t>(std::min<int64_t>(kChunk, In.Size() - at));
     In.ReadAt(at, in.data(), count);
@@ -237,7 +229,7 @@ std::unique_ptr<Input> Source::TakeFile(const std::string& Folder, int64_t Limit
                                         const std::string& TooLarge) {
   if (FFile) return std::move(FFile);
   Spool spool(Folder, FPath, Limit, TooLarge);
-  TextBuffer chunk(kChunk);
+  Secret chunk(kChunk);
   for (;;) {
     const size_t n = Read(chunk.Data(), kChunk);
     if (n == 0) break;
@@ -270,7 +262,7 @@ void WriteForm(TFormKind Kind, const std::string& Key, TCipherMode Mode, const T
         progress.Finish();
         return;
       }
-      TextBuffer text(kChunk);
+      Secret text(kChunk);
       std::vector<uint8_t> out(
           std::max(TByteFormWriter::UpdateBound(kChunk), TByteFormWriter::FinishBound));
       for (uint64_t done = 0; done < size;) {
@@ -283,7 +275,7 @@ void WriteForm(TFormKind Kind, const std::string& Key, TCipherMode Mode, const T
       Out.Write(out.data(), writer.Finish(out.data()));
     } else {
       TLineWriter writer(Key, Mode, Iv, size);
-      TextBuffer text(kChunk);
+      Secret text(kChunk);
       std::vector<char> out(std::max(TLineWriter::UpdateBound(kChunk), TLineWriter::FinishBound) +
                             1);
       for (uint64_t done = 0; done < size;) {
@@ -342,7 +334,7 @@ FormFacts ReadFormFromStream(const std::string& Key, Source& In, Output& Out,
   uint8_t first[64];
   const size_t got = ReadFull(In, first, sizeof first);
   const TFormKind kind = CheckGuess(name, first, got);
-  TextBuffer text(TLineReader::UpdateBound(kChunk) + TByteFormReader::UpdateBound(kChunk));
+  Secret text(TLineReader::UpdateBound(kChunk) + TByteFormReader::UpdateBound(kChunk));
   std::vector<uint8_t> chunk(kChunk);
   try {
     if (kind == fkByteForm) {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "norvane/components/dcp_sha1.h"
+#include "base/text_digest.h"
 
 namespace CLI {
 class App;
@@ -18,23 +18,6 @@ namespace norvane::tool {
 
 // --expect-sha1 HEX on Command; an empty or malformed value is a usage error.
 void AddExpectSha1Option(CLI::App& Command, std::string& Value, const std::string& Help);
-
-// The SHA-1 of the text as it goes out, and the one expected (none: an empty ExpectHex).
-class TextDigest {
- public:
-  explicit TextDigest(const std::string& ExpectHex);
-  bool Expected() const { return !FExpected.empty(); }
-  void Update(const void* Data, size_t Count);
-  // After the last Update: the digest in hex, and whether it is the one expected.
-  const std::string& Actual();
-  bool Matches() { return Actual() == FExpected; }
-  const std::string& ExpectedHex() const { return FExpected; }
-
- private:
-  TDCP_sha1 FHash;
-  std::string FExpected;  // lower case
-  std::string FActual;
-};
 
 // What a reader learnt from the header: the text's length, and whether the fill check
 // confirms the key (the library's FillChecksKey).

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "commands/exit_status.h"
+#include "base/exit_status.h"
 #include "norvane/frontend/file_format.h"
 #include "platform/platform.h"
 

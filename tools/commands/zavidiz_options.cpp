@@ -2,7 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "commands/exit_status.h"
+#include "base/exit_status.h"
 #include "io/input.h"
 #include "io/output.h"
 #include "norvane/frontend/zavidiz_cipher.h"

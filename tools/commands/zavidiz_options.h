@@ -3,8 +3,8 @@
 
 #include <string>
 
+#include "base/secret.h"
 #include "terminal/key_input.h"
-#include "terminal/secret.h"
 
 namespace CLI {
 class App;

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <vector>
 
-#include "commands/exit_status.h"
+#include "base/exit_status.h"
+#include "base/secret.h"
 #include "io/output.h"
 #include "platform/platform.h"
-#include "terminal/secret.h"
 
 namespace norvane::tool {
 namespace {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "commands/exit_status.h"
+#include "base/exit_status.h"
 #include "io/spool.h"
 
 namespace norvane::tool {

@@ -2,8 +2,8 @@
 
 #include <cerrno>
 
-#include "commands/exit_status.h"
-#include "commands/key_check.h"
+#include "base/exit_status.h"
+#include "base/text_digest.h"
 #include "io/input.h"
 #include "platform/platform.h"
 

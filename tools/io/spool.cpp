@@ -6,10 +6,10 @@
 
 #include "io/spool_cipher.h"
 
+#include "base/secret.h"
 #include "io/input.h"
 #include "io/output.h"
 #include "platform/platform.h"
-#include "terminal/secret.h"
 
 namespace norvane::tool {
 namespace {

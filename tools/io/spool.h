@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "commands/exit_status.h"
+#include "base/exit_status.h"
 
 namespace norvane::tool {
 

@@ -4,7 +4,8 @@
 
 #include <cstring>
 
-#include "commands/exit_status.h"
+#include "base/exit_status.h"
+#include "base/secret.h"
 #include "io/spool_cipher.h"
 #include "platform/os_random.h"
 
@@ -25,8 +26,8 @@ struct SpoolCipher::State {
   uint8_t Waste[kBlock] = {};
   ~State() {
     EVP_CIPHER_CTX_free(Context);  // clears the key schedule
-    OPENSSL_cleanse(Nonce, sizeof Nonce);
-    OPENSSL_cleanse(Waste, sizeof Waste);
+    WipeBytes(Nonce, sizeof Nonce);
+    WipeBytes(Waste, sizeof Waste);
   }
 };
 
@@ -37,7 +38,7 @@ SpoolCipher::SpoolCipher() : FState(std::make_unique<State>()) {
   FState->Context = EVP_CIPHER_CTX_new();
   bool ok = FState->Context != nullptr &&
             EVP_EncryptInit_ex(FState->Context, EVP_aes_256_ctr(), nullptr, key, nullptr) == 1;
-  OPENSSL_cleanse(key, sizeof key);
+  WipeBytes(key, sizeof key);
   if (!ok) FailCipher();
 }
 

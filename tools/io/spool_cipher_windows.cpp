@@ -6,10 +6,10 @@
 
 #include <cstring>
 
-#include "commands/exit_status.h"
+#include "base/exit_status.h"
+#include "base/secret.h"
 #include "io/spool_cipher.h"
 #include "platform/os_random.h"
-#include "terminal/secret.h"
 
 namespace norvane::tool {
 namespace {

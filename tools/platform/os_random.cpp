@@ -1,6 +1,6 @@
 #include "platform/os_random.h"
 
-#include "commands/exit_status.h"
+#include "base/exit_status.h"
 #include "platform/platform.h"
 
 namespace norvane::tool {

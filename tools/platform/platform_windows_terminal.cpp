@@ -6,9 +6,9 @@
 
 #include <cstdlib>
 
+#include "base/secret.h"
 #include "platform/platform.h"
 #include "platform/platform_windows_text.h"
-#include "terminal/secret.h"
 
 namespace norvane::tool::platform {
 

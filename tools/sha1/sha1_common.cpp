@@ -4,7 +4,7 @@
 #include <iostream>
 #include <vector>
 
-#include "commands/hex.h"
+#include "base/hex.h"
 #include "norvane/components/dcp_sha1.h"
 #include "platform/platform.h"
 

@@ -6,8 +6,9 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "commands/exit_status.h"
+#include "base/exit_status.h"
 #include "platform/platform.h"
+#include "terminal/read_secret.h"
 
 namespace norvane::tool {
 namespace {

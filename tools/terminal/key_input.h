@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "terminal/secret.h"
+#include "base/secret.h"
 
 namespace CLI {
 class App;

@@ -1,17 +1,10 @@
-#include "terminal/secret.h"
+#include "terminal/read_secret.h"
 
-#include "commands/exit_status.h"
+#include "base/exit_status.h"
+#include "base/secret.h"
 #include "platform/platform.h"
 
 namespace norvane::tool {
-
-// Byte by byte through a volatile pointer: the compiler must perform every store, and the
-// tool depends on no internal unit of the library for it. Secrets are short, so the loop
-// costs nothing that matters.
-void WipeBytes(void* Data, size_t Count) {
-  volatile unsigned char* Byte = static_cast<volatile unsigned char*>(Data);
-  for (size_t I = 0; I < Count; ++I) Byte[I] = 0;
-}
 
 void ReadSecretFd(int Fd, const std::string& Name, size_t MaxSize, const char* What,
                   std::string& Text) {
@@ -33,21 +26,6 @@ void ReadSecretFd(int Fd, const std::string& Name, size_t MaxSize, const char* W
     Text.append(chunk, static_cast<size_t>(n));
   }
   WipeBytes(chunk, sizeof chunk);
-}
-
-Secret& Secret::operator=(Secret&& Other) noexcept {
-  if (this != &Other) {
-    Wipe();
-    FValue = std::move(Other.FValue);
-    Other.Wipe();
-  }
-  return *this;
-}
-
-void Secret::Wipe() {
-  // The whole capacity, so that a value shortened in place leaves nothing behind.
-  WipeBytes(FValue.data(), FValue.capacity());
-  FValue.clear();
 }
 
 }  // namespace norvane::tool

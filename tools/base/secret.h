@@ -1,7 +1,10 @@
-// Secret: a key or passphrase held in memory and overwritten when it is no longer needed.
+// The tool's one way to hold a secret: WipeBytes overwrites memory so that the compiler
+// cannot drop the stores; Secret holds a key, a passphrase or a buffer of plain text and is
+// wiped, its whole capacity, when it goes.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace norvane::tool {
@@ -10,16 +13,12 @@ namespace norvane::tool {
 // memory is not read again.
 void WipeBytes(void* Data, size_t Count);
 
-// Reads the open file Fd to its end into Text, which is reserved first so that no
-// reallocation leaves a copy of a secret behind; the read buffer is wiped. Name is the file
-// in messages; more than MaxSize bytes stop the tool with "NAME: WHAT larger than N KiB".
-void ReadSecretFd(int Fd, const std::string& Name, size_t MaxSize, const char* What,
-                  std::string& Text);
-
 class Secret {
  public:
   Secret() = default;
   explicit Secret(std::string Value) : FValue(std::move(Value)) {}
+  // A buffer of Size zero bytes (plain text in flight, say).
+  explicit Secret(size_t Size) : FValue(Size, '\0') {}
   Secret(const Secret&) = delete;
   Secret& operator=(const Secret&) = delete;
   Secret(Secret&& Other) noexcept : FValue(std::move(Other.FValue)) { Other.Wipe(); }
@@ -28,6 +27,9 @@ class Secret {
 
   const std::string& Value() const { return FValue; }
   std::string& Mutable() { return FValue; }
+  uint8_t* Data() { return reinterpret_cast<uint8_t*>(FValue.data()); }
+  char* Chars() { return FValue.data(); }
+  size_t Size() const { return FValue.size(); }
   void Wipe();
 
  private:

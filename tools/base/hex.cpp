@@ -1,4 +1,4 @@
-#include "commands/hex.h"
+#include "base/hex.h"
 
 namespace norvane::tool {
 namespace {
