@@ -133,6 +133,14 @@ printf '%s\n# fine\nage1nonsense\n' "$r1" > bad-recipients.txt
 expect 2 "bad-recipients.txt:3: not an age recipient" "${K[@]}" -R bad-recipients.txt legacy.nv
 printf '# nobody\n\n' > empty-recipients.txt
 expect 2 "no recipient in the recipients file" "${K[@]}" -R empty-recipients.txt legacy.nv
+# "-" is standard input for -R and --passphrase-file, as for --key-file; only one of them.
+printf '%s\n' "$r2" | "$norvane" export-age -q "${K[@]}" -R - legacy.nv -o stdin-r.age 2> err.txt ||
+  fail "-R -: $(cat err.txt)"
+"$age" -d -i id2.txt stdin-r.age | cmp -s - plain || fail "-R -: age -d gives other bytes"
+printf 'a passphrase\n' | "$norvane" export-age -q "${K[@]}" -p --passphrase-file - --work-factor 10 \
+  legacy.nv -o stdin-p.age 2> err.txt || fail "--passphrase-file -: $(cat err.txt)"
+grep -aq '^-> scrypt ' stdin-p.age || fail "--passphrase-file -: no scrypt stanza"
+expect 2 "standard input ('-') can be only one of" --key-file - -r "$r1" -R - legacy.nv
 expect 4 "missing.txt: No such file or directory" "${K[@]}" -R missing.txt legacy.nv
 { printf '\002'; head -c 1000 /dev/urandom; } > binary.bin  # not printable: a byte form
 expect 3 "binary.bin: corrupt header" "${K[@]}" -r "$r1" binary.bin

@@ -114,6 +114,8 @@ void CheckAgeOptions(const AgeOptions& Options) {
 ExitStatus RunExportAge(ExportOptions& Options) {
   ResolveInPlace(Options.Legacy);
   CheckAgeOptions(Options.Age);
+  CheckStandardInputUses(Options.Age, Options.Legacy.InputPath,
+                         Options.Legacy.Key.HaveKeyFile ? Options.Legacy.Key.KeyFile : "");
   const std::vector<std::string> recipients = ReadRecipients(Options.Age);
 
   // Everything that needs no key is checked first, in decrypt's order: the input and its

@@ -14,11 +14,18 @@ namespace {
 constexpr size_t kMaxFileSize = 1024 * 1024;
 constexpr size_t kMaxTyped = 1023;
 
-// The whole file (at most MaxSize bytes) into Text.
+// A file's name as messages show it: "-" is standard input, as for --key-file.
+std::string FileName(const std::string& Path) {
+  return Path == "-" ? "standard input" : platform::QuoteName(Path);
+}
+
+// The whole file (at most MaxSize bytes; "-": standard input) into Text.
 void ReadSmallFile(const std::string& Path, size_t MaxSize, const char* What, std::string& Text) {
-  const std::string name = platform::QuoteName(Path);
+  const std::string name = FileName(Path);
   int error = 0;
-  int fd = Path.empty() ? -1 : platform::OpenRead(Path, error);
+  int fd = Path.empty()  ? -1
+           : Path == "-" ? platform::DuplicateFd(0, error)
+                         : platform::OpenRead(Path, error);
   if (Path.empty()) error = ENOENT;
   if (fd < 0) Fail(ExitStatus::IoError, name + ": " + platform::ErrorText(error));
   platform::ScopedFd closer(fd);
@@ -40,6 +47,17 @@ void Check(const std::string& Recipient, const std::string& Where) {
 
 }  // namespace
 
+void CheckStandardInputUses(const AgeOptions& Options, const std::string& InputPath,
+                            const std::string& KeyFile) {
+  int uses = (InputPath == "-") + (KeyFile == "-") + (Options.PassphraseFile == "-");
+  for (const std::string& path : Options.RecipientFiles) uses += path == "-";
+  if (uses > 1) {
+    Fail(ExitStatus::Usage,
+         "standard input ('-') can be only one of the input, --key-file, -R and "
+         "--passphrase-file");
+  }
+}
+
 std::vector<std::string> ReadRecipients(const AgeOptions& Options) {
   std::vector<std::string> out;
   for (const std::string& r : Options.Recipients) {
@@ -57,12 +75,12 @@ std::vector<std::string> ReadRecipients(const AgeOptions& Options) {
       ++number;
       at = end + 1;
       if (line.empty() || line[0] == '#') continue;
-      Check(line, platform::QuoteName(path) + ":" + std::to_string(number));
+      Check(line, FileName(path) + ":" + std::to_string(number));
       out.push_back(line);
       ++count;
     }
     if (count == 0) {
-      Fail(ExitStatus::Usage, platform::QuoteName(path) + ": no recipient in the recipients file");
+      Fail(ExitStatus::Usage, FileName(path) + ": no recipient in the recipients file");
     }
   }
   return out;
@@ -80,7 +98,7 @@ Secret ReadPassphrase(const AgeOptions& Options) {
     if (end != std::string::npos) {
       const size_t other = text.find_first_not_of("\r\n", end);
       if (other != std::string::npos) {
-        Fail(ExitStatus::Usage, platform::QuoteName(Options.PassphraseFile) +
+        Fail(ExitStatus::Usage, FileName(Options.PassphraseFile) +
                                     ": the passphrase file has more than one line (the "
                                     "passphrase is one line: remove the others)");
       }
@@ -89,8 +107,7 @@ Secret ReadPassphrase(const AgeOptions& Options) {
     }
     if (!text.empty() && text.back() == '\r') text.pop_back();
     if (text.empty()) {
-      Fail(ExitStatus::Usage,
-           platform::QuoteName(Options.PassphraseFile) + ": passphrase file is empty");
+      Fail(ExitStatus::Usage, FileName(Options.PassphraseFile) + ": passphrase file is empty");
     }
     return passphrase;
   }

@@ -19,13 +19,18 @@ struct AgeOptions {
   std::string ExpectSha1;                   // --expect-sha1
 };
 
-// Every recipient of -r and of the -R files (one per line; blank lines and lines that start
-// with '#' are skipped; blanks around a recipient are dropped), each checked by the age
-// library. Raises ToolError: Usage for a recipient that is not one (naming the file and
+// Refuses (Usage) standard input ("-") named for more than one of the input, the key file
+// (KeyFile, "" for none), the -R files and the passphrase file.
+void CheckStandardInputUses(const AgeOptions& Options, const std::string& InputPath,
+                            const std::string& KeyFile);
+
+// Every recipient of -r and of the -R files ("-": standard input) (one per line; blank lines and
+// lines that start with '#' are skipped; blanks around a recipient are dropped), each checked by
+// the age library. Raises ToolError: Usage for a recipient that is not one (naming the file and
 // line, never quoting it), IoError for a file that cannot be read.
 std::vector<std::string> ReadRecipients(const AgeOptions& Options);
 
-// The passphrase: from --passphrase-file (one final line break is not part of it), else
+// The passphrase: from --passphrase-file ("-": standard input; its first line), else
 // from the environment variable NORVANE_AGE_PASSPHRASE, else asked twice on the terminal.
 Secret ReadPassphrase(const AgeOptions& Options);
 
