@@ -1,5 +1,6 @@
 // The tool's reading of a command line (ScanOptions) on any words (the input split at zero
-// bytes; the first byte's bit 0 asks to stop at the first word that is no option), against a
+// bytes; the first byte's bit 0 asks to stop at the first word that is no option, bit 1 for
+// getopt's order under POSIXLY_CORRECT), against a
 // table like the commands' own: long options with and without values, short aliases, a short
 // option of its own, and names that share a prefix. What it gives back is a command line in
 // its plain form: scanning that again gives it unchanged and no error. A refusal gives no
@@ -36,7 +37,9 @@ bool IsGetoptMessage(const std::string& Error) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   norvane::fuzz::TAllocationCap Cap;
   norvane::fuzz::TInput In(Data, Size);
-  const bool StopAtWord = In.Flag();
+  const uint8_t Flags = In.Byte();
+  const bool StopAtWord = (Flags & 1) != 0;
+  const bool InOrder = (Flags & 2) != 0;
   const std::string Rest = In.Rest();
   std::vector<std::string> Args;
   size_t From = 0;
@@ -45,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   }
   if (From < Rest.size()) Args.push_back(Rest.substr(From));
 
-  const OptionScan Scan = ScanOptions(kOptions, Args, StopAtWord);
+  const OptionScan Scan = ScanOptions(kOptions, Args, StopAtWord, InOrder);
   if (!Scan.Error.empty()) {
     FUZZ_CHECK(Scan.Words.empty());
     FUZZ_CHECK(IsGetoptMessage(Scan.Error));
@@ -53,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   }
   FUZZ_CHECK(Scan.Stopped <= Args.size());
   if (StopAtWord) return 0;  // the words after the stop are not scanned, and not given back
-  const OptionScan Again = ScanOptions(kOptions, Scan.Words, false);
+  const OptionScan Again = ScanOptions(kOptions, Scan.Words, false, InOrder);
   FUZZ_CHECK(Again.Error.empty());
   FUZZ_CHECK(Again.Words == Scan.Words);
   return 0;

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <iostream>
@@ -233,7 +234,9 @@ int main(int argc, char** argv) {
   const std::string where = name.empty() ? "norvane" : "norvane " + name;
   if (!name.empty()) {
     CLI::App* command = app.get_subcommand(name);
-    scan = norvane::tool::ScanOptions(SpecsOf(*command), rest, false);
+    // As getopt: with POSIXLY_CORRECT set, the options end at the first operand.
+    scan = norvane::tool::ScanOptions(SpecsOf(*command), rest, false,
+                                      std::getenv("POSIXLY_CORRECT") != nullptr);
     if (!scan.Error.empty()) {
       return FinishStreams(UsageError(where, scan.Error, usageStatus),
                            name == "sha1" ? ExitStatus::Failure : ExitStatus::IoError);

@@ -148,4 +148,21 @@ for row in "${cases[@]}"; do
   done
 done
 
-finish "all ${#cases[@]} cases as sha1sum"
+# With POSIXLY_CORRECT set, the options end at the first operand, as getopt does: what follows
+# is a file name, "--tag" too.
+posix_cases=("abc|abc --tag" "abc|-b abc -t" "abc|-- --tag abc" "abc|--tag abc")
+for row in "${posix_cases[@]}"; do
+  IFS='|' read -r input arguments <<< "$row"
+  eval "set -- $arguments"
+  POSIXLY_CORRECT=1 "$norvane" sha1 "$@" < "$input" > ours.out 2> ours.err
+  ours=$?
+  POSIXLY_CORRECT=1 sha1sum "$@" < "$input" > theirs.out 2> theirs.err
+  theirs=$?
+  sed -i "s/^sha1sum: /norvane: /" theirs.err
+  what="POSIXLY_CORRECT=1 sha1 $arguments"
+  [ "$ours" -eq "$theirs" ] || fail "$what: status $ours, sha1sum $theirs"
+  cmp -s ours.out theirs.out || fail "$what: output differs: $(diff ours.out theirs.out | head -4)"
+  cmp -s ours.err theirs.err || fail "$what: messages differ: $(diff ours.err theirs.err | head -4)"
+done
+
+finish "all $((${#cases[@]} + ${#posix_cases[@]})) cases as sha1sum"

@@ -48,7 +48,7 @@ void Emit(std::vector<std::string>& Words, const OptionSpec& Option, const std::
 }  // namespace
 
 OptionScan ScanOptions(const std::vector<OptionSpec>& Options, const std::vector<std::string>& Args,
-                       bool StopAtWord) {
+                       bool StopAtWord, bool InOrder) {
   OptionScan scan;
   auto fail = [&scan](std::string Message) {
     scan.Error = std::move(Message);
@@ -71,6 +71,11 @@ OptionScan ScanOptions(const std::vector<OptionSpec>& Options, const std::vector
     }
     if (word.size() < 2 || word[0] != '-') {
       if (StopAtWord) break;
+      if (InOrder) {
+        operands.insert(operands.end(), Args.begin() + static_cast<std::ptrdiff_t>(i), Args.end());
+        i = Args.size();
+        break;
+      }
       operands.push_back(word);
       continue;
     }

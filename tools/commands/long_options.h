@@ -31,8 +31,10 @@ struct OptionScan {
 
 // Reads Args against Options (in the order in which an ambiguous abbreviation lists its
 // candidates). With StopAtWord the scan ends at the first word that is no option, as for
-// the options before a command.
+// the options before a command. With InOrder (getopt's order where POSIXLY_CORRECT is set)
+// the options end at the first word that is no option: it and the words after it are given
+// back as operands, not permuted.
 OptionScan ScanOptions(const std::vector<OptionSpec>& Options, const std::vector<std::string>& Args,
-                       bool StopAtWord);
+                       bool StopAtWord, bool InOrder = false);
 
 }  // namespace norvane::tool
