@@ -15,6 +15,7 @@
 #include "fuzz/support/fuzz_support.h"
 #include "norvane/capi/norvane_c.h"
 #include "norvane/frontend/form_codec.h"
+#include "norvane/frontend/form_decoder.h"
 
 using namespace norvane;
 using namespace norvane::fuzz;
@@ -88,7 +89,9 @@ TVerdict Codec(const std::string& Key, const std::string& In) {
   return V;
 }
 
-TVerdict Expected(const std::string& Key, const std::string& In) {
+// The form after a byte order mark before a line (FormStart, the one policy on it).
+TVerdict Expected(const std::string& Key, const std::string& Input) {
+  const std::string In = Input.substr(FormStart(Input.data(), std::min<size_t>(Input.size(), 67)));
   switch (GuessForm(In.data(), std::min<size_t>(In.size(), 64))) {
     case fgByteForm:
       return Codec<TByteFormReader>(Key, In);

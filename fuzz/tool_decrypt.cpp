@@ -22,6 +22,7 @@
 #include "fuzz/support/fuzz_support.h"
 #include "fuzz/support/tool_command.h"
 #include "norvane/frontend/form_codec.h"
+#include "norvane/frontend/form_decoder.h"
 #include "norvane/frontend/zavidiz_cipher.h"
 #include "norvane/host/memory_stream.h"
 
@@ -86,7 +87,11 @@ std::string FrontEnd(const std::string& File, int64_t Length) {
   return Z.DecipherText(File, kKey, true);
 }
 
-bool Reference(const std::string& File, std::string& Plain) {
+// The input's verdict: the form from its first bytes, after a byte order mark before a line
+// (the library's FormStart, the one policy on it), then the codec on what follows.
+bool Reference(const std::string& Input, std::string& Plain) {
+  const std::string File =
+      Input.substr(FormStart(Input.data(), std::min<size_t>(Input.size(), 67)));
   try {
     switch (GuessForm(File.data(), std::min<size_t>(File.size(), 64))) {
       case fgByteForm:

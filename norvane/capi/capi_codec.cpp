@@ -323,8 +323,13 @@ int Decipher(TIo& In, TIo& Out, const void* Key, size_t KeyLen, const uint8_t* E
   // An input that can seek goes through the library's whole-input driver; one that cannot is
   // read once, in order (no IV for a chained mode then).
   const bool Seekable = In.Span(Start, End);
-  uint8_t First[64];
-  const size_t Count = Seekable ? 0 : In.Read(First, sizeof First);
+  uint8_t First[norvane::FormProbeSize];
+  size_t Count = 0;
+  while (!Seekable && Count < sizeof First) {
+    const size_t Got = In.Read(First + Count, sizeof First - Count);
+    if (Got == 0) break;
+    Count += Got;
+  }
   if (Seekable) {
     TIoSource Source(In, Start, End);
     TIoSink Text(Sink);
@@ -332,7 +337,9 @@ int Decipher(TIo& In, TIo& Out, const void* Key, size_t KeyLen, const uint8_t* E
     norvane::DecodeForm(K.Get(), Source, Text, &Header);
     Check = KeyCheckOf(Header.FillChecksKey);
   } else {
-    switch (norvane::GuessForm(First, Count)) {
+    // A byte order mark before a line is skipped, as the driver skips it.
+    const size_t Start = norvane::FormStart(First, Count);
+    switch (norvane::GuessForm(First + Start, std::min<size_t>(Count - Start, 64))) {
       case norvane::fgByteForm: {
         norvane::TByteFormReader R(K.Get());
         Check = DecipherWith(R, In, Sink, First, Count);
@@ -340,7 +347,7 @@ int Decipher(TIo& In, TIo& Out, const void* Key, size_t KeyLen, const uint8_t* E
       }
       case norvane::fgLine: {
         norvane::TLineReader R(K.Get());
-        Check = DecipherWith(R, In, Sink, First, Count);
+        Check = DecipherWith(R, In, Sink, First + Start, Count - Start);
         break;
       }
       default:

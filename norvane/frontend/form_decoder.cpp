@@ -210,11 +210,11 @@ void DecodeForm(const std::string& Key, TFormSource& Source, TFormTextSink& Sink
                 TFormHeader* Header) {
   const uint64_t Size = Source.Size();
   std::vector<char> Piece(kPiece);
-  const size_t FirstCount = static_cast<size_t>(std::min<uint64_t>(Size, kGuessBytes));
+  const size_t FirstCount = static_cast<size_t>(std::min<uint64_t>(Size, FormProbeSize));
   Source.ReadAt(0, Piece.data(), FirstCount);
   const auto* First = reinterpret_cast<const uint8_t*>(Piece.data());
   const size_t Mark = ByteOrderMarkBefore(First, FirstCount);
-  const TFormGuess Guess = GuessForm(First + Mark, FirstCount - Mark);
+  const TFormGuess Guess = GuessForm(First + Mark, std::min(FirstCount - Mark, kGuessBytes));
   if (Guess == fgNeither) RaiseUnknownForm();
 
   TFormHeader Found;

@@ -51,8 +51,13 @@ struct TFormHeader {
   bool FillChecksKey = false;
 };
 
-// Where the form begins in an input whose first Count bytes are First: 3 after a UTF-8 byte
-// order mark that stands before a line, else 0. GuessForm of what follows tells the form.
+// How many first bytes of an input decide its form: a byte order mark and the 64 bytes that
+// GuessForm looks at.
+inline constexpr size_t FormProbeSize = 3 + 64;
+
+// Where the form begins in an input whose first Count bytes (FormProbeSize, or all there are)
+// are First: 3 after a UTF-8 byte order mark that stands before a line, else 0. GuessForm of
+// the up to 64 bytes that follow tells the form.
 NORVANE_API size_t FormStart(const void* First, size_t Count);
 
 // The most characters outside the data alphabet (blanks, line breaks, quotes) that a line of

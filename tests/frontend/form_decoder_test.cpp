@@ -161,15 +161,16 @@ TEST(FormDecoder, OnePolicyOnWhatSurroundsALine) {
             "corrupt header (unknown format version)");
 }
 
-// Each byte of the input is read at most twice: once for the IV behind the data, once in
-// order; a long run after a line is read back only as far as its last data characters.
+// Each byte of the input is read at most twice, once for the IV behind the data and once in
+// order (and its first bytes once more, for the form); a long run after a line is read back
+// only as far as its last data characters.
 TEST(FormDecoder, ReadsTheInputOnceAndItsEndOnce) {
   for (const std::string& Input : {ReadFixture("cbc-65537.nv"), ReadFixture("cbc-65537.txt"),
                                    Line(cmCBC, "9") + std::string(200000, '\n')}) {
     TStringSource Source(Input);
     TStringSink Sink;
     DecodeForm(kFixtureKey, Source, Sink);
-    EXPECT_LE(Source.Read, 2 * Input.size() + 64);
+    EXPECT_LE(Source.Read, 2 * Input.size() + FormProbeSize);
   }
 }
 

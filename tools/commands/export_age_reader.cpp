@@ -46,11 +46,11 @@ SpoolOptions LegacySpool(const std::string& Folder) {
 }
 
 void CheckLegacyForm(Input& In) {
-  char first[64];
+  char first[FormProbeSize];
   const size_t count = static_cast<size_t>(std::min<int64_t>(In.Size(), sizeof first));
   In.ReadAt(0, first, count);
   const size_t start = FormStart(first, count);
-  if (GuessForm(first + start, count - start) == fgNeither) {
+  if (GuessForm(first + start, std::min<size_t>(count - start, 64)) == fgNeither) {
     try {
       RaiseUnknownForm();
     } catch (const EFormatError& e) {

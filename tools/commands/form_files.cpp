@@ -38,7 +38,7 @@ constexpr size_t kMaxBeforeHeader = 1024 * 1024;
 // line; anything else is refused with the library's error.
 TFormKind CheckGuess(const std::string& Name, const uint8_t* First, size_t Count) {
   const size_t start = FormStart(First, Count);
-  switch (GuessForm(First + start, Count - start)) {
+  switch (GuessForm(First + start, std::min<size_t>(Count - start, 64))) {
     case fgByteForm:
       return fkByteForm;
     case fgLine:
@@ -302,7 +302,7 @@ TFormKind ProbeForm(Input& In, FormFacts& Facts) {
   const int64_t size = In.Size();
   std::vector<uint8_t> first(static_cast<size_t>(std::min<int64_t>(size, kProbeSize)));
   if (!first.empty()) In.ReadAt(0, first.data(), first.size());
-  const TFormKind kind = CheckGuess(name, first.data(), std::min<size_t>(first.size(), 64));
+  const TFormKind kind = CheckGuess(name, first.data(), std::min(first.size(), FormProbeSize));
   try {
     TFormHeader header;
     const bool last = first.size() == static_cast<size_t>(size);
@@ -331,7 +331,7 @@ FormFacts ReadForm(TFormKind Kind, const std::string& Key, Input& In, Output& Ou
 FormFacts ReadFormFromStream(const std::string& Key, Source& In, Output& Out,
                              const ReadOptions& Options) {
   const std::string& name = In.Name();
-  uint8_t first[64];
+  uint8_t first[FormProbeSize];
   const size_t got = ReadFull(In, first, sizeof first);
   const TFormKind kind = CheckGuess(name, first, got);
   Secret text(TLineReader::UpdateBound(kChunk) + TByteFormReader::UpdateBound(kChunk));
