@@ -209,8 +209,7 @@ std::unique_ptr<Source> Source::Open(const std::string& Path) {
     FailIo(Path, EISDIR);
   }
   if (info.Kind == platform::FileKind::Regular) {
-    platform::CloseFd(fd, error);
-    source->FFile = OpenInput(Path);
+    source->FFile = RegularFileInput(fd, Path, info);  // opened once
     return source;
   }
   source->FFd = fd;

@@ -106,6 +106,11 @@ std::string NameForMessage(const std::string& Name) {
   return Name == "standard input" || Name == "standard output" ? Name : platform::QuoteName(Name);
 }
 
+std::unique_ptr<Input> RegularFileInput(int Fd, const std::string& Path,
+                                        const platform::FileInfo& Info) {
+  return std::make_unique<FileInput>(Path, Fd, Info.Size, Info.Device, Info.Inode, 0, true);
+}
+
 std::unique_ptr<Input> OpenInput(const std::string& Path, const SpoolOptions& Spool) {
   int error = 0;
   platform::FileInfo info;
@@ -131,9 +136,7 @@ std::unique_ptr<Input> OpenInput(const std::string& Path, const SpoolOptions& Sp
     platform::CloseFd(fd, error);
     FailIo(Path, EISDIR);
   }
-  if (info.Kind == platform::FileKind::Regular) {
-    return std::make_unique<FileInput>(Path, fd, info.Size, info.Device, info.Inode, 0, true);
-  }
+  if (info.Kind == platform::FileKind::Regular) return RegularFileInput(fd, Path, info);
   platform::ScopedFd closer(fd);
   return SpoolStream(fd, Path, Spool);
 }

@@ -10,6 +10,7 @@
 
 #include "base/exit_status.h"
 #include "io/spool.h"
+#include "platform/platform.h"
 
 namespace norvane::tool {
 
@@ -50,6 +51,11 @@ struct SpoolOptions {
 // A name as messages show it: "standard input" and "standard output" as they are (never
 // quoted), any other name quoted as coreutils does.
 std::string NameForMessage(const std::string& Name);
+
+// The regular file Path, already open as Fd (which the input then owns) and described by
+// Info: read where it lies, with no second open.
+std::unique_ptr<Input> RegularFileInput(int Fd, const std::string& Path,
+                                        const platform::FileInfo& Info);
 
 // Opens Path, or standard input for "-". Raises ToolError (IoError) with the system's
 // message, for instance "missing.txt: No such file or directory"; an empty name is a
