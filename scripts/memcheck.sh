@@ -29,20 +29,24 @@ if [ "${1:-}" = "--build-dir" ]; then
   build=${2:?"--build-dir needs a folder"}
   logs="$(cd "$build" && pwd)/Testing/memcheck"
   rm -rf "$logs" && mkdir -p "$logs"
-  # One line per program: its working folder, then the program. GoogleTest programs only;
-  # the scripts are run by an interpreter.
+  # One line per program: its working folder, then the program. The build's own programs
+  # only (the GoogleTest programs): scripts and the interpreters and tools that run them
+  # (sh, python3, cmake) are not this project's code.
   ctest --test-dir "$build" --show-only=json-v1 | python3 -c '
-import json, re, sys
+import json, os, re, sys
+build = os.path.realpath(sys.argv[2])
 seen = {}
 for test in json.load(sys.stdin)["tests"]:
     command = test.get("command") or []
     if not command or re.search(sys.argv[1], test["name"]) or command[0].endswith("sh"):
         continue
+    if not os.path.realpath(command[0]).startswith(build + os.sep):
+        continue
     props = {p["name"]: p["value"] for p in test.get("properties", [])}
     seen.setdefault(command[0], props.get("WORKING_DIRECTORY", "."))
 for program, folder in sorted(seen.items()):
     print(folder + "\t" + program)
-' "$exclude" >"$logs/programs.txt"
+' "$exclude" "$build" >"$logs/programs.txt"
   count=$(wc -l <"$logs/programs.txt")
   [ "$count" -gt 0 ] || { echo "no test programs found in $build" >&2; exit 1; }
   echo "memcheck: $count programs from $build, $jobs at a time"
