@@ -1,4 +1,4 @@
-# The Python package's compiled module norvane._native (python/src/native.cpp), built against
+# The Python package's compiled module norvane._native (python/src/native_*.cpp), built against
 # the stable ABI of Python 3.11 (one build serves every later interpreter), beside a copy of
 # the package's Python files in <build>/python/norvane, which the Python tests import
 # (PYTHONPATH=<build>/python) and python/install.cmake installs. Needs Python's headers
@@ -25,7 +25,11 @@ if(NOT Python3_Development.Module_FOUND)
   return()
 endif()
 
-add_library(norvane_python_native MODULE ${PROJECT_SOURCE_DIR}/python/src/native.cpp)
+set(norvane_python_native_sources)
+foreach(part module library support cipher sha1 blowfish age)
+  list(APPEND norvane_python_native_sources ${PROJECT_SOURCE_DIR}/python/src/native_${part}.cpp)
+endforeach()
+add_library(norvane_python_native MODULE ${norvane_python_native_sources})
 target_include_directories(norvane_python_native PRIVATE ${PROJECT_SOURCE_DIR}
   ${PROJECT_SOURCE_DIR}/age ${Python3_INCLUDE_DIRS})
 target_compile_definitions(norvane_python_native PRIVATE Py_LIMITED_API=0x030B0000)

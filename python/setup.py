@@ -17,7 +17,8 @@ includes = [copied] if os.path.isdir(copied) else [project, os.path.join(project
 
 native = Extension(
     "norvane._native",
-    sources=["src/native.cpp"],
+    sources=sorted(os.path.relpath(path, here)
+                   for path in glob.glob(os.path.join(here, "src", "native*.cpp"))),
     include_dirs=includes,
     define_macros=[("Py_LIMITED_API", "0x030B0000")],
     extra_compile_args=["-std=c++20", "-fno-exceptions", "-fno-rtti", "-fvisibility=hidden"],

@@ -1,4 +1,4 @@
-"""The types of the compiled module norvane._native (python/src/native.cpp)."""
+"""The types of the compiled module norvane._native (python/src/native_*.cpp)."""
 
 from typing import Any, Callable, Optional, Tuple, TypeVar, Union
 
