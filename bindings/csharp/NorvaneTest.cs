@@ -712,7 +712,8 @@ internal static class NorvaneTest
                 Exception e = Thrown(() => Codec.DecryptStream(new PipeStream(whole), new MemoryStream(), RoundKeyBytes));
                 Check(mode == Mode.ECB ? e == null
                                        : e is NorvaneFormatSequenceException &&
-                                             e.Message == "the IV was not handed in before the data",
+                                             e.Message ==
+                                                 "the source cannot seek, and the IV of a chained mode lies behind the data: give a source that can seek",
                       "a source that cannot seek: " + name + " " + (e == null ? "" : e.Message));
                 Check(Codec.GuessForm(whole) == form, "GuessForm: " + name);
                 Check(Codec.ModeFromName(Codec.ModeName(mode)) == mode, "mode names: " + name);

@@ -1056,7 +1056,7 @@ begin
             'ECB from a source that cannot seek: ' + Name)
         else
           Check((Cls = ENorvaneFormatSequenceError) and
-            (Message = 'the IV was not handed in before the data'),
+            (Message = 'the source cannot seek, and the IV of a chained mode lies behind the data: give a source that can seek'),
             'a source that cannot seek: ' + Name + ' ' + Message);
       finally
         Source.Free;

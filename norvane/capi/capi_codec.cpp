@@ -83,12 +83,10 @@ int OnHandle(THandle* Handle, TBody&& Body) {
 }
 
 // What a source or sink of whole-input calls does: read up to n bytes (0 at the end), write
-// n bytes, and for deciphering read the input's last n bytes and come back.
+// n bytes, and for deciphering an input that can seek, read it at any offset.
 struct TIo {
   virtual size_t Read(uint8_t* Data, size_t Count) = 0;
   virtual void Write(const uint8_t* Data, size_t Count) = 0;
-  // False when the input cannot seek.
-  virtual bool Tail(uint8_t* Data, size_t Count, size_t& Got) = 0;
   // The bytes from the position to the end, or -1 when that is not known.
   virtual int64_t Remaining() { return -1; }
   // For an input that can seek: its position and its end (true), then reads at any offset.
@@ -109,22 +107,6 @@ struct TCallbackIo final : TIo {
   }
   void Write(const uint8_t* Data, size_t Count) override {
     norvane::capi::WriteToCallbacks(C, Data, Count);
-  }
-  bool Tail(uint8_t* Data, size_t Count, size_t& Got) override {
-    if (C.seek == nullptr) return false;
-    const int64_t Here = C.seek(C.context, 0, NV_SEEK_CURRENT);
-    const int64_t End = Here < 0 ? -1 : C.seek(C.context, 0, NV_SEEK_END);
-    if (Here < 0 || End < Here) return false;
-    const int64_t From =
-        End - Here > static_cast<int64_t>(Count) ? End - static_cast<int64_t>(Count) : Here;
-    if (C.seek(C.context, From, NV_SEEK_BEGIN) != From) {
-      throw norvane::EStreamError("Stream seek error");
-    }
-    Got = Read(Data, static_cast<size_t>(End - From));
-    if (C.seek(C.context, Here, NV_SEEK_BEGIN) != Here) {
-      throw norvane::EStreamError("Stream seek error");
-    }
-    return true;
   }
   bool Span(int64_t& Start, int64_t& End) override {
     if (C.seek == nullptr) return false;
@@ -153,16 +135,6 @@ struct TFileIo final : TIo {
   }
   void Write(const uint8_t* Data, size_t Count) override {
     F.WriteBuffer(Data, static_cast<int32_t>(Count));
-  }
-  bool Tail(uint8_t* Data, size_t Count, size_t& Got) override {
-    const int64_t Here = F.Position();
-    const int64_t End = F.Size();
-    const int64_t From =
-        End - Here > static_cast<int64_t>(Count) ? End - static_cast<int64_t>(Count) : Here;
-    F.SetPosition(From);
-    Got = Read(Data, static_cast<size_t>(End - From));
-    F.SetPosition(Here);
-    return true;
   }
   int64_t Remaining() override { return F.Size() - F.Position(); }
   bool Span(int64_t& Start, int64_t& End) override {
@@ -209,7 +181,6 @@ struct TTargetIo final : TIo {
   void Write(const uint8_t* Data, size_t Count) override {
     if (Count != 0) T.Write(Data, Count);
   }
-  bool Tail(uint8_t*, size_t, size_t&) override { return false; }
 };
 
 // A sink that passes the text on and takes its SHA-1 on the way.
@@ -222,7 +193,6 @@ struct TDigestIo final : TIo {
     Hash.Update(Data, static_cast<int32_t>(Count));
     Inner.Write(Data, Count);
   }
-  bool Tail(uint8_t*, size_t, size_t&) override { return false; }
 };
 
 // Buffers of the whole-input calls, wiped when they go (the text passes through them).
@@ -267,8 +237,6 @@ int Encipher(TIo& In, uint64_t TextLength, TIo& Out, int Form, int Mode, const u
   return NV_OK;
 }
 
-constexpr size_t kTail = 4096;
-
 void SetInputSize(norvane::TByteFormReader& R, TIo& In, size_t FirstCount) {
   // The size checks then run right after the header, before any text goes out.
   const int64_t Rest = In.Remaining();
@@ -286,19 +254,15 @@ int DecipherWith(TReader& R, TIo& In, TIo& Out, const uint8_t* First, size_t Fir
   SetInputSize(R, In, FirstCount);
   TChunks Buffers(0, TReader::UpdateBound(kChunk));
   std::vector<uint8_t> Chunk(kChunk);
-  // The input's end first, for a chained mode's IV: the last kTail bytes after the first
-  // ones, completed from the first ones when the rest is shorter. A source that cannot
-  // seek gives none.
-  size_t TailCount = 0;
-  if (In.Tail(Chunk.data() + FirstCount, kTail, TailCount)) {
-    const size_t Before = FirstCount < kTail - TailCount ? FirstCount : kTail - TailCount;
-    std::memcpy(Chunk.data() + FirstCount - Before, First + FirstCount - Before, Before);
-    R.SetTail(reinterpret_cast<const char*>(Chunk.data() + FirstCount - Before),
-              Before + TailCount);
-  }
+  // The source cannot seek: a chained mode's IV, behind the data, cannot be read before it.
   auto Feed = [&](const uint8_t* p, size_t n) {
     Out.Write(Buffers.Out.data(),
               R.Update(reinterpret_cast<const char*>(p), n, Buffers.Out.data()));
+    if (R.NeedsIv()) {
+      throw norvane::EFormatError(norvane::feSequence,
+                                  "the source cannot seek, and the IV of a chained mode lies "
+                                  "behind the data: give a source that can seek");
+    }
   };
   Feed(First, FirstCount);
   for (;;) {

@@ -265,6 +265,8 @@ static void test_whole_inputs(void) {
   in.size = in.pos = out.size = out.pos = 0;
   codec_append(&in, form.data, form.size);
   CHECK_STATUS(nv_decrypt_stream(&ci, &co, KEY), NV_E_FORMAT_SEQUENCE);
+  /* The message names what is wrong: the source, not the order of calls. */
+  CHECK(strstr(nv_last_error_message(), "the source cannot seek") != NULL);
   {
     /* A seek callback that fails (a pipe) is taken as no seek at all, not as an end. */
     char no_seek[256];
