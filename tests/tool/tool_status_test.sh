@@ -18,13 +18,13 @@ printf 'k3y-for-tesst\n' > typo.txt
 printf 'pass phrase\n' > pass.txt
 K=(--key-file key.txt)
 printf '0123456789abcdef' > text16  # no fill: any key deciphers it
-printf '0123456789abcde' > text15   # fill: a wrong key is refused
+printf '012345678' > text9   # 7 fill bytes: a wrong key passes them once in 2^56
 sha16=$("$norvane" sha1 text16) sha16=${sha16:0:40}
 "$norvane" encrypt -q "${K[@]}" text16 -o text16.nv || fail "encrypt of text16"
-"$norvane" encrypt -q "${K[@]}" text15 -o text15.nv || fail "encrypt of text15"
+"$norvane" encrypt -q "${K[@]}" text9 -o text9.nv || fail "encrypt of text9"
 "$norvane" encrypt -q "${K[@]}" -a text16 -o line16.nv || fail "encrypt -a of text16"
 have_age=1
-"$norvane" export-age -q -p --passphrase-file pass.txt "${K[@]}" text15.nv -o /dev/null ||
+"$norvane" export-age -q -p --passphrase-file pass.txt "${K[@]}" text9.nv -o /dev/null ||
   have_age=0
 
 # run WANT COMMAND...: runs it with no input, its output in out.txt and err.txt.
@@ -45,7 +45,7 @@ cases=(
   "no fill, the right digest|0|decrypt --in-place ${K[*]} --expect-sha1 $sha16 FILE|text16|"
   "upper-case digest|0|decrypt --in-place ${K[*]} --expect-sha1 ${sha16^^} FILE|text16|"
   "a typo, the digest|3|decrypt --in-place --key-file typo.txt --expect-sha1 $sha16 FILE|same|SHA-1 is [0-9a-f]*, not the expected $sha16 (wrong key or changed data); nothing written"
-  "fill, no digest|0|decrypt --in-place ${K[*]} FILE|text15|"
+  "fill, no digest|0|decrypt --in-place ${K[*]} FILE|text9|"
   "fill, a typo|3|decrypt --in-place --key-file typo.txt FILE|same|"
 )
 if [ $have_age -eq 1 ]; then
@@ -60,7 +60,7 @@ for entry in "${cases[@]}"; do
   IFS='|' read -r name status args after message <<< "$entry"
   input=text16.nv
   [ "${name#printable}" != "$name" ] && input=line16.nv
-  [ "${name#fill}" != "$name" ] && input=text15.nv
+  [ "${name#fill}" != "$name" ] && input=text9.nv
   cp "$input" file.nv
   # shellcheck disable=SC2086 # the arguments are words
   run "$status" "$norvane" ${args//FILE/file.nv}
@@ -105,10 +105,10 @@ done
   fail "closed standard input: $(cat err.txt)"
 [ -e closed.nv ] && fail "closed standard input: a target was made ($(wc -c < closed.nv) bytes)"
 # A closed standard output is reported, as sha1sum and cat do (piped input: a spool).
-cat text15 | "$norvane" encrypt -q "${K[@]}" >&- 2> err.txt
+cat text9 | "$norvane" encrypt -q "${K[@]}" >&- 2> err.txt
 [ $? -eq 4 ] && grep -q 'write error: Bad file descriptor' err.txt ||
   fail "closed standard output: $(cat err.txt)"
-"$norvane" sha1 text15 >&- 2> err.txt
+"$norvane" sha1 text9 >&- 2> err.txt
 [ $? -eq 1 ] && [ "$(cat err.txt)" = "norvane: write error: Bad file descriptor" ] ||
   fail "sha1 to a closed standard output: $(cat err.txt)"
 # A closed standard error takes no file's place, and the note that it cannot show does not
@@ -117,15 +117,15 @@ cat text15 | "$norvane" encrypt -q "${K[@]}" >&- 2> err.txt
 [ $? -eq 0 ] || fail "closed standard error with -o: status $?"
 cmp -s text16 closed.out || fail "closed standard error: the target is not the text"
 # Standard output that is the input file itself.
-cp text15 same
+cp text9 same
 "$norvane" encrypt -q "${K[@]}" same 1<> same 2> err.txt
 [ $? -eq 2 ] && grep -q "same: input file is output file" err.txt ||
   fail "standard output is the input: $(cat err.txt)"
-cmp -s text15 same || fail "standard output is the input: the input was changed"
-cp text15.nv same.nv
+cmp -s text9 same || fail "standard output is the input: the input was changed"
+cp text9.nv same.nv
 "$norvane" decrypt -q "${K[@]}" same.nv 1<> same.nv 2> err.txt
 [ $? -eq 2 ] && grep -q "input file is output file" err.txt ||
   fail "decrypt, standard output is the input: $(cat err.txt)"
-cmp -s text15.nv same.nv || fail "decrypt, standard output is the input: the input was changed"
+cmp -s text9.nv same.nv || fail "decrypt, standard output is the input: the input was changed"
 
 finish "tool status tests passed"
