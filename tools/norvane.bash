@@ -39,7 +39,7 @@ _norvane() {
     encrypt) options="--mode --iv -a --armor -j --jobs $key $out" ;;
     decrypt) options="-j --jobs --expect-sha1 $key $out" ;;
     export-age) options="-r --recipient -R --recipients-file -p --passphrase --passphrase-file
-      --work-factor -a --armor --expect-sha1 $key $out" ;;
+      --work-factor -a --armor --expect-sha1 -j --jobs $key $out" ;;
     sha1) options="-c --check -b --binary -t --text --tag -z --zero --ignore-missing --quiet
       --status --strict -w --warn -j --jobs --version" ;;
     blowfish)

@@ -61,6 +61,23 @@ for mode in "${modes[@]}"; do
     "$age" -d -i id2.txt piped.age | cmp -s - plain || fail "age -d of piped $mode $armor"
   done
 done
+# -j N: the byte form in pieces on several threads, for every mode; a wrong key's fill is
+# found there too and leaves no output.
+head -c $((3 * 1024 * 1024 + 5)) /dev/urandom > large
+for mode in "${modes[@]}"; do
+  "$norvane" encrypt -q "${K[@]}" --mode $mode large -o large.nv || fail "encrypt large $mode"
+  for j in 1 3; do
+    "$norvane" export-age -q -j $j "${K[@]}" -r "$r2" large.nv -o large.age ||
+      fail "export-age -j $j $mode"
+    "$age" -d -i id2.txt large.age | cmp -s - large || fail "age -d of export-age -j $j $mode"
+  done
+  printf 'another-key\n' > wrong-key.txt
+  "$norvane" export-age -q -j 3 --key-file wrong-key.txt -r "$r2" large.nv -o wrong.age 2> err.txt
+  got=$?
+  [ $got -eq 3 ] && grep -q "fill bytes" err.txt || fail "export-age -j 3 $mode, a wrong key: status $got ($(cat err.txt))"
+  [ -e wrong.age ] && fail "export-age -j 3 $mode, a wrong key: output left"
+done
+rm -f large large.nv large.age wrong.age
 no_leftovers "the round trips"
 [ -z "$(ls -A "$TMPDIR")" ] || fail "spool files left in TMPDIR: $(ls -A "$TMPDIR")"
 

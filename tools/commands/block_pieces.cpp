@@ -85,8 +85,8 @@ bool WorthSplitting(int64_t Size, unsigned Jobs) {
 }
 
 bool DecipherPieces(const std::string& Key, TCipherMode Mode, const uint8_t* Iv, Input& In,
-                    int64_t Offset, int64_t Size, int64_t TextLength, Output& Out, unsigned Jobs,
-                    Progress& Shown) {
+                    int64_t Offset, int64_t Size, int64_t TextLength, const TextSink& Out,
+                    unsigned Jobs, Progress& Shown) {
   Jobs = Threads(Jobs);
   const size_t piece = PieceSize(Jobs);
   const int64_t count = (Size + static_cast<int64_t>(piece) - 1) / static_cast<int64_t>(piece);
@@ -130,7 +130,7 @@ bool DecipherPieces(const std::string& Key, TCipherMode Mode, const uint8_t* Iv,
     const size_t N = Slot.Size;
     const int64_t at = Piece * static_cast<int64_t>(piece);
     const size_t text = static_cast<size_t>(std::clamp<int64_t>(TextLength - at, 0, N));
-    Out.Write(Buffer, text);
+    Out(Buffer, text);
     fillZero = fillZero && std::all_of(Buffer + text, Buffer + N, [](uint8_t b) { return b == 0; });
     Shown.Update(Offset + at + static_cast<int64_t>(N));
   });

@@ -9,7 +9,9 @@
 // done. Memory is fixed: two pieces in flight per thread, their size chosen by the thread count.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "norvane/frontend/cipher_mode.h"
@@ -24,6 +26,9 @@ class Input;
 class Output;
 class Progress;
 
+// Where deciphered text goes, in order: a file target, the age writer.
+using TextSink = std::function<void(const uint8_t* Data, size_t Count)>;
+
 // True when Mode's blocks can be worked on apart in that direction.
 bool CanSplit(TCipherMode Mode, bool Deciphering);
 
@@ -36,8 +41,8 @@ bool WorthSplitting(int64_t Size, unsigned Jobs);
 // TextLength bytes of the result to Out in order. Returns whether the bytes after them (the
 // fill of the last block) came out as zero.
 bool DecipherPieces(const std::string& Key, TCipherMode Mode, const uint8_t* Iv, Input& In,
-                    int64_t Offset, int64_t Size, int64_t TextLength, Output& Out, unsigned Jobs,
-                    Progress& Shown);
+                    int64_t Offset, int64_t Size, int64_t TextLength, const TextSink& Out,
+                    unsigned Jobs, Progress& Shown);
 
 // Enciphers all of In in ECB on Jobs threads: Writer, set up for In's size and not yet fed,
 // writes the header and the first piece; the other pieces, the last filled with zero bytes

@@ -13,6 +13,7 @@
 #include "commands/commands.h"
 #include "commands/export_age_recipients.h"
 #include "commands/key_check.h"
+#include "commands/mode_names.h"
 #include "commands/zavidiz_options.h"
 
 #if NORVANE_TOOL_HAVE_AGE
@@ -26,6 +27,7 @@
 #include "io/output.h"
 #include "norvane/age/norvane_age.h"
 #include "norvane/frontend/zavidiz_cipher.h"
+#include "platform/platform.h"
 #include "terminal/progress.h"
 #endif
 
@@ -35,6 +37,7 @@ namespace {
 struct ExportOptions {
   ZavidizOptions Legacy;
   AgeOptions Age;
+  unsigned Jobs = 0;  // -j: threads for the byte form's pieces (0: every core)
 };
 
 #if NORVANE_TOOL_HAVE_AGE
@@ -164,7 +167,7 @@ ExitStatus RunExportAge(ExportOptions& Options) {
           digest.Update(Data, Count);
           writer.Write(Data, Count);
         },
-        bar);
+        bar, Options.Jobs == 0 ? platform::CoreCount() : Options.Jobs);
     bar.Finish();
   }
   // The last chunk is written only now: whatever went out before is a file that every age
@@ -231,6 +234,7 @@ Command AddExportAgeCommand(CLI::App& Parent) {
       "export-age",
       "Convert a file of encrypt (either form) into an age file for recipients or a passphrase");
   AddZavidizOptions(*app, options->Legacy);
+  AddJobsOption(*app, options->Jobs, "decipher");
   AgeOptions& age = options->Age;
   app->add_option("-r,--recipient", age.Recipients,
                   "An age recipient (age1..., from age-keygen); repeatable")

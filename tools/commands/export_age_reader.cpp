@@ -59,7 +59,19 @@ void CheckLegacyForm(Input& In) {
   }
 }
 
-FormFacts ReadLegacyText(Input& In, const std::string& Key, const TextSink& Out, Progress& Bar) {
+FormFacts ReadLegacyText(Input& In, const std::string& Key, const TextSink& Out, Progress& Bar,
+                         unsigned Jobs) {
+  char first[64];
+  const size_t count = static_cast<size_t>(std::min<int64_t>(In.Size(), sizeof first));
+  In.ReadAt(0, first, count);
+  if (GuessForm(first, count) == fgByteForm) {
+    // The byte form as decrypt reads it, on several cores where its mode allows.
+    try {
+      return DecipherByteFormFile(Key, In, Out, Jobs, Bar);
+    } catch (const EFormatError& e) {
+      FailFormat(NameForMessage(In.Name()), e);
+    }
+  }
   InputSource source(In, Bar);
   CallbackSink sink(Out);
   TFormHeader header;

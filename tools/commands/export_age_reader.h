@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "commands/block_pieces.h"
 #include "commands/key_check.h"
 
 namespace norvane::tool {
@@ -23,12 +24,11 @@ SpoolOptions LegacySpool(const std::string& Folder);
 // form.
 void CheckLegacyForm(Input& In);
 
-using TextSink = std::function<void(const uint8_t* Data, size_t Count)>;
-
 // Deciphers In (of Form) with Key and hands the text to Out in order. Every check of the
 // library's reader ends it with status 3 and its message after the input's name; the last
 // checks (the size, the fill) come at the end, so the caller must not use what it got
 // before this returns. Returns what the header said (the text's length, the fill).
-FormFacts ReadLegacyText(Input& In, const std::string& Key, const TextSink& Out, Progress& Bar);
+FormFacts ReadLegacyText(Input& In, const std::string& Key, const TextSink& Out, Progress& Bar,
+                         unsigned Jobs);
 
 }  // namespace norvane::tool

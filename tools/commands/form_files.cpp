@@ -75,7 +75,8 @@ class OutputSink final : public TFormTextSink {
 
 // Feeds Reader the bytes of In from From to its end, writing the text to Out.
 template <class Reader>
-void FeedRest(Reader& R, Input& In, int64_t From, Output& Out, Progress& Shown, int64_t Shift) {
+void FeedRest(Reader& R, Input& In, int64_t From, const TextSink& Out, Progress& Shown,
+              int64_t Shift) {
   std::vector<uint8_t> in(kChunk);
   Secret text(Reader::UpdateBound(kChunk));
   for (int64_t at = From; at < In.Size();) {
@@ -87,50 +88,25 @@ void FeedRest(Reader& R, Input& In, int64_t From, Output& Out, Progress& Shown, 
     } else {
       n = R.Update(in.data(), count, text.Data());
     }
-    Out.Write(text.Data(), n);
+    Out(text.Data(), n);
     at += static_cast<int64_t>(count);
     Shown.Update(Shift + at);
   }
 }
 
+// The text of an output, as the shared readers hand it out.
+TextSink ToOutput(Output& Out) {
+  return [&Out](const uint8_t* Data, size_t Count) { Out.Write(Data, Count); };
+}
+
 FormFacts ReadByteForm(const std::string& Key, Input& In, Output& Out, const ReadOptions& Options) {
-  const std::string name = NameForMessage(In.Name());
-  const int64_t size = In.Size();
-  TByteFormReader reader(Key);
-  reader.SetInputSize(static_cast<uint64_t>(size));
-  {
-    // The IV, where a chained mode has one: the input's last bytes.
-    uint8_t tail[FormIvSize];
-    const size_t tailSize = static_cast<size_t>(std::min<int64_t>(size, FormIvSize));
-    In.ReadAt(size - static_cast<int64_t>(tailSize), tail, tailSize);
-    reader.SetTail(tail, tailSize);
-  }
-  uint8_t head[FormHeaderSize];
-  const size_t headSize = static_cast<size_t>(std::min<int64_t>(size, FormHeaderSize));
-  In.ReadAt(0, head, headSize);
-  uint8_t none[TByteFormReader::UpdateBound(FormHeaderSize)];
-  reader.Update(head, headSize, none);
-  NoteUndetectable(name, FactsOf(reader), Options);
-  Progress progress(size, Options.Quiet);
-  if (reader.HeaderRead() && reader.TextLength() > 0 && CanSplit(reader.Mode(), true)) {
-    const int64_t end =
-        IsChainedMode(reader.Mode()) ? static_cast<int64_t>(reader.IvOffset()) : size;
-    const int64_t data = end - static_cast<int64_t>(FormHeaderSize);
-    if (WorthSplitting(data, Options.Jobs)) {
-      uint8_t iv[FormIvSize] = {};
-      if (IsChainedMode(reader.Mode())) In.ReadAt(end, iv, sizeof iv);
-      const bool fillZero =
-          DecipherPieces(Key, reader.Mode(), iv, In, static_cast<int64_t>(FormHeaderSize), data,
-                         reader.TextLength(), Out, Options.Jobs, progress);
-      if (!fillZero) FailFormat(name, EFormatError(feFill, FillMessage()));
-      progress.Finish();
-      return FactsOf(reader);
-    }
-  }
-  FeedRest(reader, In, static_cast<int64_t>(headSize), Out, progress, 0);
-  reader.Finish();
+  Progress progress(In.Size(), Options.Quiet);
+  const FormFacts facts = DecipherByteFormFile(
+      Key, In, ToOutput(Out), Options.Jobs, progress, [&](const FormFacts& Header) {
+        NoteUndetectable(NameForMessage(In.Name()), Header, Options);
+      });
   progress.Finish();
-  return FactsOf(reader);
+  return facts;
 }
 
 FormFacts ReadLine(const std::string& Key, Input& In, Output& Out, const ReadOptions& Options) {
@@ -170,6 +146,46 @@ void InputSource::ReadAt(uint64_t Offset, void* Buffer, size_t Count) {
     FNext += Count;
     FShown.Update(static_cast<int64_t>(FNext));
   }
+}
+
+// ---- the byte form of a file --------------------------------------------------------------
+
+FormFacts DecipherByteFormFile(const std::string& Key, Input& In, const TextSink& Out,
+                               unsigned Jobs, Progress& Shown,
+                               const std::function<void(const FormFacts&)>& Header) {
+  const int64_t size = In.Size();
+  TByteFormReader reader(Key);
+  reader.SetInputSize(static_cast<uint64_t>(size));
+  {
+    // The IV, where a chained mode has one: the input's last bytes.
+    uint8_t tail[FormIvSize];
+    const size_t tailSize = static_cast<size_t>(std::min<int64_t>(size, FormIvSize));
+    In.ReadAt(size - static_cast<int64_t>(tailSize), tail, tailSize);
+    reader.SetTail(tail, tailSize);
+  }
+  uint8_t head[FormHeaderSize];
+  const size_t headSize = static_cast<size_t>(std::min<int64_t>(size, FormHeaderSize));
+  In.ReadAt(0, head, headSize);
+  uint8_t none[TByteFormReader::UpdateBound(FormHeaderSize)];
+  reader.Update(head, headSize, none);
+  if (Header) Header(FactsOf(reader));
+  if (reader.HeaderRead() && reader.TextLength() > 0 && CanSplit(reader.Mode(), true)) {
+    const int64_t end =
+        IsChainedMode(reader.Mode()) ? static_cast<int64_t>(reader.IvOffset()) : size;
+    const int64_t data = end - static_cast<int64_t>(FormHeaderSize);
+    if (WorthSplitting(data, Jobs)) {
+      uint8_t iv[FormIvSize] = {};
+      if (IsChainedMode(reader.Mode())) In.ReadAt(end, iv, sizeof iv);
+      const bool fillZero =
+          DecipherPieces(Key, reader.Mode(), iv, In, static_cast<int64_t>(FormHeaderSize), data,
+                         reader.TextLength(), Out, Jobs, Shown);
+      if (!fillZero) FailFormat(NameForMessage(In.Name()), EFormatError(feFill, FillMessage()));
+      return FactsOf(reader);
+    }
+  }
+  FeedRest(reader, In, static_cast<int64_t>(headSize), Out, Shown, 0);
+  reader.Finish();
+  return FactsOf(reader);
 }
 
 // ---- Source ------------------------------------------------------------------------------
@@ -366,7 +382,7 @@ FormFacts ReadFormFromStream(const std::string& Key, Source& In, Output& Out,
           reader.SetInitVect(iv);
         }
         Progress progress(rest->Size(), Options.Quiet);
-        FeedRest(reader, *rest, 0, Out, progress, 0);
+        FeedRest(reader, *rest, 0, ToOutput(Out), progress, 0);
         reader.Finish();
         progress.Finish();
         return FactsOf(reader);

@@ -6,9 +6,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "commands/block_pieces.h"
 #include "commands/key_check.h"
 #include "norvane/core/data_block.h"
 #include "norvane/frontend/cipher_mode.h"
@@ -87,6 +89,14 @@ void WriteForm(TFormKind Kind, const std::string& Key, TCipherMode Mode, const T
 // input that is neither form or whose header is refused. Facts are those of the header
 // when it lies within the first 64 KiB (always for the byte form).
 TFormKind ProbeForm(Input& In, FormFacts& Facts);
+
+// Deciphers the byte form of the file In to Out: on Jobs threads where its mode and size make
+// that pay (block_pieces.h), else in order; with every check of the library's reader, whose
+// EFormatError leaves as it is (the fill's as the tool's error). Header, when set, is told
+// what the header says before any text goes out.
+FormFacts DecipherByteFormFile(const std::string& Key, Input& In, const TextSink& Out,
+                               unsigned Jobs, Progress& Shown,
+                               const std::function<void(const FormFacts&)>& Header = nullptr);
 
 // Deciphers the file In, of form Kind, to Out.
 FormFacts ReadForm(TFormKind Kind, const std::string& Key, Input& In, Output& Out,
