@@ -233,6 +233,33 @@ PyObject* CipherDecryptString(PyObject*, PyObject* args) {
   return BytesOf(out.data, length);
 }
 
+// A reader of the form that the input's first bytes begin, with the key, and Out allocated for
+// what one update of the whole input gives (*Bound bytes); nullptr with the error raised.
+nv_reader* OpenReader(const Input& In, const Input& Key, Scratch* Out, size_t* Bound) {
+  const size_t size = static_cast<size_t>(In.size);
+  const int form = nv.nv_guess_form(In.data, size < 64 ? size : 64);
+  if (form < 0) {
+    Raise(form);
+    return nullptr;
+  }
+  int status = nv.nv_codec_bound(form, NV_CODEC_READER_UPDATE, size, Bound);
+  if (status != NV_OK) {
+    Raise(status);
+    return nullptr;
+  }
+  nv_reader* reader = nullptr;
+  status = nv.nv_reader_create(&reader, form, Key.data, static_cast<size_t>(Key.size));
+  if (status != NV_OK) {
+    Raise(status);
+    return nullptr;
+  }
+  if (!Out->Allocate(*Bound)) {
+    nv.nv_reader_destroy(reader);
+    return nullptr;
+  }
+  return reader;
+}
+
 // decrypt_text(line, key) -> (text, mode or None): the whole input through the codec's reader.
 PyObject* DecryptText(PyObject*, PyObject* args) {
   PyObject *line_object, *key_object;
@@ -240,22 +267,13 @@ PyObject* DecryptText(PyObject*, PyObject* args) {
   Input line, key;
   if (!line.Take(line_object, true) || !key.Take(key_object, true)) return nullptr;
   size_t size = static_cast<size_t>(line.size);
-  int form = nv.nv_guess_form(line.data, size < 64 ? size : 64);
-  if (form < 0) return Raise(form);
-  size_t bound = 0;
-  int status = nv.nv_codec_bound(form, NV_CODEC_READER_UPDATE, size, &bound);
-  if (status != NV_OK) return Raise(status);
-  nv_reader* reader = nullptr;
-  status = nv.nv_reader_create(&reader, form, key.data, static_cast<size_t>(key.size));
-  if (status != NV_OK) return Raise(status);
   Scratch out;
-  if (!out.Allocate(bound)) {
-    nv.nv_reader_destroy(reader);
-    return nullptr;
-  }
+  size_t bound = 0;
+  nv_reader* reader = OpenReader(line, key, &out, &bound);
+  if (!reader) return nullptr;
   size_t length = 0;
   int ready = 0, mode = 0;
-  status = Run(line.size, [&] {
+  int status = Run(line.size, [&] {
     int s = nv.nv_reader_set_tail(reader, line.data, size);
     if (s == NV_OK) s = nv.nv_reader_update(reader, line.data, size, out.data, bound, &length);
     if (s == NV_OK) s = nv.nv_reader_finish(reader);
@@ -285,23 +303,14 @@ PyObject* TextLength(PyObject*, PyObject* args) {
   Input first, key;
   if (!first.Take(first_object, false) || !key.Take(key_object, true)) return nullptr;
   size_t size = static_cast<size_t>(first.size);
-  int form = nv.nv_guess_form(first.data, size < 64 ? size : 64);
-  if (form < 0) return Raise(form);
-  size_t bound = 0;
-  int status = nv.nv_codec_bound(form, NV_CODEC_READER_UPDATE, size, &bound);
-  if (status != NV_OK) return Raise(status);
-  nv_reader* reader = nullptr;
-  status = nv.nv_reader_create(&reader, form, key.data, static_cast<size_t>(key.size));
-  if (status != NV_OK) return Raise(status);
   Scratch out;  // text deciphered on the way: wiped
+  size_t bound = 0;
+  nv_reader* reader = OpenReader(first, key, &out, &bound);
+  if (!reader) return nullptr;
   size_t length = 0;
   int ready = 0, mode = 0;
   int64_t text_len = 0;
-  if (!out.Allocate(bound)) {
-    nv.nv_reader_destroy(reader);
-    return nullptr;
-  }
-  status = nv.nv_reader_update(reader, first.data, size, out.data, bound, &length);
+  int status = nv.nv_reader_update(reader, first.data, size, out.data, bound, &length);
   if (status == NV_OK)
     status = nv.nv_reader_header(reader, &ready, &mode, &text_len, nullptr, nullptr);
   nv.nv_reader_destroy(reader);
