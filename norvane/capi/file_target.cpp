@@ -7,10 +7,10 @@
 
 #include <cerrno>
 #include <random>
-#include <system_error>
 #include <utility>
 
 #include "norvane/host/exception.h"
+#include "norvane/host/file_errors.h"
 #include "norvane/host/format.h"
 
 #if defined(_WIN32)
@@ -31,13 +31,7 @@ namespace norvane::capi {
 
 namespace {
 
-std::string Reason(int Error) {
-  return std::generic_category().message(Error);
-}
-
-[[noreturn]] void FailOpen(const std::string& Name, int Error) {
-  throw EFOpenError(Format("Cannot open file \"%s\". %s", {Name, Reason(Error)}));
-}
+using detail::RaiseCannotOpen;
 
 // The folder of Name ("." for a bare name) and its last component.
 void SplitName(const std::string& Name, std::string& Folder, std::string& Base) {
@@ -127,14 +121,14 @@ void SysRemove(const std::string& Name) {
 void CheckSourceFile(const std::string& Name) {
 #if defined(_WIN32)
   struct _stat64 Info;
-  if (_stat64(Name.c_str(), &Info) != 0) FailOpen(Name, errno);
+  if (_stat64(Name.c_str(), &Info) != 0) RaiseCannotOpen(Name, errno);
   const int Kind = Info.st_mode & _S_IFMT;
-  if (Kind == _S_IFDIR) FailOpen(Name, EISDIR);
+  if (Kind == _S_IFDIR) RaiseCannotOpen(Name, EISDIR);
   if (Kind != _S_IFREG) {
 #else
   struct stat Info;
-  if (::stat(Name.c_str(), &Info) != 0) FailOpen(Name, errno);
-  if (S_ISDIR(Info.st_mode)) FailOpen(Name, EISDIR);
+  if (::stat(Name.c_str(), &Info) != 0) RaiseCannotOpen(Name, errno);
+  if (S_ISDIR(Info.st_mode)) RaiseCannotOpen(Name, EISDIR);
   if (!S_ISREG(Info.st_mode) && !S_ISBLK(Info.st_mode)) {
 #endif
     throw EFOpenError(
@@ -148,11 +142,12 @@ TFileTarget::~TFileTarget() {
 }
 
 void TFileTarget::FailCreate(const std::string& Name, int Error) {
-  throw EFCreateError(Format("Cannot create file \"%s\". %s", {Name, Reason(Error)}));
+  detail::RaiseCannotCreate(Name, Error);
 }
 
 void TFileTarget::FailWrite(const char* What, int Error) {
-  throw EWriteError(Format("Cannot %s file \"%s\". %s", {What, FName, Reason(Error)}));
+  throw EWriteError(
+      Format("Cannot %s file \"%s\". %s", {What, FName, detail::SystemReason(Error)}));
 }
 
 void TFileTarget::Open() {

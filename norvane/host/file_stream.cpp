@@ -11,9 +11,9 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
-#include <system_error>
 
 #include "norvane/host/exception.h"
+#include "norvane/host/file_errors.h"
 #include "norvane/host/format.h"
 #include "norvane/host/secure_wipe.h"
 
@@ -30,10 +30,6 @@
 namespace norvane {
 
 namespace {
-
-std::string Reason(int Error) {
-  return std::generic_category().message(Error);
-}
 
 #if defined(_WIN32)
 int OpenHandle(const std::string& Name, int Flags) {
@@ -158,9 +154,8 @@ TFileStream::TFileStream(const std::string& FileName, uint16_t Mode) : FFileName
   }
   const int Handle = OpenHandle(FileName, Flags);
   if (Handle < 0) {
-    const std::string Why = Reason(errno);
-    if (Create) throw EFCreateError(Format("Cannot create file \"%s\". %s", {FileName, Why}));
-    throw EFOpenError(Format("Cannot open file \"%s\". %s", {FileName, Why}));
+    if (Create) detail::RaiseCannotCreate(FileName, errno);
+    detail::RaiseCannotOpen(FileName, errno);
   }
   int Error = 0;
   int64_t End = -1;
@@ -171,7 +166,7 @@ TFileStream::TFileStream(const std::string& FileName, uint16_t Mode) : FFileName
   }
   if (Error != 0) {
     SysClose(Handle);
-    throw EFOpenError(Format("Cannot open file \"%s\". %s", {FileName, Reason(Error)}));
+    detail::RaiseCannotOpen(FileName, Error);
   }
   FHandle = Handle;
   FSize = End;
@@ -190,7 +185,8 @@ TFileStream::~TFileStream() {
 }
 
 void TFileStream::Fail(const char* What, int Error) {
-  const std::string Message = Format("Cannot %s file \"%s\". %s", {What, FFileName, Reason(Error)});
+  const std::string Message =
+      Format("Cannot %s file \"%s\". %s", {What, FFileName, detail::SystemReason(Error)});
   if (std::strcmp(What, "read") == 0) throw EReadError(Message);
   if (std::strcmp(What, "write") == 0) throw EWriteError(Message);
   throw EStreamError(Message);
