@@ -89,9 +89,9 @@ TVerdict Codec(const std::string& Key, const std::string& In) {
   return V;
 }
 
-// The form after a byte order mark before a line (FormStart, the one policy on it).
+// The form after a byte order mark before a line (GuessInputForm, the one policy on it).
 TVerdict Expected(const std::string& Key, const std::string& Input) {
-  const std::string In = Input.substr(FormStart(Input.data(), std::min<size_t>(Input.size(), 67)));
+  const std::string In = Input.substr(MarkedStart(Input));
   switch (GuessForm(In.data(), std::min<size_t>(In.size(), 64))) {
     case fgByteForm:
       return Codec<TByteFormReader>(Key, In);

@@ -88,10 +88,9 @@ std::string FrontEnd(const std::string& File, int64_t Length) {
 }
 
 // The input's verdict: the form from its first bytes, after a byte order mark before a line
-// (the library's FormStart, the one policy on it), then the codec on what follows.
+// (the library's GuessInputForm, the one policy on it), then the codec on what follows.
 bool Reference(const std::string& Input, std::string& Plain) {
-  const std::string File =
-      Input.substr(FormStart(Input.data(), std::min<size_t>(Input.size(), 67)));
+  const std::string File = Input.substr(fuzz::MarkedStart(Input));
   try {
     switch (GuessForm(File.data(), std::min<size_t>(File.size(), 64))) {
       case fgByteForm:

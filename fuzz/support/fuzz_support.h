@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "norvane/frontend/form_decoder.h"
 #include "norvane/host/exception.h"
 
 namespace norvane::fuzz {
@@ -68,6 +69,14 @@ class TInput {
   size_t FSize;
   size_t FPos = 0;
 };
+
+// Where the form of Input begins by the library's one policy (GuessInputForm): after a byte
+// order mark that stands before a line. The targets' references read from there.
+inline size_t MarkedStart(const std::string& Input) {
+  size_t Start = 0;
+  GuessInputForm(Input.data(), Input.size() < FormProbeSize ? Input.size() : FormProbeSize, Start);
+  return Start;
+}
 
 }  // namespace norvane::fuzz
 

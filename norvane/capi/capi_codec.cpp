@@ -302,8 +302,8 @@ int Decipher(TIo& In, TIo& Out, const void* Key, size_t KeyLen, const uint8_t* E
     Check = KeyCheckOf(Header.FillChecksKey);
   } else {
     // A byte order mark before a line is skipped, as the driver skips it.
-    const size_t Start = norvane::FormStart(First, Count);
-    switch (norvane::GuessForm(First + Start, std::min<size_t>(Count - Start, 64))) {
+    size_t Start = 0;
+    switch (norvane::GuessInputForm(First, Count, Start)) {
       case norvane::fgByteForm: {
         norvane::TByteFormReader R(K.Get());
         Check = DecipherWith(R, In, Sink, First, Count);

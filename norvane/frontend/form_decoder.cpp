@@ -177,16 +177,18 @@ struct TWipedBuffer {
 
 }  // namespace
 
-size_t FormStart(const void* First, size_t Count) {
-  return ByteOrderMarkBefore(static_cast<const uint8_t*>(First), Count);
+TFormGuess GuessInputForm(const void* First, size_t Count, size_t& Start) {
+  const auto* p = static_cast<const uint8_t*>(First);
+  Start = ByteOrderMarkBefore(p, Count);
+  return GuessForm(p + Start, std::min(Count - Start, kGuessBytes));
 }
 
 bool ParseFormHeader(const void* First, size_t Count, bool Last, TFormHeader& Header) {
   const auto* p = static_cast<const uint8_t*>(First);
-  const size_t Mark = ByteOrderMarkBefore(p, Count);
+  size_t Mark = 0;
   TFormHeader Parsed;
   bool Done = false;
-  switch (GuessForm(p + Mark, std::min(Count - Mark, kGuessBytes))) {
+  switch (GuessInputForm(First, Count, Mark)) {
     case fgByteForm:
       Done = ParseByteForm(p, Count, Last, Parsed);
       break;
@@ -213,8 +215,8 @@ void DecodeForm(const std::string& Key, TFormSource& Source, TFormTextSink& Sink
   const size_t FirstCount = static_cast<size_t>(std::min<uint64_t>(Size, FormProbeSize));
   Source.ReadAt(0, Piece.data(), FirstCount);
   const auto* First = reinterpret_cast<const uint8_t*>(Piece.data());
-  const size_t Mark = ByteOrderMarkBefore(First, FirstCount);
-  const TFormGuess Guess = GuessForm(First + Mark, std::min(FirstCount - Mark, kGuessBytes));
+  size_t Mark = 0;
+  const TFormGuess Guess = GuessInputForm(First, FirstCount, Mark);
   if (Guess == fgNeither) RaiseUnknownForm();
 
   TFormHeader Found;

@@ -55,10 +55,11 @@ struct TFormHeader {
 // GuessForm looks at.
 inline constexpr size_t FormProbeSize = 3 + 64;
 
-// Where the form begins in an input whose first Count bytes (FormProbeSize, or all there are)
-// are First: 3 after a UTF-8 byte order mark that stands before a line, else 0. GuessForm of
-// the up to 64 bytes that follow tells the form.
-NORVANE_API size_t FormStart(const void* First, size_t Count);
+// The form that an input begins, from its first Count bytes (FormProbeSize, or all there are),
+// by the one policy of every caller: GuessForm of up to 64 bytes, after a UTF-8 byte order
+// mark that stands before a line. Start receives where the form begins: 3 after such a mark,
+// else 0.
+NORVANE_API TFormGuess GuessInputForm(const void* First, size_t Count, size_t& Start);
 
 // The most characters outside the data alphabet (blanks, line breaks, quotes) that a line of
 // LineSize characters (FormSize of the line) may carry: twice its size and 64 MiB. More is

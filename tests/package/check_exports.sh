@@ -20,7 +20,7 @@ families=(
   TZavidizCipher WriteThePack UnWriteThePack
   # The formats' codec
   TByteFormWriter TByteFormReader TLineWriter TLineReader ModeName ModeFromName FormSize
-  LineByteFormSize GuessForm RaiseUnknownForm TFormSource TFormTextSink FormStart ParseFormHeader CheckFormSize
+  LineByteFormSize GuessForm RaiseUnknownForm TFormSource TFormTextSink GuessInputForm ParseFormHeader CheckFormSize
   DecodeForm
   # Components
   TDCP_hash TDCP_sha1 TDCP_blockcipher TDCP_blowfish LRot16 RRot16 LRot32 RRot32 XorBlock

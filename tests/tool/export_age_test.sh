@@ -78,6 +78,15 @@ for mode in "${modes[@]}"; do
   [ -e wrong.age ] && fail "export-age -j 3 $mode, a wrong key: output left"
 done
 rm -f large large.nv large.age wrong.age
+# A UTF-8 byte order mark before a printable line, as an editor may save it: the line's text,
+# by name and through a pipe.
+"$norvane" encrypt -q -a "${K[@]}" plain -o plain.line || fail "encrypt -a"
+{ printf '\357\273\277'; cat plain.line; } > marked.line
+"$norvane" export-age -q "${K[@]}" -r "$r2" marked.line -o marked.age || fail "export-age of a marked line"
+"$age" -d -i id2.txt marked.age | cmp -s - plain || fail "age -d of a marked line"
+cat marked.line | "$norvane" export-age -q "${K[@]}" -r "$r2" -o marked.age ||
+  fail "piped export-age of a marked line"
+"$age" -d -i id2.txt marked.age | cmp -s - plain || fail "age -d of a piped marked line"
 no_leftovers "the round trips"
 [ -z "$(ls -A "$TMPDIR")" ] || fail "spool files left in TMPDIR: $(ls -A "$TMPDIR")"
 

@@ -108,6 +108,13 @@ while IFS=$'\t' read -r name key input status message want; do
 done < "$src/tests/data/format_policy.tsv"
 [ $row -ge 20 ] || fail "the table of verdicts has only $row rows"
 
+# --- a UTF-8 byte order mark before a line: the line's text, by name and through a pipe -------
+{ printf '\357\273\277'; cat "$fixtures/cbc-9.txt"; } > marked.txt
+"$norvane" decrypt -q "${F[@]}" marked.txt -o marked.out || fail "decrypt of a marked line"
+cmp -s marked.out plain9 || fail "decrypt of a marked line: not the text"
+cat marked.txt | "$norvane" decrypt -q "${F[@]}" > marked.out || fail "piped decrypt of a marked line"
+cmp -s marked.out plain9 || fail "piped decrypt of a marked line: not the text"
+
 # --- -j N: the same bytes as -j 1 ----------------------------------------------------------
 K=(--key-file key.txt)
 printf 'k3y-for-tests\n' > key.txt

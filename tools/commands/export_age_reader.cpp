@@ -49,8 +49,8 @@ void CheckLegacyForm(Input& In) {
   char first[FormProbeSize];
   const size_t count = static_cast<size_t>(std::min<int64_t>(In.Size(), sizeof first));
   In.ReadAt(0, first, count);
-  const size_t start = FormStart(first, count);
-  if (GuessForm(first + start, std::min<size_t>(count - start, 64)) == fgNeither) {
+  size_t start = 0;
+  if (GuessInputForm(first, count, start) == fgNeither) {
     try {
       RaiseUnknownForm();
     } catch (const EFormatError& e) {
@@ -61,10 +61,11 @@ void CheckLegacyForm(Input& In) {
 
 FormFacts ReadLegacyText(Input& In, const std::string& Key, const TextSink& Out, Progress& Bar,
                          unsigned Jobs) {
-  char first[64];
+  char first[FormProbeSize];
   const size_t count = static_cast<size_t>(std::min<int64_t>(In.Size(), sizeof first));
   In.ReadAt(0, first, count);
-  if (GuessForm(first, count) == fgByteForm) {
+  size_t start = 0;
+  if (GuessInputForm(first, count, start) == fgByteForm) {
     // The byte form as decrypt reads it, on several cores where its mode allows.
     try {
       return DecipherByteFormFile(Key, In, Out, Jobs, Bar);

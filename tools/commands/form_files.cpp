@@ -37,8 +37,8 @@ constexpr size_t kMaxBeforeHeader = 1024 * 1024;
 // The form that First (an input's first bytes) begins, after a byte order mark before a
 // line; anything else is refused with the library's error.
 TFormKind CheckGuess(const std::string& Name, const uint8_t* First, size_t Count) {
-  const size_t start = FormStart(First, Count);
-  switch (GuessForm(First + start, std::min<size_t>(Count - start, 64))) {
+  size_t start = 0;
+  switch (GuessInputForm(First, Count, start)) {
     case fgByteForm:
       return fkByteForm;
     case fgLine:
