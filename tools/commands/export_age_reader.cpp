@@ -81,7 +81,7 @@ FormFacts ReadLegacyText(Input& In, const std::string& Key, const TextSink& Out,
   } catch (const EFormatError& e) {
     FailFormat(NameForMessage(In.Name()), e);
   }
-  return FormFacts{true, header.FillChecksKey, header.TextLength};
+  return FactsOf(header);
 }
 
 }  // namespace norvane::tool

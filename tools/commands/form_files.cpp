@@ -116,7 +116,7 @@ FormFacts ReadLine(const std::string& Key, Input& In, Output& Out, const ReadOpt
   TFormHeader header;
   DecodeForm(Key, source, sink, &header);
   progress.Finish();
-  const FormFacts facts{true, header.FillChecksKey, header.TextLength};
+  const FormFacts facts = FactsOf(header);
   NoteUndetectable(NameForMessage(In.Name()), facts, Options);
   return facts;
 }
@@ -323,7 +323,7 @@ TFormKind ProbeForm(Input& In, FormFacts& Facts) {
     const bool last = first.size() == static_cast<size_t>(size);
     Facts = FormFacts{};
     if (ParseFormHeader(first.data(), first.size(), last, header)) {
-      Facts = FormFacts{true, header.FillChecksKey, header.TextLength};
+      Facts = FactsOf(header);
     }
     // The byte form's sizes are known from the header and the file: checked before the key.
     if (Facts.HeaderRead) CheckFormSize(header, static_cast<uint64_t>(size));

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/text_digest.h"
+#include "norvane/frontend/form_decoder.h"
 
 namespace CLI {
 class App;
@@ -31,6 +32,10 @@ struct FormFacts {
 template <class Reader>
 FormFacts FactsOf(const Reader& R) {
   return {R.HeaderRead(), R.FillChecksKey(), R.TextLength()};
+}
+// The facts of a header that was read (ParseFormHeader, DecodeForm).
+inline FormFacts FactsOf(const TFormHeader& Header) {
+  return {true, Header.FillChecksKey, Header.TextLength};
 }
 
 // What confirmed the key: nothing, the fill (FillChecksKey of the library's reader), or
