@@ -53,6 +53,33 @@ TFormKind CheckGuess(const std::string& Name, const uint8_t* First, size_t Count
   }
 }
 
+// Bytes after a piped byte form are counted to the end of the stream (none is kept), so that
+// the message gives the input's size as it does for the same bytes by name; a stream that
+// goes on past this many bytes is reported as larger than that instead of read forever.
+constexpr uint64_t kTrailingCount = 64ull * 1024 * 1024;
+
+// Raises the trailing bytes' error of a piped byte form of FormSize bytes whose first Taken
+// bytes (more than FormSize) were read: the rest of the stream counted, up to kTrailingCount.
+[[noreturn]] void RaiseTrailing(Source& In, std::vector<uint8_t>& Chunk, int64_t TextLength,
+                                uint64_t FormSize, uint64_t Taken) {
+  const uint64_t bound = FormSize + kTrailingCount;
+  while (Taken <= bound) {
+    const size_t n = In.Read(Chunk.data(), Chunk.size());
+    if (n == 0) {
+      TFormHeader header;
+      header.Form = fkByteForm;
+      header.TextLength = TextLength;
+      header.ByteFormSize = FormSize;
+      CheckFormSize(header, Taken);
+      break;
+    }
+    Taken += n;
+  }
+  throw EFormatError(feTrailing, "trailing bytes (more than " + std::to_string(bound) +
+                                     " bytes where the header needs " + std::to_string(FormSize) +
+                                     ")");
+}
+
 // The note on a text whose key nothing checks (the empty text is the same under any key).
 template <class Reader>
 void NoteUndetectable(const std::string& Name, const Reader& R, const ReadOptions& Options) {
@@ -374,6 +401,7 @@ FormFacts ReadFormFromStream(const std::string& Key, Source& In, Output& Out,
           spool.Write(chunk.data(), n);
           taken += n;
         }
+        if (taken >= limit) RaiseTrailing(In, chunk, reader.TextLength(), reader.Size(), taken);
         std::unique_ptr<Input> rest = spool.Finish();
         const int64_t ivAt = static_cast<int64_t>(reader.IvOffset() - head);
         if (ivAt + static_cast<int64_t>(FormIvSize) <= rest->Size()) {
@@ -394,6 +422,7 @@ FormFacts ReadFormFromStream(const std::string& Key, Source& In, Output& Out,
         Out.Write(text.Data(), reader.Update(chunk.data(), n, text.Data()));
         taken += n;
       }
+      if (taken >= limit) RaiseTrailing(In, chunk, reader.TextLength(), reader.Size(), taken);
       reader.Finish();
       return FactsOf(reader);
     }
