@@ -333,7 +333,7 @@ for row in policy/*/; do
       (cd "$row" && "$norvane" export-age -q --key-file key -r "$r1" in.nv -o ../../row.age) 2> err.txt
       got=$? shown="norvane: in.nv: $message"
     else
-      "$norvane" export-age -q --key-file "$row/key" -r "$r1" -o row.age < "$row/in.nv" 2> err.txt
+      cat "$row/in.nv" | "$norvane" export-age -q --key-file "$row/key" -r "$r1" -o row.age 2> err.txt
       got=$? shown="norvane: standard input: $message"
     fi
     if [ "$message" = - ]; then

@@ -125,7 +125,6 @@ ExitStatus RunExportAge(ExportOptions& Options) {
   // header, the in-place rule, the target, a passphrase file.
   std::unique_ptr<Input> input =
       OpenInput(Options.Legacy.InputPath, LegacySpool(SpoolFolderFor(Options.Legacy.OutputPath)));
-  CheckLegacyForm(*input);
   TextDigest digest(Options.Age.ExpectSha1);
   {
     FormFacts facts;

@@ -31,32 +31,23 @@ SpoolOptions LegacySpool(const std::string& Folder) {
   SpoolOptions spool;
   spool.Folder = Folder;
   spool.CheckStart = [](const std::string& First, SpoolOptions& Self) {
-    // A byte form is kept up to one byte more than its header announces: the reader then
-    // says that bytes trail it, as for the same bytes by name.
+    // A byte form is kept up to what its header announces; a byte more is trailing bytes,
+    // and the rest of the stream is counted for the message, as for the same bytes by name.
     TFormHeader header;
     try {
       if (ParseFormHeader(First.data(), First.size(), false, header) && header.Form == fkByteForm) {
         Self.StopAfter = static_cast<int64_t>(header.ByteFormSize) + 1;
+        Self.CountBeyond = static_cast<int64_t>(kTrailingCount);
+        Self.Stopped = [header](const std::string& Name, int64_t Total, bool Ended) {
+          FailTrailing(Name, header.TextLength, header.ByteFormSize, static_cast<uint64_t>(Total),
+                       Ended);
+        };
       }
     } catch (const EFormatError&) {
       // A header that is wrong is reported when the spool is read, by the driver.
     }
   };
   return spool;
-}
-
-void CheckLegacyForm(Input& In) {
-  char first[FormProbeSize];
-  const size_t count = static_cast<size_t>(std::min<int64_t>(In.Size(), sizeof first));
-  In.ReadAt(0, first, count);
-  size_t start = 0;
-  if (GuessInputForm(first, count, start) == fgNeither) {
-    try {
-      RaiseUnknownForm();
-    } catch (const EFormatError& e) {
-      FailFormat(NameForMessage(In.Name()), e);
-    }
-  }
 }
 
 FormFacts ReadLegacyText(Input& In, const std::string& Key, const TextSink& Out, Progress& Bar,

@@ -20,10 +20,6 @@ struct SpoolOptions;
 // beyond what its header announces.
 SpoolOptions LegacySpool(const std::string& Folder);
 
-// Refuses (status 3, before the key is asked for) an input whose first bytes begin neither
-// form.
-void CheckLegacyForm(Input& In);
-
 // Deciphers In (of Form) with Key and hands the text to Out in order. Every check of the
 // library's reader ends it with status 3 and its message after the input's name; the last
 // checks (the size, the fill) come at the end, so the caller must not use what it got

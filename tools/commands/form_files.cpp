@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <span>
 #include <vector>
 
 #include "base/exit_status.h"
@@ -53,11 +54,6 @@ TFormKind CheckGuess(const std::string& Name, const uint8_t* First, size_t Count
   }
 }
 
-// Bytes after a piped byte form are counted to the end of the stream (none is kept), so that
-// the message gives the input's size as it does for the same bytes by name; a stream that
-// goes on past this many bytes is reported as larger than that instead of read forever.
-constexpr uint64_t kTrailingCount = 64ull * 1024 * 1024;
-
 // Raises the trailing bytes' error of a piped byte form of FormSize bytes whose first Taken
 // bytes (more than FormSize) were read: the rest of the stream counted, up to kTrailingCount.
 [[noreturn]] void RaiseTrailing(Source& In, std::vector<uint8_t>& Chunk, int64_t TextLength,
@@ -65,19 +61,10 @@ constexpr uint64_t kTrailingCount = 64ull * 1024 * 1024;
   const uint64_t bound = FormSize + kTrailingCount;
   while (Taken <= bound) {
     const size_t n = In.Read(Chunk.data(), Chunk.size());
-    if (n == 0) {
-      TFormHeader header;
-      header.Form = fkByteForm;
-      header.TextLength = TextLength;
-      header.ByteFormSize = FormSize;
-      CheckFormSize(header, Taken);
-      break;
-    }
+    if (n == 0) FailTrailing(In.Path(), TextLength, FormSize, Taken, true);
     Taken += n;
   }
-  throw EFormatError(feTrailing, "trailing bytes (more than " + std::to_string(bound) +
-                                     " bytes where the header needs " + std::to_string(FormSize) +
-                                     ")");
+  FailTrailing(In.Path(), TextLength, FormSize, bound, false);
 }
 
 // The note on a text whose key nothing checks (the empty text is the same under any key).
@@ -183,13 +170,11 @@ FormFacts DecipherByteFormFile(const std::string& Key, Input& In, const TextSink
   const int64_t size = In.Size();
   TByteFormReader reader(Key);
   reader.SetInputSize(static_cast<uint64_t>(size));
-  {
-    // The IV, where a chained mode has one: the input's last bytes.
-    uint8_t tail[FormIvSize];
-    const size_t tailSize = static_cast<size_t>(std::min<int64_t>(size, FormIvSize));
-    In.ReadAt(size - static_cast<int64_t>(tailSize), tail, tailSize);
-    reader.SetTail(tail, tailSize);
-  }
+  // The IV, where a chained mode has one: the input's last bytes.
+  uint8_t tail[FormIvSize] = {};
+  const size_t tailSize = static_cast<size_t>(std::min<int64_t>(size, FormIvSize));
+  In.ReadAt(size - static_cast<int64_t>(tailSize), tail, tailSize);
+  reader.SetTail(tail, tailSize);
   uint8_t head[FormHeaderSize];
   const size_t headSize = static_cast<size_t>(std::min<int64_t>(size, FormHeaderSize));
   In.ReadAt(0, head, headSize);
@@ -202,7 +187,13 @@ FormFacts DecipherByteFormFile(const std::string& Key, Input& In, const TextSink
     const int64_t data = end - static_cast<int64_t>(FormHeaderSize);
     if (WorthSplitting(data, Jobs)) {
       uint8_t iv[FormIvSize] = {};
-      if (IsChainedMode(reader.Mode())) In.ReadAt(end, iv, sizeof iv);
+      if (IsChainedMode(reader.Mode())) {
+        if (end + static_cast<int64_t>(FormIvSize) == size) {
+          std::memcpy(iv, tail, sizeof iv);  // read above as the tail
+        } else {
+          In.ReadAt(end, iv, sizeof iv);
+        }
+      }
       const bool fillZero =
           DecipherPieces(Key, reader.Mode(), iv, In, static_cast<int64_t>(FormHeaderSize), data,
                          reader.TextLength(), Out, Jobs, Shown);
@@ -282,6 +273,25 @@ std::unique_ptr<Input> Source::TakeFile(const std::string& Folder, int64_t Limit
 
 // ---- Errors ------------------------------------------------------------------------------
 
+[[noreturn]] void FailTrailing(const std::string& Name, int64_t TextLength, uint64_t FormSize,
+                               uint64_t Total, bool Ended) {
+  try {
+    if (!Ended) {
+      throw EFormatError(feTrailing, "trailing bytes (more than " + std::to_string(Total) +
+                                         " bytes where the header needs " +
+                                         std::to_string(FormSize) + ")");
+    }
+    TFormHeader header;
+    header.Form = fkByteForm;
+    header.TextLength = TextLength;
+    header.ByteFormSize = FormSize;
+    CheckFormSize(header, Total);
+    throw EFormatError(feTrailing, "trailing bytes");  // not reached: Total > FormSize
+  } catch (const EFormatError& e) {
+    FailFormat(NameForMessage(Name), e);
+  }
+}
+
 [[noreturn]] void FailFormat(const std::string& Name, const EFormatError& Error) {
   ExitStatus status = ExitStatus::BadInput;
   if (Error.Code() == feTooLong) status = ExitStatus::Usage;
@@ -342,8 +352,10 @@ void WriteForm(TFormKind Kind, const std::string& Key, TCipherMode Mode, const T
 TFormKind ProbeForm(Input& In, FormFacts& Facts) {
   const std::string name = NameForMessage(In.Name());
   const int64_t size = In.Size();
-  std::vector<uint8_t> first(static_cast<size_t>(std::min<int64_t>(size, kProbeSize)));
-  if (!first.empty()) In.ReadAt(0, first.data(), first.size());
+  // Kept by the input: the reading that follows takes the header from it.
+  const std::string& start = In.KeepStart(kProbeSize);
+  const std::span<const uint8_t> first(reinterpret_cast<const uint8_t*>(start.data()),
+                                       start.size());
   const TFormKind kind = CheckGuess(name, first.data(), std::min(first.size(), FormProbeSize));
   try {
     TFormHeader header;

@@ -72,6 +72,15 @@ class Source {
 // (bad input) for the input's checks, 2 for a text too long for the form, 1 otherwise.
 [[noreturn]] void FailFormat(const std::string& Name, const EFormatError& Error);
 
+// A piped byte form of FormSize bytes (text of TextLength) followed by more: Total bytes in
+// all when the stream Ended, else at least Total. The same message as for the file by name.
+[[noreturn]] void FailTrailing(const std::string& Name, int64_t TextLength, uint64_t FormSize,
+                               uint64_t Total, bool Ended);
+
+// How many bytes beyond a piped byte form are counted for FailTrailing before the stream is
+// given up on as larger than that.
+inline constexpr uint64_t kTrailingCount = 64ull * 1024 * 1024;
+
 struct ReadOptions {
   bool Quiet = false;
   bool DigestExpected = false;  // --expect-sha1 checks the text: no note on the fill

@@ -37,7 +37,7 @@ class FileInput : public Input {
 
   int64_t Size() const override { return FSize - FBase; }
 
-  void ReadAt(int64_t Offset, void* Buffer, size_t Count) override {
+  void ReadStored(int64_t Offset, void* Buffer, size_t Count) override {
     int error = 0;
     int64_t n = platform::ReadAt(FFd, Buffer, Count, Offset + FBase, error);
     if (n < 0) FailIo(Name(), error);
@@ -60,12 +60,50 @@ class FileInput : public Input {
   bool FHasIdentity;
 };
 
+}  // namespace
+
+void Input::ReadAt(int64_t Offset, void* Buffer, size_t Count) {
+  const auto kept = static_cast<int64_t>(FStart.Size());
+  if (Offset >= 0 && Offset <= kept && static_cast<int64_t>(Count) <= kept - Offset) {
+    if (Count > 0) std::memcpy(Buffer, FStart.Value().data() + Offset, Count);
+    return;
+  }
+  ReadStored(Offset, Buffer, Count);
+}
+
+const std::string& Input::KeepStart(size_t Count) {
+  Secret start(static_cast<size_t>(std::min<int64_t>(Size(), static_cast<int64_t>(Count))));
+  if (start.Size() > 0) ReadStored(0, start.Data(), start.Size());
+  FStart = std::move(start);
+  return FStart.Value();
+}
+
+namespace {
+
+// The stream beyond Options.StopAfter, read and counted for Options.Stopped (none kept); Seen
+// bytes were read so far.
+void CountRest(int Fd, const std::string& Name, std::vector<char>& Chunk, int64_t Seen,
+               const SpoolOptions& Options) {
+  const int64_t bound = Options.StopAfter + Options.CountBeyond;
+  int64_t total = Seen;
+  int error = 0;
+  while (total <= bound) {
+    const int64_t n = platform::ReadSome(Fd, Chunk.data(), Chunk.size(), error);
+    if (n < 0) FailIo(Name, error);
+    if (n == 0) break;
+    total += n;
+  }
+  WipeBytes(Chunk.data(), Chunk.size());
+  Options.Stopped(Name, std::min(total, bound), total <= bound);
+}
+
 std::unique_ptr<Input> SpoolStream(int Fd, const std::string& Name, SpoolOptions Options) {
   Spool spool(Options.Folder.empty() ? platform::TempFolder() : Options.Folder, Name, INT64_MAX,
               Options.TooLarge, Options.TooLargeStatus);
   std::vector<char> chunk(256 * 1024);
   bool checked = !Options.CheckStart;
-  size_t held = 0;  // bytes in chunk not yet written (before the start is checked)
+  size_t held = 0;   // bytes in chunk not yet written (before the start is checked)
+  int64_t seen = 0;  // bytes read when StopAfter was reached
   int error = 0;
   for (;;) {
     int64_t n = platform::ReadSome(Fd, chunk.data() + held, chunk.size() - held, error);
@@ -83,6 +121,7 @@ std::unique_ptr<Input> SpoolStream(int Fd, const std::string& Name, SpoolOptions
       spool.SetMaxSize(Options.Limit);
       if (Options.StopAfter >= 0 &&
           spool.Size() + static_cast<int64_t>(held) >= Options.StopAfter) {
+        seen = spool.Size() + static_cast<int64_t>(held);
         held = static_cast<size_t>(std::max<int64_t>(Options.StopAfter - spool.Size(), 0));
         full = true;
       }
@@ -93,6 +132,10 @@ std::unique_ptr<Input> SpoolStream(int Fd, const std::string& Name, SpoolOptions
         throw;
       }
       held = 0;
+    }
+    if (full && Options.Stopped) {
+      if (n == 0) Options.Stopped(Name, seen, true);  // the stream ended in this chunk
+      CountRest(Fd, Name, chunk, seen, Options);
     }
     if (n == 0 || full) break;
   }

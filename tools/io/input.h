@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/exit_status.h"
+#include "base/secret.h"
 #include "io/spool.h"
 #include "platform/platform.h"
 
@@ -21,15 +22,23 @@ class Input {
   const std::string& Name() const { return FName; }
   virtual int64_t Size() const = 0;
   // Exactly Count bytes from Offset, which lie inside the input; raises ToolError (IoError).
-  virtual void ReadAt(int64_t Offset, void* Buffer, size_t Count) = 0;
+  // Bytes inside the kept start (KeepStart) come from memory.
+  void ReadAt(int64_t Offset, void* Buffer, size_t Count);
+  // Reads the input's first Count bytes (all of it when it is shorter) and keeps them, so
+  // that a later read inside them (the header once more) does not read the file again.
+  // Called before other threads read the input; the bytes are wiped with the input.
+  const std::string& KeepStart(size_t Count);
   // Device and inode of a file, to notice an output that would overwrite the input.
   virtual bool Identity(uint64_t& Device, uint64_t& Inode) const = 0;
 
  protected:
   explicit Input(std::string Name) : FName(std::move(Name)) {}
+  // ReadAt's reads of the input itself.
+  virtual void ReadStored(int64_t Offset, void* Buffer, size_t Count) = 0;
 
  private:
   std::string FName;
+  Secret FStart;  // the first bytes, when kept
 };
 
 // How input that is not a regular file is spooled (io/spool.h: a file with no name, its
@@ -43,6 +52,11 @@ struct SpoolOptions {
   // When not negative: no more than this many bytes are kept, and the stream is not read
   // further (what they are is for the reader to say).
   int64_t StopAfter = -1;
+  // With StopAfter: where the stream goes on beyond it, the rest is read and counted (up to
+  // StopAfter + CountBeyond bytes in all, none kept) and Stopped gets the input's name, the
+  // count and whether the stream ended within it; Stopped raises ToolError.
+  int64_t CountBeyond = 0;
+  std::function<void(const std::string& Name, int64_t Total, bool Ended)> Stopped;
   // Called once with the first bytes (up to 64, fewer only when the input is shorter),
   // before the rest is read; may raise ToolError, lower Limit or set StopAfter.
   std::function<void(const std::string& FirstBytes, SpoolOptions& Self)> CheckStart;
