@@ -54,17 +54,32 @@ TFormKind CheckGuess(const std::string& Name, const uint8_t* First, size_t Count
   }
 }
 
-// Raises the trailing bytes' error of a piped byte form of FormSize bytes whose first Taken
-// bytes (more than FormSize) were read: the rest of the stream counted, up to kTrailingCount.
+// Bytes after a piped byte form are counted to the end of the stream (none is kept), so that
+// the message gives the input's size as it does for the same bytes by name; a stream that
+// goes on past this many bytes is reported as larger than that instead of read forever.
+constexpr uint64_t kTrailingCount = 64ull * 1024 * 1024;
+
+// Raises the trailing bytes' error (EFormatError) of a piped byte form of FormSize bytes
+// whose first Taken bytes (more than FormSize) were read.
 [[noreturn]] void RaiseTrailing(Source& In, std::vector<uint8_t>& Chunk, int64_t TextLength,
                                 uint64_t FormSize, uint64_t Taken) {
   const uint64_t bound = FormSize + kTrailingCount;
-  while (Taken <= bound) {
+  for (;;) {
     const size_t n = In.Read(Chunk.data(), Chunk.size());
-    if (n == 0) FailTrailing(In.Path(), TextLength, FormSize, Taken, true);
+    if (n == 0) break;
     Taken += n;
+    if (Taken > bound) {
+      throw EFormatError(feTrailing, "trailing bytes (more than " + std::to_string(bound) +
+                                         " bytes where the header needs " +
+                                         std::to_string(FormSize) + ")");
+    }
   }
-  FailTrailing(In.Path(), TextLength, FormSize, bound, false);
+  TFormHeader header;
+  header.Form = fkByteForm;
+  header.TextLength = TextLength;
+  header.ByteFormSize = FormSize;
+  CheckFormSize(header, Taken);  // raises: Taken > FormSize
+  throw EFormatError(feTrailing, "trailing bytes");
 }
 
 // The note on a text whose key nothing checks (the empty text is the same under any key).
@@ -78,13 +93,15 @@ bool IsLineCharacter(uint8_t C) {
   return C >= PackFirstChar && C <= LineLastChar;
 }
 
-class OutputSink final : public TFormTextSink {
+class CallbackSink final : public TFormTextSink {
  public:
-  explicit OutputSink(Output& Out) : FOut(Out) {}
-  void Write(const void* Text, size_t Count) override { FOut.Write(Text, Count); }
+  explicit CallbackSink(const TextSink& Out) : FOut(Out) {}
+  void Write(const void* Text, size_t Count) override {
+    FOut(static_cast<const uint8_t*>(Text), Count);
+  }
 
  private:
-  Output& FOut;
+  const TextSink& FOut;
 };
 
 // Feeds Reader the bytes of In from From to its end, writing the text to Out.
@@ -108,25 +125,22 @@ void FeedRest(Reader& R, Input& In, int64_t From, const TextSink& Out, Progress&
   }
 }
 
-// The text of an output, as the shared readers hand it out.
-TextSink ToOutput(Output& Out) {
-  return [&Out](const uint8_t* Data, size_t Count) { Out.Write(Data, Count); };
-}
-
-FormFacts ReadByteForm(const std::string& Key, Input& In, Output& Out, const ReadOptions& Options) {
+FormFacts ReadByteForm(const std::string& Key, Input& In, const TextSink& Out,
+                       const ReadOptions& Options) {
   Progress progress(In.Size(), Options.Quiet);
   const FormFacts facts = DecipherByteFormFile(
-      Key, In, ToOutput(Out), Options.Jobs, progress, [&](const FormFacts& Header) {
+      Key, In, Out, Options.Jobs, progress, [&](const FormFacts& Header) {
         NoteUndetectable(NameForMessage(In.Name()), Header, Options);
       });
   progress.Finish();
   return facts;
 }
 
-FormFacts ReadLine(const std::string& Key, Input& In, Output& Out, const ReadOptions& Options) {
+FormFacts ReadLine(const std::string& Key, Input& In, const TextSink& Out,
+                   const ReadOptions& Options) {
   Progress progress(In.Size(), Options.Quiet);
   InputSource source(In, progress);
-  OutputSink sink(Out);
+  CallbackSink sink(Out);
   TFormHeader header;
   DecodeForm(Key, source, sink, &header);
   progress.Finish();
@@ -273,25 +287,6 @@ std::unique_ptr<Input> Source::TakeFile(const std::string& Folder, int64_t Limit
 
 // ---- Errors ------------------------------------------------------------------------------
 
-[[noreturn]] void FailTrailing(const std::string& Name, int64_t TextLength, uint64_t FormSize,
-                               uint64_t Total, bool Ended) {
-  try {
-    if (!Ended) {
-      throw EFormatError(feTrailing, "trailing bytes (more than " + std::to_string(Total) +
-                                         " bytes where the header needs " +
-                                         std::to_string(FormSize) + ")");
-    }
-    TFormHeader header;
-    header.Form = fkByteForm;
-    header.TextLength = TextLength;
-    header.ByteFormSize = FormSize;
-    CheckFormSize(header, Total);
-    throw EFormatError(feTrailing, "trailing bytes");  // not reached: Total > FormSize
-  } catch (const EFormatError& e) {
-    FailFormat(NameForMessage(Name), e);
-  }
-}
-
 [[noreturn]] void FailFormat(const std::string& Name, const EFormatError& Error) {
   ExitStatus status = ExitStatus::BadInput;
   if (Error.Code() == feTooLong) status = ExitStatus::Usage;
@@ -372,7 +367,11 @@ TFormKind ProbeForm(Input& In, FormFacts& Facts) {
   return kind;
 }
 
-FormFacts ReadForm(TFormKind Kind, const std::string& Key, Input& In, Output& Out,
+TextSink ToOutput(Output& Out) {
+  return [&Out](const uint8_t* Data, size_t Count) { Out.Write(Data, Count); };
+}
+
+FormFacts ReadForm(TFormKind Kind, const std::string& Key, Input& In, const TextSink& Out,
                    const ReadOptions& Options) {
   try {
     return Kind == fkByteForm ? ReadByteForm(Key, In, Out, Options)
@@ -382,7 +381,7 @@ FormFacts ReadForm(TFormKind Kind, const std::string& Key, Input& In, Output& Ou
   }
 }
 
-FormFacts ReadFormFromStream(const std::string& Key, Source& In, Output& Out,
+FormFacts ReadFormFromStream(const std::string& Key, Source& In, const TextSink& Out,
                              const ReadOptions& Options) {
   const std::string& name = In.Name();
   uint8_t first[FormProbeSize];
@@ -422,16 +421,16 @@ FormFacts ReadFormFromStream(const std::string& Key, Source& In, Output& Out,
           reader.SetInitVect(iv);
         }
         Progress progress(rest->Size(), Options.Quiet);
-        FeedRest(reader, *rest, 0, ToOutput(Out), progress, 0);
+        FeedRest(reader, *rest, 0, Out, progress, 0);
         reader.Finish();
         progress.Finish();
         return FactsOf(reader);
       }
-      Out.Write(text.Data(), reader.Update(first + head, got - head, text.Data()));
+      Out(text.Data(), reader.Update(first + head, got - head, text.Data()));
       while (taken < limit) {
         const size_t n = In.Read(chunk.data(), std::min<uint64_t>(kChunk, limit - taken));
         if (n == 0) break;
-        Out.Write(text.Data(), reader.Update(chunk.data(), n, text.Data()));
+        Out(text.Data(), reader.Update(chunk.data(), n, text.Data()));
         taken += n;
       }
       if (taken >= limit) RaiseTrailing(In, chunk, reader.TextLength(), reader.Size(), taken);
@@ -477,6 +476,12 @@ FormFacts ReadFormFromStream(const std::string& Key, Source& In, Output& Out,
   } catch (const EFormatError& e) {
     FailFormat(name, e);
   }
+}
+
+FormFacts ReadSource(TFormKind Kind, const std::string& Key, Source& In, const TextSink& Out,
+                     const ReadOptions& Options) {
+  return In.File() != nullptr ? ReadForm(Kind, Key, *In.File(), Out, Options)
+                              : ReadFormFromStream(Key, In, Out, Options);
 }
 
 }  // namespace norvane::tool

@@ -72,15 +72,6 @@ class Source {
 // (bad input) for the input's checks, 2 for a text too long for the form, 1 otherwise.
 [[noreturn]] void FailFormat(const std::string& Name, const EFormatError& Error);
 
-// A piped byte form of FormSize bytes (text of TextLength) followed by more: Total bytes in
-// all when the stream Ended, else at least Total. The same message as for the file by name.
-[[noreturn]] void FailTrailing(const std::string& Name, int64_t TextLength, uint64_t FormSize,
-                               uint64_t Total, bool Ended);
-
-// How many bytes beyond a piped byte form are counted for FailTrailing before the stream is
-// given up on as larger than that.
-inline constexpr uint64_t kTrailingCount = 64ull * 1024 * 1024;
-
 struct ReadOptions {
   bool Quiet = false;
   bool DigestExpected = false;  // --expect-sha1 checks the text: no note on the fill
@@ -107,14 +98,22 @@ FormFacts DecipherByteFormFile(const std::string& Key, Input& In, const TextSink
                                unsigned Jobs, Progress& Shown,
                                const std::function<void(const FormFacts&)>& Header = nullptr);
 
+// The text of an output, as the readers below hand it out.
+TextSink ToOutput(Output& Out);
+
 // Deciphers the file In, of form Kind, to Out.
-FormFacts ReadForm(TFormKind Kind, const std::string& Key, Input& In, Output& Out,
+FormFacts ReadForm(TFormKind Kind, const std::string& Key, Input& In, const TextSink& Out,
                    const ReadOptions& Options);
 
 // Deciphers a stream to Out: the form is told by its first bytes. A mode whose first block
 // needs the IV is spooled (enciphered bytes only) up to the size its header allows, and
 // then read as a file; otherwise the stream is deciphered as it comes.
-FormFacts ReadFormFromStream(const std::string& Key, Source& In, Output& Out,
+FormFacts ReadFormFromStream(const std::string& Key, Source& In, const TextSink& Out,
                              const ReadOptions& Options);
+
+// Deciphers the source In (a file by name, or a stream) to Out, as the two above do; Kind is
+// what ProbeForm told of a file.
+FormFacts ReadSource(TFormKind Kind, const std::string& Key, Source& In, const TextSink& Out,
+                     const ReadOptions& Options);
 
 }  // namespace norvane::tool

@@ -80,64 +80,24 @@ const std::string& Input::KeepStart(size_t Count) {
 
 namespace {
 
-// The stream beyond Options.StopAfter, read and counted for Options.Stopped (none kept); Seen
-// bytes were read so far.
-void CountRest(int Fd, const std::string& Name, std::vector<char>& Chunk, int64_t Seen,
-               const SpoolOptions& Options) {
-  const int64_t bound = Options.StopAfter + Options.CountBeyond;
-  int64_t total = Seen;
-  int error = 0;
-  while (total <= bound) {
-    const int64_t n = platform::ReadSome(Fd, Chunk.data(), Chunk.size(), error);
-    if (n < 0) FailIo(Name, error);
-    if (n == 0) break;
-    total += n;
-  }
-  WipeBytes(Chunk.data(), Chunk.size());
-  Options.Stopped(Name, std::min(total, bound), total <= bound);
-}
-
-std::unique_ptr<Input> SpoolStream(int Fd, const std::string& Name, SpoolOptions Options) {
-  Spool spool(Options.Folder.empty() ? platform::TempFolder() : Options.Folder, Name, INT64_MAX,
-              Options.TooLarge, Options.TooLargeStatus);
+std::unique_ptr<Input> SpoolStream(int Fd, const std::string& Name, const SpoolOptions& Options) {
+  Spool spool(Options.Folder.empty() ? platform::TempFolder() : Options.Folder, Name,
+              Options.Limit, Options.TooLarge, Options.TooLargeStatus);
   std::vector<char> chunk(256 * 1024);
-  bool checked = !Options.CheckStart;
-  size_t held = 0;   // bytes in chunk not yet written (before the start is checked)
-  int64_t seen = 0;  // bytes read when StopAfter was reached
   int error = 0;
   for (;;) {
-    int64_t n = platform::ReadSome(Fd, chunk.data() + held, chunk.size() - held, error);
+    const int64_t n = platform::ReadSome(Fd, chunk.data(), chunk.size(), error);
     if (n < 0) {
       WipeBytes(chunk.data(), chunk.size());
       FailIo(Name, error);
     }
-    held += static_cast<size_t>(n);
-    if (!checked && (held >= 64 || n == 0)) {
-      checked = true;
-      Options.CheckStart(std::string(chunk.data(), std::min<size_t>(held, 64)), Options);
+    if (n == 0) break;
+    try {
+      spool.Write(chunk.data(), static_cast<size_t>(n));
+    } catch (...) {
+      WipeBytes(chunk.data(), chunk.size());
+      throw;
     }
-    bool full = false;
-    if (checked && held > 0) {
-      spool.SetMaxSize(Options.Limit);
-      if (Options.StopAfter >= 0 &&
-          spool.Size() + static_cast<int64_t>(held) >= Options.StopAfter) {
-        seen = spool.Size() + static_cast<int64_t>(held);
-        held = static_cast<size_t>(std::max<int64_t>(Options.StopAfter - spool.Size(), 0));
-        full = true;
-      }
-      try {
-        spool.Write(chunk.data(), held);
-      } catch (...) {
-        WipeBytes(chunk.data(), chunk.size());
-        throw;
-      }
-      held = 0;
-    }
-    if (full && Options.Stopped) {
-      if (n == 0) Options.Stopped(Name, seen, true);  // the stream ended in this chunk
-      CountRest(Fd, Name, chunk, seen, Options);
-    }
-    if (n == 0 || full) break;
   }
   WipeBytes(chunk.data(), chunk.size());
   return spool.Finish();

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -49,17 +48,6 @@ struct SpoolOptions {
   int64_t Limit = INT64_MAX;
   std::string TooLarge;  // the message after the name
   ExitStatus TooLargeStatus = ExitStatus::Usage;
-  // When not negative: no more than this many bytes are kept, and the stream is not read
-  // further (what they are is for the reader to say).
-  int64_t StopAfter = -1;
-  // With StopAfter: where the stream goes on beyond it, the rest is read and counted (up to
-  // StopAfter + CountBeyond bytes in all, none kept) and Stopped gets the input's name, the
-  // count and whether the stream ended within it; Stopped raises ToolError.
-  int64_t CountBeyond = 0;
-  std::function<void(const std::string& Name, int64_t Total, bool Ended)> Stopped;
-  // Called once with the first bytes (up to 64, fewer only when the input is shorter),
-  // before the rest is read; may raise ToolError, lower Limit or set StopAfter.
-  std::function<void(const std::string& FirstBytes, SpoolOptions& Self)> CheckStart;
 };
 
 // A name as messages show it: "standard input" and "standard output" as they are (never

@@ -76,11 +76,6 @@ int64_t Spool::Size() const {
   return F->Size;
 }
 
-void Spool::SetMaxSize(int64_t MaxSize) {
-  F->MaxSize = MaxSize;
-  if (F->Size > F->MaxSize) Fail(F->TooLargeStatus, NameForMessage(F->Name) + F->TooLarge);
-}
-
 void Spool::Write(const void* Data, size_t Count) {
   State& s = *F;
   if (s.Size + static_cast<int64_t>(Count) > s.MaxSize) {
