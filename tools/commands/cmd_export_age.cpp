@@ -160,12 +160,13 @@ ExitStatus RunExportAge(ExportOptions& Options) {
   read.DigestExpected = digest.Expected();
   read.Jobs = Options.Jobs == 0 ? platform::CoreCount() : Options.Jobs;
   read.SpoolFolder = SpoolFolderFor(Options.Legacy.OutputPath);
-  const FormFacts facts = ReadSource(kind, key.Value(), *source,
-                                     [&](const uint8_t* Data, size_t Count) {
-                                       digest.Update(Data, Count);
-                                       writer.Write(Data, Count);
-                                     },
-                                     read);
+  const FormFacts facts = ReadSource(
+      kind, key.Value(), *source,
+      [&](const uint8_t* Data, size_t Count) {
+        digest.Update(Data, Count);
+        writer.Write(Data, Count);
+      },
+      read);
   // The last chunk is written only now: whatever went out before is a file that every age
   // client refuses.
   if (digest.Expected() && !digest.Matches()) {

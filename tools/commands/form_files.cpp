@@ -128,8 +128,8 @@ void FeedRest(Reader& R, Input& In, int64_t From, const TextSink& Out, Progress&
 FormFacts ReadByteForm(const std::string& Key, Input& In, const TextSink& Out,
                        const ReadOptions& Options) {
   Progress progress(In.Size(), Options.Quiet);
-  const FormFacts facts = DecipherByteFormFile(
-      Key, In, Out, Options.Jobs, progress, [&](const FormFacts& Header) {
+  const FormFacts facts =
+      DecipherByteFormFile(Key, In, Out, Options.Jobs, progress, [&](const FormFacts& Header) {
         NoteUndetectable(NameForMessage(In.Name()), Header, Options);
       });
   progress.Finish();

@@ -81,8 +81,8 @@ const std::string& Input::KeepStart(size_t Count) {
 namespace {
 
 std::unique_ptr<Input> SpoolStream(int Fd, const std::string& Name, const SpoolOptions& Options) {
-  Spool spool(Options.Folder.empty() ? platform::TempFolder() : Options.Folder, Name,
-              Options.Limit, Options.TooLarge, Options.TooLargeStatus);
+  Spool spool(Options.Folder.empty() ? platform::TempFolder() : Options.Folder, Name, Options.Limit,
+              Options.TooLarge, Options.TooLargeStatus);
   std::vector<char> chunk(256 * 1024);
   int error = 0;
   for (;;) {
