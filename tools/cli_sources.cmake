@@ -15,8 +15,7 @@ foreach(source commands/block_pieces.cpp commands/cmd_blowfish.cpp commands/cmd_
 endforeach()
 # export-age's own parts, where the age writer is built (elsewhere the command only says so).
 if(NORVANE_HAVE_AGE)
-  list(APPEND NORVANE_TOOL_SOURCES ${CMAKE_CURRENT_LIST_DIR}/commands/export_age_reader.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/commands/export_age_recipients.cpp)
+  list(APPEND NORVANE_TOOL_SOURCES ${CMAKE_CURRENT_LIST_DIR}/commands/export_age_recipients.cpp)
 endif()
 # The spool files' cipher (io/spool_cipher.h): CNG's AES on Windows, libcrypto's AES where
 # the build has it, else the package's own cipher. NORVANE_TOOL_LIBS is what it needs

@@ -373,7 +373,8 @@ int NV_CALL nv_mode_from_name(const char* name, int* mode) {
 
 int NV_CALL nv_guess_form(const void* first, size_t count) {
   if (first == nullptr && count != 0) return InvalidArgument("A required argument is NULL");
-  switch (norvane::GuessForm(first, count)) {
+  size_t start = 0;
+  switch (norvane::GuessInputForm(first, count, start)) {
     case norvane::fgByteForm:
       return NV_FORM_BYTES;
     case norvane::fgLine:

@@ -320,7 +320,8 @@ NV_API int NV_CALL nv_mode_from_name(const char* name, int* mode);
  * NV_FORM_LINE for blanks and "EHeader:" (or as much of it as there is; blanks only, or
  * nothing, is the empty line of the empty text), NV_FORM_BYTES for a first byte that is
  * neither printable nor a blank, else NV_E_FORMAT_UNKNOWN ("neither the byte form nor a
- * printable line"). nv_decrypt_stream and nv_decrypt_file guess so. */
+ * printable line"). A UTF-8 byte order mark before a line is passed over (the line reader
+ * skips it too). nv_decrypt_stream and nv_decrypt_file guess so. */
 NV_API int NV_CALL nv_guess_form(const void* first, size_t count);
 
 /* The exact size of what a writer of form (NV_FORM_*) gives out for a text of text_len

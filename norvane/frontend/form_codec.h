@@ -194,7 +194,8 @@ class NORVANE_API TLineWriter {
 // the last the byte form's size; after it every character outside the alphabet (line
 // breaks, blanks, quotes) is skipped, the others are the data, which must be exactly the
 // groups of the size field. The byte form inside is checked as TByteFormReader does. An
-// input of blanks only, or none, is the empty line: the empty text.
+// input of blanks only, or none, is the empty line: the empty text. A UTF-8 byte order mark
+// as the input's first bytes is skipped, as editors on Windows put one before a text.
 class NORVANE_API TLineReader {
  public:
   // The text bytes that Update may write for Count characters.
@@ -243,6 +244,7 @@ class NORVANE_API TLineReader {
   size_t FBatchCount = 0;
   uint8_t FDigits[4] = {};
   size_t FDigitCount = 0;
+  uint8_t FMark = 0;         // bytes of a leading byte order mark read (kMarkPast after it)
   bool FStarted = false;     // a character other than a blank came
   bool FHeaderDone = false;  // the header text is complete
   bool FFinished = false;

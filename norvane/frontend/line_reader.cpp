@@ -15,6 +15,9 @@ namespace {
 using detail::IsLineBlank;
 using detail::IsLineData;
 
+// TLineReader::FMark once the input's first bytes are known to be a byte order mark or not.
+constexpr uint8_t kMarkPast = 0xFF;
+
 uint8_t Digit(char C) {
   return static_cast<uint8_t>(static_cast<uint8_t>(C) - PackFirstChar);
 }
@@ -76,6 +79,15 @@ size_t TLineReader::Update(const char* In, size_t Count, void* Out) {
   for (size_t k = 0; k < Count; ++k) {
     const char c = In[k];
     if (!FHeaderDone) {
+      if (FMark != kMarkPast) {
+        using detail::ByteOrderMark;
+        if (c == ByteOrderMark[FMark]) {
+          if (++FMark == detail::ByteOrderMarkSize) FMark = kMarkPast;
+          continue;
+        }
+        if (FMark > 0) detail::RaiseLineHeader();  // a part of a mark, then something else
+        FMark = kMarkPast;
+      }
       if (!FStarted && IsLineBlank(c)) continue;
       FStarted = true;
       if (FHeaderLength == sizeof FHeaderText) detail::RaiseLineHeader();

@@ -3,10 +3,11 @@
 # the chunk boundaries of age, from a file and from a pipe) exported for recipients (-r, -R)
 # and a passphrase (a file, the environment, the terminal), binary and armored, decrypted by
 # age to the original bytes; the refusals (usage, wrong key, --expect-sha1) write nothing;
-# one file of 100 MiB in fixed memory.
-# Usage: export_age_test.sh NORVANE AGE AGE_KEYGEN WORK_DIR MANUAL
+# one file of 100 MiB in fixed memory; the one table of format verdicts
+# (tests/data/format_policy.tsv) by name and through a pipe, as decrypt gives it.
+# Usage: export_age_test.sh NORVANE AGE AGE_KEYGEN WORK_DIR MANUAL POLICY_TABLE
 set -uo pipefail
-norvane=$1 age=$2 age_keygen=$3 work=$4 manual=$5
+norvane=$1 age=$2 age_keygen=$3 work=$4 manual=$5 policy=$6
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/common.sh"
 rm -rf "$work"
@@ -300,5 +301,51 @@ PY
     fail "age -d of the 100 MiB file"
   rm -f big big.nv big.age
 fi
+
+# --- the one table of verdicts ----------------------------------------------------------
+# Each row's input exported by name and through a pipe: status 0 and the row's text out of
+# age -d, or status 3 and the row's message after the input's name, with nothing written.
+mkdir -p policy
+python3 - "$policy" policy << 'PY' || fail "reading the table of verdicts"
+import pathlib, sys
+out = pathlib.Path(sys.argv[2])
+rows = 0
+for line in pathlib.Path(sys.argv[1]).read_text().splitlines():
+    if not line or line.startswith("#"):
+        continue
+    name, key, data, status, message, text = line.split("\t")
+    rows += 1
+    row = out / str(rows)
+    row.mkdir()
+    (row / "name").write_text(name)
+    (row / "key").write_text(key)
+    (row / "in.nv").write_bytes(b"" if data == "-" else bytes.fromhex(data))
+    (row / "message").write_text("-" if status == "NV_OK" else message)
+    (row / "text").write_bytes(b"" if text == "-" else bytes.fromhex(text))
+PY
+rows=0
+for row in policy/*/; do
+  rows=$((rows + 1))
+  name=$(cat "$row/name") message=$(cat "$row/message")
+  for source in file pipe; do
+    rm -f row.age
+    if [ $source = file ]; then
+      (cd "$row" && "$norvane" export-age -q --key-file key -r "$r1" in.nv -o ../../row.age) 2> err.txt
+      got=$? shown="norvane: in.nv: $message"
+    else
+      cat "$row/in.nv" | "$norvane" export-age -q --key-file "$row/key" -r "$r1" -o row.age 2> err.txt
+      got=$? shown="norvane: standard input: $message"
+    fi
+    if [ "$message" = - ]; then
+      [ $got -eq 0 ] || fail "table '$name' by $source: status $got ($(cat err.txt))"
+      "$age" -d -i id1.txt row.age | cmp -s - "$row/text" || fail "table '$name' by $source: age -d differs"
+    else
+      [ $got -eq 3 ] || fail "table '$name' by $source: status $got, expected 3 ($(cat err.txt))"
+      [ "$(cat err.txt)" = "$shown" ] || fail "table '$name' by $source: '$(cat err.txt)', expected '$shown'"
+      [ -e row.age ] && fail "table '$name' by $source: output left behind"
+    fi
+  done
+done
+[ $rows -ge 20 ] || fail "the table of verdicts has only $rows rows"
 
 finish "export-age: all passed"

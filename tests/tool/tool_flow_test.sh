@@ -3,7 +3,7 @@
 # - every fixture written before the codec (tests/data/fixtures) is written again byte for
 #   byte, by name and from a pipe, with -j 1 and -j 3, and deciphers back;
 # - the one table of format verdicts (tests/data/format_policy.tsv): the same status and
-#   message by name as the table gives, the same status through a pipe;
+#   message by name and through a pipe as the table gives, also for export-age;
 # - -j N: byte-identical to -j 1 for every mode, also for damaged input and a wrong key;
 # - the key asked first: what can fail without the key fails before the prompt, piped input
 #   is read only after it, encrypt asks once and says so;
@@ -102,7 +102,8 @@ while IFS=$'\t' read -r name key input status message want; do
     have=$(to_hex out.txt)
     [ "${have:--}" = "$want" ] || fail "table '$name' through a pipe: text $have, expected $want"
   else
-    grep -q '^norvane: standard input: ' err.txt || fail "table '$name' through a pipe: $(cat err.txt)"
+    [ "$(cat err.txt)" = "norvane: standard input: $message" ] ||
+      fail "table '$name' through a pipe: '$(cat err.txt)', expected 'norvane: standard input: $message'"
     [ -e out.txt ] && fail "table '$name' through a pipe: output left behind"
   fi
 done < "$src/tests/data/format_policy.tsv"

@@ -53,9 +53,7 @@ ExitStatus RunDecrypt(DecryptOptions& All) {
   read.DigestExpected = digest.Expected();
   read.Jobs = All.Jobs == 0 ? platform::CoreCount() : All.Jobs;
   read.SpoolFolder = SpoolFolderFor(Options.OutputPath);
-  const FormFacts facts = source->File() != nullptr
-                              ? ReadForm(kind, key.Value(), *source->File(), *output, read)
-                              : ReadFormFromStream(key.Value(), *source, *output, read);
+  const FormFacts facts = ReadSource(kind, key.Value(), *source, ToOutput(*output), read);
   if (digest.Expected() && !digest.Matches()) {
     FailDigest(source->Name(), digest,
                output->IsFile() ? "nothing written"

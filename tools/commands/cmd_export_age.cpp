@@ -21,7 +21,6 @@
 #include <exception>
 #include <iostream>
 
-#include "commands/export_age_reader.h"
 #include "commands/form_files.h"
 #include "io/input.h"
 #include "io/output.h"
@@ -123,21 +122,19 @@ ExitStatus RunExportAge(ExportOptions& Options) {
 
   // Everything that needs no key is checked first, in decrypt's order: the input and its
   // header, the in-place rule, the target, a passphrase file.
-  std::unique_ptr<Input> input =
-      OpenInput(Options.Legacy.InputPath, LegacySpool(SpoolFolderFor(Options.Legacy.OutputPath)));
-  CheckLegacyForm(*input);
+  std::unique_ptr<Source> source = Source::Open(Options.Legacy.InputPath);
   TextDigest digest(Options.Age.ExpectSha1);
-  {
+  TFormKind kind = fkByteForm;
+  if (source->File() != nullptr) {
     FormFacts facts;
-    ProbeForm(*input, facts);
-    RefuseUncheckedInPlace(NameForMessage(input->Name()), facts, Options.Legacy.InPlace,
-                           digest.Expected());
+    kind = ProbeForm(*source->File(), facts);
+    RefuseUncheckedInPlace(source->Name(), facts, Options.Legacy.InPlace, digest.Expected());
   }
   OutputOptions outputOptions;
   outputOptions.Binary = !Options.Age.Armor;
   outputOptions.InPlace = Options.Legacy.InPlace;
   outputOptions.Force = Options.Legacy.Force;
-  outputOptions.Source = input.get();
+  outputOptions.Source = source->File();
   std::unique_ptr<Output> output = Output::Open(Options.Legacy.OutputPath, outputOptions);
   Secret passphrase;
   // A passphrase that is not typed (a file, the environment) is read before the key; one
@@ -158,35 +155,29 @@ ExitStatus RunExportAge(ExportOptions& Options) {
   writer.SetArmor(Options.Age.Armor);
   writer.Start(*output);
 
-  FormFacts facts;
-  {
-    Progress bar(input->Size(), Options.Legacy.Quiet);
-    facts = ReadLegacyText(
-        *input, key.Value(),
-        [&](const uint8_t* Data, size_t Count) {
-          digest.Update(Data, Count);
-          writer.Write(Data, Count);
-        },
-        bar, Options.Jobs == 0 ? platform::CoreCount() : Options.Jobs);
-    bar.Finish();
-  }
+  ReadOptions read;
+  read.Quiet = Options.Legacy.Quiet;
+  read.DigestExpected = digest.Expected();
+  read.Jobs = Options.Jobs == 0 ? platform::CoreCount() : Options.Jobs;
+  read.SpoolFolder = SpoolFolderFor(Options.Legacy.OutputPath);
+  const FormFacts facts = ReadSource(
+      kind, key.Value(), *source,
+      [&](const uint8_t* Data, size_t Count) {
+        digest.Update(Data, Count);
+        writer.Write(Data, Count);
+      },
+      read);
   // The last chunk is written only now: whatever went out before is a file that every age
   // client refuses.
   if (digest.Expected() && !digest.Matches()) {
-    FailDigest(NameForMessage(input->Name()), digest,
+    FailDigest(source->Name(), digest,
                output->IsFile() ? "nothing written"
                                 : StreamOutcome(output->Sent(), "age data", output->Name(),
                                                 "their last chunk is missing, so age refuses "
                                                 "them"));
   }
   // A line whose header lay beyond what the probe read is judged here, before the commit.
-  RefuseUncheckedInPlace(NameForMessage(input->Name()), facts, Options.Legacy.InPlace,
-                         digest.Expected());
-  if (facts.TextLength > 0 &&
-      KeyCheckOf(facts.FillChecksKey, digest.Expected()) == KeyConfirmation::None) {
-    NoteKeyUnchecked(NameForMessage(input->Name()), Options.Legacy.Quiet,
-                     "--expect-sha1 proves the text");
-  }
+  RefuseUncheckedInPlace(source->Name(), facts, Options.Legacy.InPlace, digest.Expected());
   writer.Finish();
   output->Commit();
   return ExitStatus::Ok;

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <span>
 #include <vector>
 
 #include "base/exit_status.h"
@@ -53,6 +54,34 @@ TFormKind CheckGuess(const std::string& Name, const uint8_t* First, size_t Count
   }
 }
 
+// Bytes after a piped byte form are counted to the end of the stream (none is kept), so that
+// the message gives the input's size as it does for the same bytes by name; a stream that
+// goes on past this many bytes is reported as larger than that instead of read forever.
+constexpr uint64_t kTrailingCount = 64ull * 1024 * 1024;
+
+// Raises the trailing bytes' error (EFormatError) of a piped byte form of FormSize bytes
+// whose first Taken bytes (more than FormSize) were read.
+[[noreturn]] void RaiseTrailing(Source& In, std::vector<uint8_t>& Chunk, int64_t TextLength,
+                                uint64_t FormSize, uint64_t Taken) {
+  const uint64_t bound = FormSize + kTrailingCount;
+  for (;;) {
+    const size_t n = In.Read(Chunk.data(), Chunk.size());
+    if (n == 0) break;
+    Taken += n;
+    if (Taken > bound) {
+      throw EFormatError(feTrailing, "trailing bytes (more than " + std::to_string(bound) +
+                                         " bytes where the header needs " +
+                                         std::to_string(FormSize) + ")");
+    }
+  }
+  TFormHeader header;
+  header.Form = fkByteForm;
+  header.TextLength = TextLength;
+  header.ByteFormSize = FormSize;
+  CheckFormSize(header, Taken);  // raises: Taken > FormSize
+  throw EFormatError(feTrailing, "trailing bytes");
+}
+
 // The note on a text whose key nothing checks (the empty text is the same under any key).
 template <class Reader>
 void NoteUndetectable(const std::string& Name, const Reader& R, const ReadOptions& Options) {
@@ -64,13 +93,15 @@ bool IsLineCharacter(uint8_t C) {
   return C >= PackFirstChar && C <= LineLastChar;
 }
 
-class OutputSink final : public TFormTextSink {
+class CallbackSink final : public TFormTextSink {
  public:
-  explicit OutputSink(Output& Out) : FOut(Out) {}
-  void Write(const void* Text, size_t Count) override { FOut.Write(Text, Count); }
+  explicit CallbackSink(const TextSink& Out) : FOut(Out) {}
+  void Write(const void* Text, size_t Count) override {
+    FOut(static_cast<const uint8_t*>(Text), Count);
+  }
 
  private:
-  Output& FOut;
+  const TextSink& FOut;
 };
 
 // Feeds Reader the bytes of In from From to its end, writing the text to Out.
@@ -94,25 +125,22 @@ void FeedRest(Reader& R, Input& In, int64_t From, const TextSink& Out, Progress&
   }
 }
 
-// The text of an output, as the shared readers hand it out.
-TextSink ToOutput(Output& Out) {
-  return [&Out](const uint8_t* Data, size_t Count) { Out.Write(Data, Count); };
-}
-
-FormFacts ReadByteForm(const std::string& Key, Input& In, Output& Out, const ReadOptions& Options) {
+FormFacts ReadByteForm(const std::string& Key, Input& In, const TextSink& Out,
+                       const ReadOptions& Options) {
   Progress progress(In.Size(), Options.Quiet);
-  const FormFacts facts = DecipherByteFormFile(
-      Key, In, ToOutput(Out), Options.Jobs, progress, [&](const FormFacts& Header) {
+  const FormFacts facts =
+      DecipherByteFormFile(Key, In, Out, Options.Jobs, progress, [&](const FormFacts& Header) {
         NoteUndetectable(NameForMessage(In.Name()), Header, Options);
       });
   progress.Finish();
   return facts;
 }
 
-FormFacts ReadLine(const std::string& Key, Input& In, Output& Out, const ReadOptions& Options) {
+FormFacts ReadLine(const std::string& Key, Input& In, const TextSink& Out,
+                   const ReadOptions& Options) {
   Progress progress(In.Size(), Options.Quiet);
   InputSource source(In, progress);
-  OutputSink sink(Out);
+  CallbackSink sink(Out);
   TFormHeader header;
   DecodeForm(Key, source, sink, &header);
   progress.Finish();
@@ -156,13 +184,11 @@ FormFacts DecipherByteFormFile(const std::string& Key, Input& In, const TextSink
   const int64_t size = In.Size();
   TByteFormReader reader(Key);
   reader.SetInputSize(static_cast<uint64_t>(size));
-  {
-    // The IV, where a chained mode has one: the input's last bytes.
-    uint8_t tail[FormIvSize];
-    const size_t tailSize = static_cast<size_t>(std::min<int64_t>(size, FormIvSize));
-    In.ReadAt(size - static_cast<int64_t>(tailSize), tail, tailSize);
-    reader.SetTail(tail, tailSize);
-  }
+  // The IV, where a chained mode has one: the input's last bytes.
+  uint8_t tail[FormIvSize] = {};
+  const size_t tailSize = static_cast<size_t>(std::min<int64_t>(size, FormIvSize));
+  In.ReadAt(size - static_cast<int64_t>(tailSize), tail, tailSize);
+  reader.SetTail(tail, tailSize);
   uint8_t head[FormHeaderSize];
   const size_t headSize = static_cast<size_t>(std::min<int64_t>(size, FormHeaderSize));
   In.ReadAt(0, head, headSize);
@@ -175,7 +201,13 @@ FormFacts DecipherByteFormFile(const std::string& Key, Input& In, const TextSink
     const int64_t data = end - static_cast<int64_t>(FormHeaderSize);
     if (WorthSplitting(data, Jobs)) {
       uint8_t iv[FormIvSize] = {};
-      if (IsChainedMode(reader.Mode())) In.ReadAt(end, iv, sizeof iv);
+      if (IsChainedMode(reader.Mode())) {
+        if (end + static_cast<int64_t>(FormIvSize) == size) {
+          std::memcpy(iv, tail, sizeof iv);  // read above as the tail
+        } else {
+          In.ReadAt(end, iv, sizeof iv);
+        }
+      }
       const bool fillZero =
           DecipherPieces(Key, reader.Mode(), iv, In, static_cast<int64_t>(FormHeaderSize), data,
                          reader.TextLength(), Out, Jobs, Shown);
@@ -315,8 +347,10 @@ void WriteForm(TFormKind Kind, const std::string& Key, TCipherMode Mode, const T
 TFormKind ProbeForm(Input& In, FormFacts& Facts) {
   const std::string name = NameForMessage(In.Name());
   const int64_t size = In.Size();
-  std::vector<uint8_t> first(static_cast<size_t>(std::min<int64_t>(size, kProbeSize)));
-  if (!first.empty()) In.ReadAt(0, first.data(), first.size());
+  // Kept by the input: the reading that follows takes the header from it.
+  const std::string& start = In.KeepStart(kProbeSize);
+  const std::span<const uint8_t> first(reinterpret_cast<const uint8_t*>(start.data()),
+                                       start.size());
   const TFormKind kind = CheckGuess(name, first.data(), std::min(first.size(), FormProbeSize));
   try {
     TFormHeader header;
@@ -333,7 +367,11 @@ TFormKind ProbeForm(Input& In, FormFacts& Facts) {
   return kind;
 }
 
-FormFacts ReadForm(TFormKind Kind, const std::string& Key, Input& In, Output& Out,
+TextSink ToOutput(Output& Out) {
+  return [&Out](const uint8_t* Data, size_t Count) { Out.Write(Data, Count); };
+}
+
+FormFacts ReadForm(TFormKind Kind, const std::string& Key, Input& In, const TextSink& Out,
                    const ReadOptions& Options) {
   try {
     return Kind == fkByteForm ? ReadByteForm(Key, In, Out, Options)
@@ -343,7 +381,7 @@ FormFacts ReadForm(TFormKind Kind, const std::string& Key, Input& In, Output& Ou
   }
 }
 
-FormFacts ReadFormFromStream(const std::string& Key, Source& In, Output& Out,
+FormFacts ReadFormFromStream(const std::string& Key, Source& In, const TextSink& Out,
                              const ReadOptions& Options) {
   const std::string& name = In.Name();
   uint8_t first[FormProbeSize];
@@ -374,6 +412,7 @@ FormFacts ReadFormFromStream(const std::string& Key, Source& In, Output& Out,
           spool.Write(chunk.data(), n);
           taken += n;
         }
+        if (taken >= limit) RaiseTrailing(In, chunk, reader.TextLength(), reader.Size(), taken);
         std::unique_ptr<Input> rest = spool.Finish();
         const int64_t ivAt = static_cast<int64_t>(reader.IvOffset() - head);
         if (ivAt + static_cast<int64_t>(FormIvSize) <= rest->Size()) {
@@ -382,18 +421,19 @@ FormFacts ReadFormFromStream(const std::string& Key, Source& In, Output& Out,
           reader.SetInitVect(iv);
         }
         Progress progress(rest->Size(), Options.Quiet);
-        FeedRest(reader, *rest, 0, ToOutput(Out), progress, 0);
+        FeedRest(reader, *rest, 0, Out, progress, 0);
         reader.Finish();
         progress.Finish();
         return FactsOf(reader);
       }
-      Out.Write(text.Data(), reader.Update(first + head, got - head, text.Data()));
+      Out(text.Data(), reader.Update(first + head, got - head, text.Data()));
       while (taken < limit) {
         const size_t n = In.Read(chunk.data(), std::min<uint64_t>(kChunk, limit - taken));
         if (n == 0) break;
-        Out.Write(text.Data(), reader.Update(chunk.data(), n, text.Data()));
+        Out(text.Data(), reader.Update(chunk.data(), n, text.Data()));
         taken += n;
       }
+      if (taken >= limit) RaiseTrailing(In, chunk, reader.TextLength(), reader.Size(), taken);
       reader.Finish();
       return FactsOf(reader);
     }
@@ -436,6 +476,12 @@ FormFacts ReadFormFromStream(const std::string& Key, Source& In, Output& Out,
   } catch (const EFormatError& e) {
     FailFormat(name, e);
   }
+}
+
+FormFacts ReadSource(TFormKind Kind, const std::string& Key, Source& In, const TextSink& Out,
+                     const ReadOptions& Options) {
+  return In.File() != nullptr ? ReadForm(Kind, Key, *In.File(), Out, Options)
+                              : ReadFormFromStream(Key, In, Out, Options);
 }
 
 }  // namespace norvane::tool

@@ -98,14 +98,22 @@ FormFacts DecipherByteFormFile(const std::string& Key, Input& In, const TextSink
                                unsigned Jobs, Progress& Shown,
                                const std::function<void(const FormFacts&)>& Header = nullptr);
 
+// The text of an output, as the readers below hand it out.
+TextSink ToOutput(Output& Out);
+
 // Deciphers the file In, of form Kind, to Out.
-FormFacts ReadForm(TFormKind Kind, const std::string& Key, Input& In, Output& Out,
+FormFacts ReadForm(TFormKind Kind, const std::string& Key, Input& In, const TextSink& Out,
                    const ReadOptions& Options);
 
 // Deciphers a stream to Out: the form is told by its first bytes. A mode whose first block
 // needs the IV is spooled (enciphered bytes only) up to the size its header allows, and
 // then read as a file; otherwise the stream is deciphered as it comes.
-FormFacts ReadFormFromStream(const std::string& Key, Source& In, Output& Out,
+FormFacts ReadFormFromStream(const std::string& Key, Source& In, const TextSink& Out,
                              const ReadOptions& Options);
+
+// Deciphers the source In (a file by name, or a stream) to Out, as the two above do; Kind is
+// what ProbeForm told of a file.
+FormFacts ReadSource(TFormKind Kind, const std::string& Key, Source& In, const TextSink& Out,
+                     const ReadOptions& Options);
 
 }  // namespace norvane::tool

@@ -37,7 +37,7 @@ class FileInput : public Input {
 
   int64_t Size() const override { return FSize - FBase; }
 
-  void ReadAt(int64_t Offset, void* Buffer, size_t Count) override {
+  void ReadStored(int64_t Offset, void* Buffer, size_t Count) override {
     int error = 0;
     int64_t n = platform::ReadAt(FFd, Buffer, Count, Offset + FBase, error);
     if (n < 0) FailIo(Name(), error);
@@ -60,41 +60,44 @@ class FileInput : public Input {
   bool FHasIdentity;
 };
 
-std::unique_ptr<Input> SpoolStream(int Fd, const std::string& Name, SpoolOptions Options) {
-  Spool spool(Options.Folder.empty() ? platform::TempFolder() : Options.Folder, Name, INT64_MAX,
+}  // namespace
+
+void Input::ReadAt(int64_t Offset, void* Buffer, size_t Count) {
+  const auto kept = static_cast<int64_t>(FStart.Size());
+  if (Offset >= 0 && Offset <= kept && static_cast<int64_t>(Count) <= kept - Offset) {
+    if (Count > 0) std::memcpy(Buffer, FStart.Value().data() + Offset, Count);
+    return;
+  }
+  ReadStored(Offset, Buffer, Count);
+}
+
+const std::string& Input::KeepStart(size_t Count) {
+  Secret start(static_cast<size_t>(std::min<int64_t>(Size(), static_cast<int64_t>(Count))));
+  if (start.Size() > 0) ReadStored(0, start.Data(), start.Size());
+  FStart = std::move(start);
+  return FStart.Value();
+}
+
+namespace {
+
+std::unique_ptr<Input> SpoolStream(int Fd, const std::string& Name, const SpoolOptions& Options) {
+  Spool spool(Options.Folder.empty() ? platform::TempFolder() : Options.Folder, Name, Options.Limit,
               Options.TooLarge, Options.TooLargeStatus);
   std::vector<char> chunk(256 * 1024);
-  bool checked = !Options.CheckStart;
-  size_t held = 0;  // bytes in chunk not yet written (before the start is checked)
   int error = 0;
   for (;;) {
-    int64_t n = platform::ReadSome(Fd, chunk.data() + held, chunk.size() - held, error);
+    const int64_t n = platform::ReadSome(Fd, chunk.data(), chunk.size(), error);
     if (n < 0) {
       WipeBytes(chunk.data(), chunk.size());
       FailIo(Name, error);
     }
-    held += static_cast<size_t>(n);
-    if (!checked && (held >= 64 || n == 0)) {
-      checked = true;
-      Options.CheckStart(std::string(chunk.data(), std::min<size_t>(held, 64)), Options);
+    if (n == 0) break;
+    try {
+      spool.Write(chunk.data(), static_cast<size_t>(n));
+    } catch (...) {
+      WipeBytes(chunk.data(), chunk.size());
+      throw;
     }
-    bool full = false;
-    if (checked && held > 0) {
-      spool.SetMaxSize(Options.Limit);
-      if (Options.StopAfter >= 0 &&
-          spool.Size() + static_cast<int64_t>(held) >= Options.StopAfter) {
-        held = static_cast<size_t>(std::max<int64_t>(Options.StopAfter - spool.Size(), 0));
-        full = true;
-      }
-      try {
-        spool.Write(chunk.data(), held);
-      } catch (...) {
-        WipeBytes(chunk.data(), chunk.size());
-        throw;
-      }
-      held = 0;
-    }
-    if (n == 0 || full) break;
   }
   WipeBytes(chunk.data(), chunk.size());
   return spool.Finish();

@@ -4,11 +4,11 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
 #include "base/exit_status.h"
+#include "base/secret.h"
 #include "io/spool.h"
 #include "platform/platform.h"
 
@@ -21,15 +21,23 @@ class Input {
   const std::string& Name() const { return FName; }
   virtual int64_t Size() const = 0;
   // Exactly Count bytes from Offset, which lie inside the input; raises ToolError (IoError).
-  virtual void ReadAt(int64_t Offset, void* Buffer, size_t Count) = 0;
+  // Bytes inside the kept start (KeepStart) come from memory.
+  void ReadAt(int64_t Offset, void* Buffer, size_t Count);
+  // Reads the input's first Count bytes (all of it when it is shorter) and keeps them, so
+  // that a later read inside them (the header once more) does not read the file again.
+  // Called before other threads read the input; the bytes are wiped with the input.
+  const std::string& KeepStart(size_t Count);
   // Device and inode of a file, to notice an output that would overwrite the input.
   virtual bool Identity(uint64_t& Device, uint64_t& Inode) const = 0;
 
  protected:
   explicit Input(std::string Name) : FName(std::move(Name)) {}
+  // ReadAt's reads of the input itself.
+  virtual void ReadStored(int64_t Offset, void* Buffer, size_t Count) = 0;
 
  private:
   std::string FName;
+  Secret FStart;  // the first bytes, when kept
 };
 
 // How input that is not a regular file is spooled (io/spool.h: a file with no name, its
@@ -40,12 +48,6 @@ struct SpoolOptions {
   int64_t Limit = INT64_MAX;
   std::string TooLarge;  // the message after the name
   ExitStatus TooLargeStatus = ExitStatus::Usage;
-  // When not negative: no more than this many bytes are kept, and the stream is not read
-  // further (what they are is for the reader to say).
-  int64_t StopAfter = -1;
-  // Called once with the first bytes (up to 64, fewer only when the input is shorter),
-  // before the rest is read; may raise ToolError, lower Limit or set StopAfter.
-  std::function<void(const std::string& FirstBytes, SpoolOptions& Self)> CheckStart;
 };
 
 // A name as messages show it: "standard input" and "standard output" as they are (never

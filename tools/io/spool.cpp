@@ -41,7 +41,7 @@ class SpoolInput final : public Input {
   explicit SpoolInput(std::unique_ptr<Spool> From, const std::string& Name)
       : Input(Name), FSpool(std::move(From)) {}
   int64_t Size() const override { return FSpool->Size(); }
-  void ReadAt(int64_t Offset, void* Buffer, size_t Count) override {
+  void ReadStored(int64_t Offset, void* Buffer, size_t Count) override {
     FSpool->ReadAt(Offset, Buffer, Count);
   }
   bool Identity(uint64_t&, uint64_t&) const override { return false; }
@@ -74,11 +74,6 @@ Spool::~Spool() = default;
 
 int64_t Spool::Size() const {
   return F->Size;
-}
-
-void Spool::SetMaxSize(int64_t MaxSize) {
-  F->MaxSize = MaxSize;
-  if (F->Size > F->MaxSize) Fail(F->TooLargeStatus, NameForMessage(F->Name) + F->TooLarge);
 }
 
 void Spool::Write(const void* Data, size_t Count) {

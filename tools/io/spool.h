@@ -33,10 +33,6 @@ class Spool {
   Spool(const Spool&) = delete;
   Spool& operator=(const Spool&) = delete;
 
-  // A lower (or higher) limit, once more is known (a header read); the bytes written so far
-  // are checked against it at once.
-  void SetMaxSize(int64_t MaxSize);
-
   // Appends Count bytes (Data is left as it is). Raises ToolError: the limit above, or
   // IoError "spool file for NAME: REASON" when the file cannot be written (a full disk).
   void Write(const void* Data, size_t Count);
