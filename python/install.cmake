@@ -1,7 +1,7 @@
 # What `cmake --install` puts under the prefix for Python (package/CMakeLists.txt includes
 # this file): the package norvane with its compiled module (python/native.cmake) under
 # NORVANE_INSTALL_PYTHONDIR, with a link beside it to the installed norvane40 (named by its
-# SONAME, libnorvane40.so.1), which the package loads first when NORVANE_LIBRARY is not set.
+# SONAME, libnorvane40.so.2), which the package loads first when NORVANE_LIBRARY is not set.
 include(${CMAKE_CURRENT_LIST_DIR}/native.cmake)
 option(NORVANE_INSTALL_PYTHON "Install the Python package norvane" ON)
 set(NORVANE_INSTALL_PYTHONDIR ${CMAKE_INSTALL_LIBDIR}/python3/dist-packages

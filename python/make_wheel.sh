@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds a wheel of the Python package that bundles a built norvane library, for machines
 # without the library installed:  python/make_wheel.sh LIBRARY_FILE OUTPUT_DIR
-# (for instance build/release/package/libnorvane40.so.1 dist). It compiles the package's
+# (for instance build/release/package/libnorvane40.so.2 dist). It compiles the package's
 # module (python/src, with the C interface's headers, which it copies beside it) and needs
 # Python's headers (python3-dev). Offline: it uses Debian's python3-pip, python3-setuptools
 # and python3-wheel, without build isolation. The interpreter

@@ -9,10 +9,15 @@
 // in the input's end (SetTail) before it feeds the input from the start, or reads the
 // header, then the 8 bytes at IvOffset (SetInitVect); only a caller whose source cannot
 // seek needs to keep a copy of the enciphered input (never of the text) to read it twice.
+//
+// Each class holds its state behind one pointer, allocated once by the constructor and
+// defined inside the library, so that the state can change without changing the classes'
+// layout. The objects can be neither copied nor moved.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "norvane/core/data_block.h"
@@ -54,19 +59,12 @@ class NORVANE_API TByteFormWriter {
   size_t Finish(void* Out);
 
   // The size of the whole form (FormSize of the byte form).
-  uint64_t Size() const { return FSize; }
+  uint64_t Size() const;
 
  private:
   friend class TLineWriter;
-  TZavidizCipher FCipher;
-  TDataBlock FFeedback{};
-  uint64_t FLength;
-  uint64_t FTaken = 0;
-  uint64_t FSize = 0;
-  uint8_t FHeld[FormBlockSize] = {};  // text of a block not yet whole
-  size_t FHeldCount = 0;
-  bool FHeaderOut = false;
-  bool FFinished = false;
+  struct TState;
+  std::unique_ptr<TState> FState;
 };
 
 // Reads the byte form and gives out the text, checking the header, the size and the fill.
@@ -103,15 +101,15 @@ class NORVANE_API TByteFormReader {
 
   // Once the header has been read: its fields, where the IV lies, and the whole form's
   // size that the header announces.
-  bool HeaderRead() const { return FHeaderRead; }
-  TCipherMode Mode() const { return FMode; }
-  int64_t TextLength() const { return FLength; }
-  bool NeedsIv() const { return FHeaderRead && IsChainedMode(FMode) && !FIvSet && FLength > 0; }
+  bool HeaderRead() const;
+  TCipherMode Mode() const;
+  int64_t TextLength() const;
+  bool NeedsIv() const;
   uint64_t IvOffset() const;
-  uint64_t Size() const { return FSize; }
+  uint64_t Size() const;
   // Once the header has been read: whether the fill check of Finish confirms the key
   // (FillChecksKey of file_format.h).
-  bool FillChecksKey() const { return FHeaderRead && norvane::FillChecksKey(FLength); }
+  bool FillChecksKey() const;
 
   // Hands in the IV that lies behind the data (8 bytes at IvOffset), before the data. When
   // the bytes that then arrive there differ, Finish raises feSequence (after the size
@@ -124,35 +122,8 @@ class NORVANE_API TByteFormReader {
 
  private:
   friend class TLineReader;
-  void ReadHeader();
-  void CheckSize(uint64_t Total) const;
-  size_t Data(const uint8_t* In, size_t Count, uint8_t* Out);
-  void UseTail();
-  [[noreturn]] void HeaderError(TFormatError Code, const std::string& Problem) const;
-
-  TZavidizCipher FCipher;
-  TDataBlock FFeedback{};
-  uint8_t FHeader[FormHeaderSize] = {};
-  uint8_t FHeld[FormBlockSize] = {};  // enciphered bytes of a block not yet whole
-  uint8_t FIv[FormIvSize] = {};       // handed in
-  uint8_t FTail[FormIvSize] = {};     // the input's last bytes, from SetTail
-  size_t FTailCount = 0;
-  size_t FHeldCount = 0;
-  uint64_t FRead = 0;       // input bytes taken
-  uint64_t FInputSize = 0;  // when known
-  uint64_t FDataDone = 0;   // data bytes deciphered
-  uint64_t FSize = 0;       // the form's size that the header announces
-  int64_t FLength = 0;
-  size_t FIvSeen = 0;  // bytes of the stored IV compared so far
-  TCipherMode FMode = cmECB;
-  bool FHeaderRead = false;
-  bool FInputSizeKnown = false;
-  bool FIvSet = false;
-  bool FIvDiffers = false;
-  bool FFillZero = true;
-  bool FDropped = false;  // data came without the IV
-  bool FFinished = false;
-  bool FInLine = false;  // inside a TLineReader: header problems name the line
+  struct TState;
+  std::unique_ptr<TState> FState;
 };
 
 // Writes the printable line of a text of TextLength bytes: "EHeader: 0,1,1,N." and the
@@ -178,15 +149,11 @@ class NORVANE_API TLineWriter {
   size_t Finish(char* Out);
 
   // The whole line's size (FormSize of the line).
-  uint64_t Size() const { return FSize; }
+  uint64_t Size() const;
 
  private:
-  size_t Encode(const uint8_t* Bytes, size_t Count, char* Out, bool Last);
-  TByteFormWriter FBytes;
-  uint64_t FSize = 0;
-  uint8_t FHeld[3] = {};  // bytes of a group not yet whole
-  size_t FHeldCount = 0;
-  bool FHeaderOut = false;
+  struct TState;
+  std::unique_ptr<TState> FState;
 };
 
 // Reads a printable line and gives out the text: blanks before the line are skipped; the
@@ -210,44 +177,25 @@ class NORVANE_API TLineReader {
   // and the first 16 data characters (the byte form's header) have been read.
   size_t Update(const char* In, size_t Count, void* Out);
 
-  bool HeaderRead() const { return FBytes.HeaderRead(); }
-  TCipherMode Mode() const { return FBytes.Mode(); }
-  int64_t TextLength() const { return FBytes.TextLength(); }
-  bool NeedsIv() const { return FBytes.NeedsIv(); }
-  bool FillChecksKey() const { return FBytes.FillChecksKey(); }
+  bool HeaderRead() const;
+  TCipherMode Mode() const;
+  int64_t TextLength() const;
+  bool NeedsIv() const;
+  bool FillChecksKey() const;
 
   // The end of the input, before the data is fed: the reader keeps its last TailCharacters
   // data characters (line breaks and blanks may be among them), where a chained mode's IV
   // is. With fewer the IV stays unknown and the data cannot be deciphered.
   static constexpr size_t TailCharacters = 16;
   void SetTail(const char* Tail, size_t Count);
-  void SetInitVect(const uint8_t Iv[FormIvSize]) { FBytes.SetInitVect(Iv); }
+  void SetInitVect(const uint8_t Iv[FormIvSize]);
 
   // The end of the input: the count of data characters, then the byte form's checks.
   void Finish();
 
  private:
-  void HeaderText();
-  void UseTail();
-  size_t Flush(uint8_t* Out);
-
-  TByteFormReader FBytes;
-  char FHeaderText[64] = {};  // the header text as read, up to its "."
-  char FTail[TailCharacters] = {};
-  size_t FTailCount = 0;
-  size_t FHeaderLength = 0;
-  uint64_t FFormSize = 0;         // the size field
-  uint64_t FNeeded = 0;           // data characters that the size field needs
-  uint64_t FCharacters = 0;       // data characters read
-  uint64_t FBytesOut = 0;         // byte form bytes passed on
-  uint8_t FBatch[3 * 1024] = {};  // byte form bytes not yet passed on
-  size_t FBatchCount = 0;
-  uint8_t FDigits[4] = {};
-  size_t FDigitCount = 0;
-  uint8_t FMark = 0;         // bytes of a leading byte order mark read (kMarkPast after it)
-  bool FStarted = false;     // a character other than a blank came
-  bool FHeaderDone = false;  // the header text is complete
-  bool FFinished = false;
+  struct TState;
+  std::unique_ptr<TState> FState;
 };
 
 }  // namespace norvane

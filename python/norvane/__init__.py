@@ -28,7 +28,7 @@ from .blowfish import Blowfish
 from .cipher import Cipher, Mode
 from .files import DecryptResult, decrypt_file, encrypt_file
 
-__version__ = "1.1.0"
+__version__ = "2.0.0"
 
 __all__ = [
     "Blowfish", "BlowfishMode", "Buffer", "BufferTooSmallError", "Cipher", "CipherFailure", "ConvertError",

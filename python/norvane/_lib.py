@@ -18,11 +18,11 @@ if sys.platform == "win32":
     _BESIDE = ["norvane40.dll", "libnorvane40.dll"]
     _SYSTEM = ["norvane40.dll", "libnorvane40.dll"]
 elif sys.platform == "darwin":
-    _BESIDE = ["libnorvane40.dylib", "libnorvane40.1.dylib"]
-    _SYSTEM = ["libnorvane40.1.dylib", "libnorvane40.dylib"]
+    _BESIDE = ["libnorvane40.dylib", "libnorvane40.2.dylib"]
+    _SYSTEM = ["libnorvane40.2.dylib", "libnorvane40.dylib"]
 else:
-    _BESIDE = ["libnorvane40.so", "libnorvane40.so.1"]
-    _SYSTEM = ["libnorvane40.so.1", "libnorvane40.so"]
+    _BESIDE = ["libnorvane40.so", "libnorvane40.so.2"]
+    _SYSTEM = ["libnorvane40.so.2", "libnorvane40.so"]
 
 #: The interface version this package needs at least.
 API_VERSION = 2

@@ -27,8 +27,8 @@ ENVIRONMENT_VARIABLE = "NORVANE_AGE_LIBRARY"
 PathLike = Union[str, "os.PathLike[str]"]
 
 _NAMES = {
-    "darwin": ["libnorvane_age.dylib", "libnorvane_age.1.dylib"],
-}.get(sys.platform, ["libnorvane_age.so", "libnorvane_age.so.1"])
+    "darwin": ["libnorvane_age.dylib", "libnorvane_age.2.dylib"],
+}.get(sys.platform, ["libnorvane_age.so", "libnorvane_age.so.2"])
 
 
 class AgeError(Error):

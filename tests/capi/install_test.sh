@@ -104,7 +104,7 @@ for index in 0 1; do
   cp -r "$source/norvane" "$folder/norvane"
   cp -r "$source/age/norvane" "$folder/age/norvane"
   rm -rf "$folder/python/norvane/__pycache__"
-  ln -s "$libdir/libnorvane40.so.1" "$folder/build/release/package/libnorvane40.so.1"
+  ln -s "$libdir/libnorvane40.so.${version%%.*}" "$folder/build/release/package/libnorvane40.so.${version%%.*}"
   (cd "$folder" && env -u NORVANE_LIBRARY -u PYTHON PATH="$work/bin:$PATH" \
     bash "$blocks/block$index.sh") >"$work/doc-install-$index.log" 2>&1 ||
     { cat "$work/doc-install-$index.log"; fail "docs/python.md's install block $index"; }

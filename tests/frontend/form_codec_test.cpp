@@ -487,5 +487,15 @@ TEST(FormCodecFormat, SizesModesAndGuesses) {
   EXPECT_EQ(std::string(LineStart).rfind(LinePrefix, 0), 0u);
 }
 
+// The libraries' ABI: each class is one pointer to a state inside the library, so that the
+// codec can change without moving the classes' layout. A data member added to one of them
+// changes what every program linked against the library has compiled in.
+TEST(FormCodecLayout, EachClassIsOnePointer) {
+  EXPECT_EQ(sizeof(TByteFormWriter), sizeof(void*));
+  EXPECT_EQ(sizeof(TByteFormReader), sizeof(void*));
+  EXPECT_EQ(sizeof(TLineWriter), sizeof(void*));
+  EXPECT_EQ(sizeof(TLineReader), sizeof(void*));
+}
+
 }  // namespace
 }  // namespace norvane

@@ -1,6 +1,7 @@
 // Plain text must not stay behind in freed memory: the memory streams of DecipherString and
-// DecipherText, the byte form that CipherString builds, a memory stream that regrows or is
-// emptied, and a file stream's buffer are wiped before they are freed. The global operator
+// DecipherText, the byte form that CipherString builds, the text that a codec writer holds,
+// a memory stream that regrows or is emptied, and a file stream's buffer are wiped before
+// they are freed. The global operator
 // new and delete are replaced by tests/support/allocation_hook.h, which scans each block
 // that is freed while a test watches for a secret.
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "norvane/frontend/form_codec.h"
 #include "norvane/frontend/zavidiz_cipher.h"
 #include "norvane/host/exception.h"
 #include "norvane/host/file_stream.h"
@@ -180,6 +182,26 @@ TEST(SecretWipe, CipherStringWipesItsByteForm) {
                 0);
       EXPECT_TRUE(Raised);
     }
+  }
+}
+
+// A codec writer keeps the text of a block not yet whole in its state, which lives on the
+// heap: a writer given up before Finish (a failed read of its input, for one) frees it
+// wiped, in every mode, the line writer as the byte form writer.
+TEST(SecretWipe, CodecWritersFreeNoHeldText) {
+  const std::string Key = "a key for the wipe test";
+  const std::string Text = Secret(64 + 7);
+  const std::string Held = Text.substr(64);
+  const TDataBlock Iv{{5, 6, 7, 8}};
+  for (const TCipherMode Mode : test::kAllModes) {
+    SCOPED_TRACE(test::ModeName(Mode));
+    char Out[TLineWriter::UpdateBound(64 + 7)];
+    auto* Bytes = new TByteFormWriter(Key, Mode, Iv, 2 * Text.size());
+    ASSERT_EQ(Bytes->Update(Text.data(), Text.size(), Out), FormHeaderSize + 64);
+    EXPECT_EQ(FreedHolding(Held, [&] { delete Bytes; }), 0);
+    auto* Line = new TLineWriter(Key, Mode, Iv, 2 * Text.size());
+    Line->Update(Text.data(), Text.size(), Out);
+    EXPECT_EQ(FreedHolding(Held, [&] { delete Line; }), 0);
   }
 }
 

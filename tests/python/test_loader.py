@@ -46,7 +46,7 @@ def test_a_copy_beside_the_package_then_the_system(tmp_path):
         assert result.returncode == 0, result.stderr
         if result.stdout.startswith("ERR"):
             assert str(copy / "libnorvane40.so") in result.stdout
-            assert "libnorvane40.so.1" in result.stdout
+            assert "libnorvane40.so.2" in result.stdout
         shutil.copy(LIBRARY, copy / "libnorvane40.so")
         result = run_python(probe, env)
         assert result.returncode == 0, result.stderr

@@ -6,6 +6,7 @@ set -euo pipefail
 exec < /dev/null  # no case reads the caller's input (a terminal, an open pipe) by mistake
 build=$1 examples=$2 work=$3 cmake=$4 cxx=$5 generator=$6 cxxflags=${7:-} ldflags=${8:-}
 version=${NORVANE_VERSION:?set to the package version by the test definition}
+soversion=${version%%.*}  # the libraries' SOVERSION is the major version
 text="Meet me at the usual place at ten."
 digest=$(printf '%s' "$text" | sha1sum | cut -d' ' -f1)
 
@@ -28,7 +29,7 @@ for f in include/norvane/export.h include/norvane/norvane.h \
   [ -e "$prefix/$f" ] || fail "$f not installed"
 done
 for lib in norvane40 norvane30; do
-  [ -L "$libdir/lib$lib.so.1" ] || fail "lib$lib.so.1 (the SOVERSION link) not installed"
+  [ -L "$libdir/lib$lib.so.$soversion" ] || fail "lib$lib.so.$soversion (the SOVERSION link) not installed"
   [ -f "$libdir/pkgconfig/$lib.pc" ] || fail "$lib.pc not installed"
 done
 [ -f "$libdir/pkgconfig/norvane.pc" ] || fail "norvane.pc not installed"
@@ -43,7 +44,7 @@ for f in "$libdir/cmake/norvane/norvaneConfig.cmake" "$libdir"/pkgconfig/norvane
   grep -qx '# SPDX-License-Identifier: BSD-2-Clause' "$f" || fail "$f names no licence"
 done
 soname=$(objdump -p "$libdir/libnorvane40.so" | awk '/SONAME/ {print $2}')
-[ "$soname" = libnorvane40.so.1 ] || fail "SONAME is '$soname'"
+[ "$soname" = "libnorvane40.so.$soversion" ] || fail "SONAME is '$soname'"
 
 # The man page, written from the manual, and bash completion.
 man_page=$prefix/share/man/man1/norvane.1
@@ -98,7 +99,7 @@ LD_LIBRARY_PATH=$libdir check_run "$work/pc-example" norvane40
 if env -u LD_LIBRARY_PATH "$work/pc-example" > /dev/null 2> "$work/pc-alone.txt"; then
   fail "a program linked through pkg-config started without the prefix in the loader's path"
 fi
-grep -q 'libnorvane40.so.1: cannot open shared object file' "$work/pc-alone.txt" ||
+grep -q "libnorvane40.so.$soversion: cannot open shared object file" "$work/pc-alone.txt" ||
   fail "pkg-config program without LD_LIBRARY_PATH: $(cat "$work/pc-alone.txt")"
 # shellcheck disable=SC2046,SC2086
 "$cxx" -std=c++20 $cxxflags "$examples/cbc_sha1.cpp" -o "$work/pc-example30" \
