@@ -107,6 +107,8 @@ TEST(OptionTable, ReadsWordsAsGetoptLong) {
       // Operands: permuted behind the options; "-" is one; "--" ends the options.
       {{"a", "-c", "-", "b", "--zero"}, false, "check zero @a @- @b", ""},
       {{"-c", "--", "-z", "--check", "a"}, false, "check @-z @--check @a", ""},
+      // Options begin with '-' on every system: "/c" is a file name, also on Windows.
+      {{"/c", "-c", "/check"}, false, "check @/c @/check", ""},
       // In getopt's order (POSIXLY_CORRECT): the options end at the first operand.
       {{"-c", "a", "-z", "--bogus"}, true, "check @a @-z @--bogus", ""},
       {{"-c", "--", "--zero"}, true, "check @--zero", ""},
