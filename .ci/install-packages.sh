@@ -7,7 +7,7 @@
 #             conversion on a cluster), Free Pascal and Mono (the bindings' tests)
 set -euo pipefail
 packages=(cmake ninja-build g++ clang clang-format pkg-config libgtest-dev libgmock-dev
-  libbenchmark-dev libssl-dev nettle-dev libcli11-dev python3 python3-dev python3-pytest python3-mypy python3-venv python3-pip
+  libbenchmark-dev libssl-dev nettle-dev python3 python3-dev python3-pytest python3-mypy python3-venv python3-pip
   python3-setuptools python3-wheel openssl bsdutils util-linux age strace)
 for arg in "$@"; do
   case $arg in

@@ -1,28 +1,57 @@
-// The tool's reading of a command line (ScanOptions) on any words (the input split at zero
-// bytes; the first byte's bit 0 asks to stop at the first word that is no option, bit 1 for
-// getopt's order under POSIXLY_CORRECT), against a
-// table like the commands' own: long options with and without values, short aliases, a short
-// option of its own, and names that share a prefix. What it gives back is a command line in
-// its plain form: scanning that again gives it unchanged and no error. A refusal gives no
-// words and one of getopt's messages.
+// The tool's option parser (OptionTable) on any words (the input split at zero bytes; the
+// first byte's bit 0 asks to stop at the first word that is no option, bit 1 for getopt's
+// order under POSIXLY_CORRECT), against a table like the commands' own: long options with
+// and without values, short aliases, a short option of its own, a secret, and names that
+// share a prefix. What it takes, written back as a command line in its plain form
+// ("--NAME=VALUE" in the order given, then "--" and the operands), is taken again the same
+// way. A refusal is one of getopt's messages.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "commands/long_options.h"
 #include "fuzz/support/fuzz_support.h"
+#include "options/option_table.h"
 
-using norvane::tool::OptionScan;
-using norvane::tool::OptionSpec;
-using norvane::tool::ScanOptions;
+using norvane::tool::OptionTable;
+using norvane::tool::ParseOutcome;
+using norvane::tool::Secret;
 
 namespace {
 
-const std::vector<OptionSpec> kOptions = {
-    {"check", 'c', false}, {"jobs", 'j', true},  {"key-file", 'k', true},  {"key", 0, true},
-    {"quiet", 'q', false}, {"quick", 0, false},  {"output", 'o', true},    {"", 'R', true},
-    {"tag", 0, false},     {"text", 't', false}, {"expect-sha1", 0, true}, {"in-place", 0, false},
+// What a parse took: each option as its plain word, in order, and the operands.
+struct Taken {
+  std::vector<std::string> Options;
+  std::vector<std::string> Operands;
+  Secret Key;
+  bool HaveKey = false;
 };
+
+std::unique_ptr<OptionTable> MakeTable(Taken& T) {
+  auto Table = std::make_unique<OptionTable>("fuzz", "");
+  auto Flag = [&](const char* Names, const char* Long) {
+    Table->CallFlag(Names, "", [&T, Long] { T.Options.push_back(std::string("--") + Long); });
+  };
+  auto Value = [&](const char* Names, const char* Long) {
+    Table->Call(Names, "V", "", [&T, Long](const std::string& V) {
+      T.Options.push_back(std::string("--") + Long + "=" + V);
+    });
+  };
+  Flag("-c,--check", "check");
+  Value("-j,--jobs", "jobs");
+  Value("-k,--key-file", "key-file");
+  Flag("-q,--quiet", "quiet");
+  Flag("--quick", "quick");
+  Value("-o,--output", "output");
+  Value("--tag-name", "tag-name");
+  Flag("--tag", "tag");
+  Flag("-t,--text", "text");
+  Value("--expect-sha1", "expect-sha1");
+  Flag("--in-place", "in-place");
+  Table->SecretText("--key", T.Key, T.HaveKey, "TEXT", "");
+  Table->Operands("FILE", T.Operands, "");
+  return Table;
+}
 
 bool IsGetoptMessage(const std::string& Error) {
   for (const char* Start : {"unrecognized option '", "option '", "invalid option -- '",
@@ -32,13 +61,19 @@ bool IsGetoptMessage(const std::string& Error) {
   return false;
 }
 
+ParseOutcome Parse(OptionTable& Table, std::vector<std::string>& Words, bool Stop, bool InOrder) {
+  std::vector<char*> Argv;
+  for (std::string& W : Words) Argv.push_back(W.data());
+  return Table.Parse(Argv.data(), Argv.size(), Stop, InOrder);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   norvane::fuzz::TAllocationCap Cap;
   norvane::fuzz::TInput In(Data, Size);
   const uint8_t Flags = In.Byte();
-  const bool StopAtWord = (Flags & 1) != 0;
+  const bool StopAtOperand = (Flags & 1) != 0;
   const bool InOrder = (Flags & 2) != 0;
   const std::string Rest = In.Rest();
   std::vector<std::string> Args;
@@ -48,16 +83,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   }
   if (From < Rest.size()) Args.push_back(Rest.substr(From));
 
-  const OptionScan Scan = ScanOptions(kOptions, Args, StopAtWord, InOrder);
-  if (!Scan.Error.empty()) {
-    FUZZ_CHECK(Scan.Words.empty());
-    FUZZ_CHECK(IsGetoptMessage(Scan.Error));
+  Taken First;
+  std::unique_ptr<OptionTable> Table = MakeTable(First);
+  const ParseOutcome Outcome = Parse(*Table, Args, StopAtOperand, InOrder);
+  if (!Outcome.Error.empty()) {
+    FUZZ_CHECK(IsGetoptMessage(Outcome.Error));
     return 0;
   }
-  FUZZ_CHECK(Scan.Stopped <= Args.size());
-  if (StopAtWord) return 0;  // the words after the stop are not scanned, and not given back
-  const OptionScan Again = ScanOptions(kOptions, Scan.Words, false, InOrder);
-  FUZZ_CHECK(Again.Error.empty());
-  FUZZ_CHECK(Again.Words == Scan.Words);
+  FUZZ_CHECK(Outcome.Stopped <= Args.size());
+  if (StopAtOperand || Outcome.Asked != ParseOutcome::Ask::Run) return 0;
+  std::vector<std::string> Plain = First.Options;
+  if (First.HaveKey) Plain.push_back("--key=" + First.Key.Value());
+  Plain.emplace_back("--");
+  Plain.insert(Plain.end(), First.Operands.begin(), First.Operands.end());
+  Taken Second;
+  std::unique_ptr<OptionTable> Again = MakeTable(Second);
+  FUZZ_CHECK(Parse(*Again, Plain, false, InOrder).Error.empty());
+  FUZZ_CHECK(Second.Options == First.Options);
+  FUZZ_CHECK(Second.Operands == First.Operands);
+  FUZZ_CHECK(Second.HaveKey == First.HaveKey && Second.Key.Value() == First.Key.Value());
   return 0;
 }

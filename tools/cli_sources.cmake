@@ -5,9 +5,9 @@ set(NORVANE_TOOL_SOURCES)
 foreach(source commands/block_pieces.cpp commands/cmd_blowfish.cpp commands/cmd_decrypt.cpp
     commands/cmd_demo.cpp commands/cmd_encrypt.cpp commands/cmd_export_age.cpp
     commands/cmd_sha1.cpp commands/cmd_table.cpp base/hex.cpp base/secret.cpp base/text_digest.cpp commands/form_files.cpp
-    commands/key_check.cpp
-    commands/long_options.cpp commands/mode_names.cpp commands/zavidiz_options.cpp
-    io/input.cpp io/output.cpp io/spool.cpp platform/os_random.cpp
+    commands/key_check.cpp commands/mode_names.cpp commands/zavidiz_options.cpp
+    io/input.cpp io/output.cpp io/spool.cpp options/option_help.cpp options/option_table.cpp
+    platform/os_random.cpp
     platform/platform_posix_quote.cpp
     sha1/sha1_check.cpp sha1/sha1_common.cpp sha1/sha1_parallel.cpp terminal/key_input.cpp
     terminal/progress.cpp terminal/read_secret.cpp)
@@ -42,25 +42,6 @@ else()
   list(APPEND NORVANE_TOOL_SOURCES ${CMAKE_CURRENT_LIST_DIR}/platform/platform_posix.cpp
     ${CMAKE_CURRENT_LIST_DIR}/platform/platform_posix_terminal.cpp)
 endif()
-
-# The tool's sources that include CLI11. CLI11 is header-only and slow to compile (10 to 20 s
-# a file), so the targets that build these compile them as one unit, which takes about as
-# long as one of them alone: norvane_unity_cli(<target>) sets that up for the sources given
-# in the calling folder.
-set(NORVANE_TOOL_CLI_SOURCES
-  main.cpp commands/cmd_blowfish.cpp commands/cmd_decrypt.cpp commands/cmd_demo.cpp
-  commands/cmd_encrypt.cpp commands/cmd_export_age.cpp commands/cmd_sha1.cpp
-  commands/cmd_table.cpp commands/mode_names.cpp commands/zavidiz_options.cpp
-  terminal/key_input.cpp)
-
-function(norvane_unity_cli target)
-  set(sources)
-  foreach(source ${NORVANE_TOOL_CLI_SOURCES})
-    list(APPEND sources ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/${source})
-  endforeach()
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
-  set_source_files_properties(${sources} PROPERTIES UNITY_GROUP cli)
-endfunction()
 
 # norvane_tool_age(<target>): export-age's age writer, or the reason it is missing.
 function(norvane_tool_age target)

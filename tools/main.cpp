@@ -1,6 +1,5 @@
 // norvane: the command-line tool. main builds the command line, parses it and runs the one
 // sub-command that was given; every failure ends here with its message and exit status.
-#include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
@@ -13,13 +12,11 @@
 #include <vector>
 
 #include "base/exit_status.h"
-#include "base/hex.h"
-#include "base/secret.h"
 #include "commands/commands.h"
-#include "commands/long_options.h"
 #include "norvane/host/cpu_paths.h"
 #include "norvane/host/exception.h"
 #include "norvane/host/version.h"
+#include "options/option_table.h"
 #include "platform/platform.h"
 #include "terminal/progress.h"
 
@@ -66,20 +63,6 @@ int FinishStreams(int Status, ExitStatus WriteFailure) {
   return Status;
 }
 
-const char* const kCommands[] = {"encrypt", "decrypt",    "sha1", "blowfish",
-                                 "table",   "export-age", "demo"};
-
-bool IsCommand(const std::string& Name) {
-  for (const char* c : kCommands) {
-    if (Name == c) return true;
-  }
-  return false;
-}
-
-void WipeWords(std::vector<std::string>& Words) {
-  for (std::string& word : Words) norvane::tool::WipeBytes(word.data(), word.capacity());
-}
-
 // A usage error as coreutils words it: the message, then where the help is. Where is
 // "norvane" or "norvane COMMAND".
 int UsageError(const std::string& Where, const std::string& Message, ExitStatus Status) {
@@ -88,42 +71,21 @@ int UsageError(const std::string& Where, const std::string& Message, ExitStatus 
   return static_cast<int>(Status);
 }
 
-// The options of a command (or of the tool itself) as getopt_long would list them: in the
-// order they were declared, --help last.
-std::vector<norvane::tool::OptionSpec> SpecsOf(const CLI::App& App) {
-  std::vector<norvane::tool::OptionSpec> specs, help;
-  for (const CLI::Option* option : App.get_options()) {
-    if (option->get_lnames().empty() && option->get_snames().empty()) continue;  // positional
-    norvane::tool::OptionSpec spec;
-    spec.TakesValue = option->get_expected_max() > 0;
-    const std::vector<std::string>& shorts = option->get_snames();
-    if (!shorts.empty()) spec.Short = shorts.front()[0];
-    const std::vector<std::string>& longs = option->get_lnames();
-    bool isHelp = option == App.get_help_ptr();
-    if (longs.empty()) {
-      (isHelp ? help : specs).push_back(spec);
-      continue;
-    }
-    for (size_t n = 0; n < longs.size(); ++n) {
-      spec.Long = longs[n];
-      (isHelp ? help : specs).push_back(spec);
-      spec.Short = 0;
-    }
-  }
-  specs.insert(specs.end(), help.begin(), help.end());
-  return specs;
-}
+constexpr const char* kVersionHelp = "Print the version and the linked library";
 
-// Every option that takes a vector takes 16 hex digits: an empty one is refused like any
-// other, never taken for "no vector given".
-const CLI::Validator& VectorDigits() {
-  static const CLI::Validator check(
-      [](std::string& Value) {
-        auto bytes = norvane::tool::FromHex(Value);
-        return bytes && bytes->size() == 8 ? std::string() : "expected 16 hex digits (8 bytes)";
-      },
-      "HEX");
-  return check;
+// What a table's parse asked for besides running: the help or the version on standard
+// output; -1 when the command is to run.
+int Answer(const norvane::tool::ParseOutcome& Outcome, const norvane::tool::OptionTable& Table) {
+  using Ask = norvane::tool::ParseOutcome::Ask;
+  if (Outcome.Asked == Ask::Help) {
+    std::cout << Table.Help();
+    return 0;
+  }
+  if (Outcome.Asked == Ask::Version) {
+    std::cout << VersionText() << '\n';
+    return 0;
+  }
+  return -1;
 }
 
 // The names in NORVANE_CPU_DISABLE and NORVANE_CPU_PATH that the library did not take, once
@@ -146,38 +108,31 @@ int main(int argc, char** argv) {
   // Keys and plain text are in memory from here on: never in a core file.
   norvane::tool::platform::DisableCoreDumps();
 
-  CLI::App app(
-      "norvane: encipher files with the package's own cipher or Blowfish, hash "
-      "them with SHA-1, and write the cipher's static table.",
-      "norvane");
-  // Options begin with '-' on every system: on Windows CLI11 would take "/name" for an
-  // option, and such a file name (wine's Unix paths, a root-relative path) for a usage error.
-  app.allow_windows_style_options(false);
-  app.set_version_flag("--version", VersionText, "Print the version and the linked library");
-  app.require_subcommand(1);
-  app.fallthrough(false);
-
-  std::vector<norvane::tool::Command> commands{
-      norvane::tool::AddEncryptCommand(app), norvane::tool::AddDecryptCommand(app),
-      norvane::tool::AddSha1Command(app),    norvane::tool::AddBlowfishCommand(app),
-      norvane::tool::AddTableCommand(app),   norvane::tool::AddExportAgeCommand(app),
-      norvane::tool::AddDemoCommand(app)};
+  norvane::tool::OptionTable tool(
+      "norvane",
+      "norvane: encipher files with the package's own cipher or Blowfish, hash them with "
+      "SHA-1, and write the cipher's static table.");
+  tool.SetUsageTail("COMMAND [ARG]...");
+  tool.Version(kVersionHelp);
+  std::vector<norvane::tool::Command> commands;
+  commands.push_back(norvane::tool::MakeEncryptCommand());
+  commands.push_back(norvane::tool::MakeDecryptCommand());
+  commands.push_back(norvane::tool::MakeSha1Command());
+  commands.push_back(norvane::tool::MakeBlowfishCommand());
+  commands.push_back(norvane::tool::MakeTableCommand());
+  commands.push_back(norvane::tool::MakeExportAgeCommand());
+  commands.push_back(norvane::tool::MakeDemoCommand());
   for (auto& command : commands) {
-    const std::string& name = command.App->get_name();
-    // sha1 takes --version as sha1sum and every other program of coreutils does.
-    if (name == "sha1") {
-      command.App->set_version_flag("--version", VersionText,
-                                    "Print the version and the linked library");
-    }
-    bool keys = name != "sha1" && name != "table";
-    command.App->footer(
+    tool.ListCommand(command.Name, command.Options->Description());
+    bool keys = command.Name != "sha1" && command.Name != "table";
+    command.Options->SetFooter(
         std::string(keys ? "Keys come from --key-file FILE, --key TEXT, the environment variable "
                            "NORVANE_KEY,\nor a prompt on the terminal (in that order); the "
                            "package's own cipher takes 6 to 48 bytes.\n"
                          : "") +
         "The manual: man norvane.");
   }
-  app.footer(
+  tool.SetFooter(
       "Commands: encrypt, decrypt, sha1, blowfish, table, export-age, demo; 'norvane COMMAND "
       "--help' shows a command's options.\nLong options may be abbreviated, as with getopt.\nExit "
       "status: 0 success; 1 sha1 mismatch, unreadable file or usage error (as sha1sum);\n2 usage "
@@ -185,114 +140,83 @@ int main(int argc, char** argv) {
       "The manual: man norvane.\n"
       "Not for new data: no integrity check, legacy algorithms, table lookups not constant-time.");
 
-  for (auto& command : commands) {
-    // As getopt: an option given again replaces the earlier value.
-    for (CLI::Option* option : command.App->get_options()) {
-      if (!option->get_lnames().empty() || !option->get_snames().empty()) {
-        option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-      }
-    }
-    if (CLI::Option* iv = command.App->get_option_no_throw("--iv")) iv->check(VectorDigits());
-  }
-
-  // The words are read as getopt_long reads them (abbreviations, "--name=value", clusters),
-  // first the tool's own options, then the command's; CLI11 parses what that gives.
-  std::vector<std::string> words(argv + 1, argv + argc);
-  norvane::tool::OptionScan top = norvane::tool::ScanOptions(SpecsOf(app), words, true);
-  norvane::tool::OptionScan scan;
+  // The tool's own options end at the command word; the command's table reads the rest.
+  char** words = argv + 1;
+  size_t count = argc > 1 ? static_cast<size_t>(argc - 1) : 0;
+  const norvane::tool::ParseOutcome top = tool.Parse(words, count, true);
   if (!top.Error.empty()) {
     return FinishStreams(UsageError("norvane", top.Error, ExitStatus::Usage), ExitStatus::IoError);
   }
-  std::vector<std::string> args{argv[0]};
-  args.insert(args.end(), top.Words.begin(), top.Words.end());
-  std::vector<std::string> rest(words.begin() + static_cast<std::ptrdiff_t>(top.Stopped),
-                                words.end());
-  std::string name;
-  if (!rest.empty()) {
-    name = rest.front();
-    rest.erase(rest.begin());
-    // "norvane help [COMMAND]" is "norvane [COMMAND] --help".
-    if (name == "help") {
-      if (rest.size() > 1) {
-        return FinishStreams(
-            UsageError("norvane", "help takes one command at most", ExitStatus::Usage),
-            ExitStatus::IoError);
-      }
-      name = rest.empty() ? "" : rest.front();
-      rest.assign(1, "--help");
-    }
-    if (!name.empty() && !IsCommand(name)) {
+  if (int answered = Answer(top, tool); answered >= 0) {
+    return FinishStreams(answered, ExitStatus::IoError);
+  }
+  words += top.Stopped;
+  count -= top.Stopped;
+  if (count == 0) {
+    return FinishStreams(
+        UsageError("norvane",
+                   "a command is required: encrypt, decrypt, sha1, blowfish, table, export-age "
+                   "or demo",
+                   ExitStatus::Usage),
+        ExitStatus::IoError);
+  }
+  std::string name = words[0];
+  bool helpWord = false;
+  // "norvane help [COMMAND]" is "norvane [COMMAND] --help".
+  if (name == "help") {
+    if (count > 2) {
       return FinishStreams(
-          UsageError("norvane",
-                     norvane::tool::platform::QuoteName(name) + " is not a norvane command",
-                     ExitStatus::Usage),
+          UsageError("norvane", "help takes one command at most", ExitStatus::Usage),
           ExitStatus::IoError);
     }
+    if (count == 1) {
+      std::cout << tool.Help();
+      return FinishStreams(0, ExitStatus::IoError);
+    }
+    name = words[1];
+    helpWord = true;
+  }
+  norvane::tool::Command* command = nullptr;
+  for (auto& c : commands) {
+    if (c.Name == name) command = &c;
+  }
+  if (command == nullptr) {
+    return FinishStreams(
+        UsageError("norvane",
+                   norvane::tool::platform::QuoteName(name) + " is not a norvane command",
+                   ExitStatus::Usage),
+        ExitStatus::IoError);
   }
   // sha1 keeps sha1sum's statuses: 1 for a usage error and for a failed write.
   const ExitStatus usageStatus = name == "sha1" ? ExitStatus::Failure : ExitStatus::Usage;
-  const std::string where = name.empty() ? "norvane" : "norvane " + name;
-  if (!name.empty()) {
-    CLI::App* command = app.get_subcommand(name);
-    // As getopt: with POSIXLY_CORRECT set, the options end at the first operand.
-    scan = norvane::tool::ScanOptions(SpecsOf(*command), rest, false,
-                                      std::getenv("POSIXLY_CORRECT") != nullptr);
-    if (!scan.Error.empty()) {
-      return FinishStreams(UsageError(where, scan.Error, usageStatus),
-                           name == "sha1" ? ExitStatus::Failure : ExitStatus::IoError);
-    }
-    args.push_back(name);
-    args.insert(args.end(), scan.Words.begin(), scan.Words.end());
-  } else if (!rest.empty()) {
-    args.insert(args.end(), rest.begin(), rest.end());
+  const ExitStatus writeFailure = name == "sha1" ? ExitStatus::Failure : ExitStatus::IoError;
+  norvane::tool::OptionTable& options = *command->Options;
+  if (helpWord) {
+    std::cout << options.Help();
+    return FinishStreams(0, writeFailure);
   }
-  std::vector<char*> argvOut;
-  for (std::string& a : args) argvOut.push_back(a.data());
-
-  ExitStatus writeFailure = name == "sha1" ? ExitStatus::Failure : ExitStatus::IoError;
-  try {
-    app.parse(static_cast<int>(argvOut.size()), argvOut.data());
-  } catch (const CLI::CallForHelp& e) {
-    return FinishStreams(app.exit(e), writeFailure);
-  } catch (const CLI::CallForAllHelp& e) {
-    return FinishStreams(app.exit(e), writeFailure);
-  } catch (const CLI::CallForVersion& e) {
-    return FinishStreams(app.exit(e), writeFailure);
-  } catch (const CLI::ParseError& e) {
-    std::string message = e.what();
-    if (name.empty() && message.find("subcommand is required") != std::string::npos) {
-      message =
-          "a command is required: encrypt, decrypt, sha1, blowfish, table, export-age or demo";
-    }
-    return FinishStreams(UsageError(where, message, usageStatus), writeFailure);
+  // As getopt: with POSIXLY_CORRECT set, the options end at the first operand.
+  const norvane::tool::ParseOutcome parsed =
+      options.Parse(words + 1, count - 1, false, std::getenv("POSIXLY_CORRECT") != nullptr);
+  if (!parsed.Error.empty()) {
+    return FinishStreams(UsageError("norvane " + name, parsed.Error, usageStatus), writeFailure);
   }
-  // The words may hold a key given with --key; CLI11 has its own copy now.
-  for (auto* list : {&words, &rest, &args, &top.Words, &scan.Words}) WipeWords(*list);
+  if (int answered = Answer(parsed, options); answered >= 0) {
+    return FinishStreams(answered, writeFailure);
+  }
 
   // The progress bar is not drawn on the terminal that the output goes to.
-  if (!name.empty()) {
-    const CLI::App* command = app.get_subcommand(name);
-    const CLI::Option* output = command->get_option_no_throw("--output");
-    const CLI::Option* inPlace = command->get_option_no_throw("--in-place");
-    if (inPlace != nullptr && inPlace->count() > 0) {
-      norvane::tool::SetProgressOutput(false, "");
-    } else if (output != nullptr && output->count() > 0 && output->as<std::string>() != "-") {
-      norvane::tool::SetProgressOutput(false, output->as<std::string>());
-    }
+  const norvane::tool::Option* output = options.Find("output");
+  const norvane::tool::Option* inPlace = options.Find("in-place");
+  if (inPlace != nullptr && inPlace->Count() > 0) {
+    norvane::tool::SetProgressOutput(false, "");
+  } else if (output != nullptr && output->Count() > 0 && output->Value() != "-") {
+    norvane::tool::SetProgressOutput(false, output->Value());
   }
 
   int status;
   try {
-    status = static_cast<int>(ExitStatus::Usage);
-    bool ran = false;
-    for (auto& command : commands) {
-      if (command.App->parsed()) {
-        status = static_cast<int>(command.Run());
-        ran = true;
-        break;
-      }
-    }
-    if (!ran) status = Report(ExitStatus::Usage, "no command given (see 'norvane --help')");
+    status = static_cast<int>(command->Run());
   } catch (const norvane::tool::ToolError& e) {
     status = Report(e.Status(), e.what());
   } catch (const norvane::Exception& e) {

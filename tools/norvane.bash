@@ -49,7 +49,7 @@ _norvane() {
       fi
       options="--mode --key-hex --iv $key $out"
       ;;
-    table) options="--save --checksum" ;;
+    table) options="--save --checksum -f --force" ;;
     demo) options="--text --mode $key" ;;
     help)
       mapfile -t COMPREPLY < <(compgen -W "$commands" -- "$cur")

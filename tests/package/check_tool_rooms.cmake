@@ -3,7 +3,7 @@
 # Usage: cmake -DSOURCE_DIR=<repository root> -P check_tool_rooms.cmake
 cmake_minimum_required(VERSION 3.25)
 # From the top down; main.cpp and the tool's other top files are the room ".".
-set(rooms . commands sha1 io terminal pool platform base)
+set(rooms . commands sha1 io terminal options pool platform base)
 file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR}/tools ${SOURCE_DIR}/tools/*.cpp
   ${SOURCE_DIR}/tools/*.h)
 set(problems)

@@ -109,6 +109,36 @@ cp small ./-small
 "$norvane" encrypt -q --key-file key.txt --mode ecb --mode ofb small -o twice.nv &&
   [ "$(od -An -tx1 -j8 -N1 twice.nv | tr -d ' ')" = 00 ] || fail "the last --mode did not count"
 
+# Operands beyond the command's are refused as coreutils refuses them; --help ends the words,
+# so what follows it is not read; table without --save or --checksum says what it needs.
+expect 2 "norvane: extra operand 'b'"$'\n'"$(try 'norvane encrypt')" encrypt --key-file key.txt small b
+"$norvane" sha1 --help --bogus > out.txt 2> err.txt && grep -q '^Usage: norvane sha1' out.txt ||
+  fail "sha1 --help --bogus: $(cat err.txt)"
+expect 2 "norvane: table needs --save FILE or --checksum (see 'norvane table --help')" table --force
+# The key given with --key is gone from the command line that other users see once it is read.
+if [ -r /proc/self/cmdline ] && command -v mkfifo > /dev/null; then
+  mkfifo key-wait.fifo
+  "$norvane" encrypt -q --key visible-k3y --mode=ecb key-wait.fifo -o fifo.nv 2> err.txt &
+  pid=$!
+  # The tool reads its command line before it opens the FIFO, where it waits for a writer:
+  # the value goes within moments (the bound is for a machine under load).
+  cmdline=
+  for _ in $(seq 400); do
+    cmdline=$(tr '\0' ' ' < /proc/$pid/cmdline 2> /dev/null)
+    case $cmdline in
+      *visible-k3y* | '') sleep 0.05 ;;
+      *) break ;;
+    esac
+  done
+  printf 'abc' > key-wait.fifo
+  wait $pid || fail "encrypt from a FIFO: $(cat err.txt)"
+  case $cmdline in
+    *visible-k3y*) fail "the --key value is still in the command line: $cmdline" ;;
+  esac
+  "$norvane" decrypt -q --key visible-k3y fifo.nv > fifo.out && [ "$(cat fifo.out)" = abc ] ||
+    fail "the key taken from the command line is not the key given"
+fi
+
 # --- the tool's own options and words ----------------------------------------------------------
 expect 2 "norvane: unrecognized option '--bogus'"$'\n'"$(try norvane)" --bogus
 expect 2 "norvane: invalid option -- 'Y'"$'\n'"$(try norvane)" -Y

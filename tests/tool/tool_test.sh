@@ -412,7 +412,7 @@ if in_part commands; then
     "2|no key given|encrypt odd -o target"
     "2|output is the input file|encrypt --key-file key.txt keep.txt -o keep.txt"
     "2|--in-place needs an input file|encrypt --key-file key.txt --in-place"
-    "2|The following argument was not expected|encrypt --key-file key.txt odd extra -o target"
+    "2|extra operand 'extra'|encrypt --key-file key.txt odd extra -o target"
     "2|--frobnicate|encrypt --frobnicate odd"
     "2|a command is required: encrypt, decrypt, sha1, blowfish, table, export-age or demo|"
     "2|ECB mode needs a length that is a multiple of 8 bytes|blowfish encrypt --mode ecb --key-hex $bfkey odd -o target"

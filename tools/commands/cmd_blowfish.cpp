@@ -1,7 +1,6 @@
 // norvane blowfish encrypt|decrypt: a file through the Blowfish component in ECB, CBC or
 // 8-bit CFB, keyed by --key-hex or by a passphrase hashed with SHA-1. The output has the
 // input's length (ECB needs whole 8-byte blocks) and carries no header and no vector.
-#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cctype>
 #include <iostream>
@@ -13,6 +12,7 @@
 #include "base/hex.h"
 #include "base/secret.h"
 #include "commands/commands.h"
+#include "commands/mode_names.h"
 #include "io/input.h"
 #include "io/output.h"
 #include "norvane/components/dcp_blowfish.h"
@@ -30,7 +30,7 @@ struct BlowfishOptions {
   std::string InputPath = "-";
   std::string OutputPath = "-";
   std::string Mode = "cbc";
-  std::string KeyHex;
+  Secret KeyHex;
   bool HaveKeyHex = false;
   std::string IvHex;
   bool InPlace = false;
@@ -48,13 +48,13 @@ void KeyCipher(TDCP_blowfish& Cipher, BlowfishOptions& Options, const std::strin
       std::cerr << "norvane: warning: a key given with --key-hex is visible to other users of "
                    "this machine\n";
     }
-    const std::string& hex = Options.KeyHex;
+    const std::string& hex = Options.KeyHex.Value();
     const bool digits = std::all_of(hex.begin(), hex.end(), [](char C) {
       return std::isxdigit(static_cast<unsigned char>(C)) != 0;
     });
     const bool odd = hex.size() % 2 != 0;
     auto bytes = digits && !odd ? FromHex(hex) : std::nullopt;
-    WipeBytes(Options.KeyHex.data(), Options.KeyHex.size());
+    Options.KeyHex.Wipe();
     if (!digits) Fail(ExitStatus::Usage, "--key-hex: not a hex string");
     if (odd) Fail(ExitStatus::Usage, "--key-hex: an odd number of hex digits (2 for each byte)");
     Secret key(std::move(*bytes));
@@ -159,40 +159,31 @@ ExitStatus RunBlowfish(BlowfishOptions& Options) {
 
 }  // namespace
 
-Command AddBlowfishCommand(CLI::App& Parent) {
+Command MakeBlowfishCommand() {
   auto options = std::make_shared<BlowfishOptions>();
-  CLI::App* app = Parent.add_subcommand(
-      "blowfish", "Encipher or decipher a file with Blowfish (raw output of the same length)");
-  app->add_option("ACTION", options->Action, "encrypt or decrypt")
-      ->required()
-      ->check(CLI::IsMember({"encrypt", "decrypt"}));
-  app->add_option("FILE", options->InputPath, "Input file (standard input when none or -)")
-      ->type_name("");
-  app->add_option(
-         "-o,--output", options->OutputPath,
-         "Output file (standard output when -); an existing file is replaced, all or nothing")
-      ->type_name("FILE");
-  app->add_option("--mode", options->Mode, "Mode of operation (default cbc)")
-      ->check(CLI::IsMember({"ecb", "cbc", "cfb8"}));
-  app->add_option_function<std::string>(
-         "--key-hex",
-         [o = options.get()](const std::string& Value) {
-           o->KeyHex = Value;
-           o->HaveKeyHex = true;
-         },
-         "The key as 2 to 112 hex digits (8 to 448 bits); otherwise a passphrase is hashed "
-         "with SHA-1 into a 160-bit key")
-      ->type_name("HEX");
-  app->add_option("--iv", options->IvHex,
-                  "Initialisation vector, 16 hex digits (default: derived from the key)")
-      ->type_name("HEX");
-  app->add_flag("--in-place", options->InPlace, "Replace the input file (atomically)");
-  app->add_flag("-f,--force", options->Force,
-                "Replace a target that is read-only or has other hard links");
-  app->add_flag("-q,--quiet", options->Quiet,
-                "No progress bar and no warnings (about the vector, --key or --key-hex)");
-  AddKeyOptions(*app, options->Key);
-  return {app, [options] { return RunBlowfish(*options); }};
+  auto table = std::make_unique<OptionTable>(
+      "norvane blowfish",
+      "Encipher or decipher a file with Blowfish (raw output of the same length)");
+  table->Operand("ACTION", options->Action, "encrypt or decrypt")
+      .Required()
+      .Check(OneOf({"encrypt", "decrypt"}));
+  table->Operand("FILE", options->InputPath, "Input file (standard input when none or -)");
+  table->Text("-o,--output", options->OutputPath, "FILE",
+              "Output file (standard output when -); an existing file is replaced, all or nothing");
+  table->Text("--mode", options->Mode, "MODE", "Mode of operation: ecb, cbc or cfb8 (default cbc)")
+      .Check(OneOf({"ecb", "cbc", "cfb8"}));
+  table->SecretText("--key-hex", options->KeyHex, options->HaveKeyHex, "HEX",
+                    "The key as 2 to 112 hex digits (8 to 448 bits); otherwise a passphrase is "
+                    "hashed with SHA-1 into a 160-bit key");
+  AddIvOption(*table, options->IvHex,
+              "Initialisation vector, 16 hex digits (default: derived from the key)");
+  table->Flag("--in-place", options->InPlace, "Replace the input file (atomically)");
+  table->Flag("-f,--force", options->Force,
+              "Replace a target that is read-only or has other hard links");
+  table->Flag("-q,--quiet", options->Quiet,
+              "No progress bar and no warnings (about the vector, --key or --key-hex)");
+  AddKeyOptions(*table, options->Key);
+  return {"blowfish", std::move(table), [options] { return RunBlowfish(*options); }};
 }
 
 }  // namespace norvane::tool

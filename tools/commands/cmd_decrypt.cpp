@@ -2,7 +2,6 @@
 // from a printable line (told apart by their first bytes), through the library's codec,
 // which makes every check the formats allow (the header, the size, the fill). A file's
 // header is checked before the key is asked for; piped input is read only after it.
-#include <CLI/CLI.hpp>
 #include <memory>
 #include <string>
 
@@ -68,16 +67,17 @@ ExitStatus RunDecrypt(DecryptOptions& All) {
 
 }  // namespace
 
-Command AddDecryptCommand(CLI::App& Parent) {
+Command MakeDecryptCommand() {
   auto options = std::make_shared<DecryptOptions>();
-  CLI::App* app = Parent.add_subcommand(
-      "decrypt", "Decipher what encrypt wrote (bytes or a printable line); needs only the key");
-  AddZavidizOptions(*app, options->Common);
-  AddJobsOption(*app, options->Jobs, "decipher");
-  AddExpectSha1Option(*app, options->ExpectSha1,
+  auto table = std::make_unique<OptionTable>(
+      "norvane decrypt",
+      "Decipher what encrypt wrote (bytes or a printable line); needs only the key");
+  AddZavidizOptions(*table, options->Common);
+  AddJobsOption(*table, options->Jobs, "decipher");
+  AddExpectSha1Option(*table, options->ExpectSha1,
                       "The SHA-1 of the plain text: anything else is refused and no file "
                       "replaced (lets --in-place take a text that has no fill bytes)");
-  return {app, [options] { return RunDecrypt(*options); }};
+  return {"decrypt", std::move(table), [options] { return RunDecrypt(*options); }};
 }
 
 }  // namespace norvane::tool

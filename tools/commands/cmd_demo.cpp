@@ -1,7 +1,6 @@
 // norvane demo: the package at work without any preparation. It enciphers a sample text to
 // one printable line, deciphers the line again and hashes the text with SHA-1, printing
 // each step.
-#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -95,14 +94,15 @@ ExitStatus RunDemo(DemoOptions& Options) {
 
 }  // namespace
 
-Command AddDemoCommand(CLI::App& Parent) {
+Command MakeDemoCommand() {
   auto options = std::make_shared<DemoOptions>();
-  CLI::App* app = Parent.add_subcommand(
-      "demo", "Encipher a sample text to a printable line, decipher it and hash it, step by step");
-  app->add_option("--text", options->Text, "The text to use instead of the sample");
-  AddModeOption(*app, options->Mode);
-  AddKeyOptions(*app, options->Key);
-  return {app, [options] { return RunDemo(*options); }};
+  auto table = std::make_unique<OptionTable>(
+      "norvane demo",
+      "Encipher a sample text to a printable line, decipher it and hash it, step by step");
+  table->Text("--text", options->Text, "TEXT", "The text to use instead of the sample");
+  AddModeOption(*table, options->Mode);
+  AddKeyOptions(*table, options->Key);
+  return {"demo", std::move(table), [options] { return RunDemo(*options); }};
 }
 
 }  // namespace norvane::tool

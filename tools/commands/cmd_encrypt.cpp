@@ -3,7 +3,6 @@
 // memory. In CBC, CFB and OFB every run draws a new initialisation vector from the
 // system's random source, unless --iv gives one. Everything that can fail without the key
 // is checked before it is asked for; piped input is read only after that.
-#include <CLI/CLI.hpp>
 #include <memory>
 
 #include "base/hex.h"
@@ -25,7 +24,7 @@ namespace {
 struct EncryptOptions {
   ZavidizOptions Common;
   unsigned Jobs = 0;
-  CLI::App* App = nullptr;
+  const Option* Output = nullptr;
   bool IvGiven = false;  // --iv, also an empty one
 };
 
@@ -70,7 +69,7 @@ ExitStatus RunEncrypt(EncryptOptions& All) {
   }
   OutputOptions outputOptions;
   // An explicit "-o -" writes binary output to a terminal too, as the user asked for it.
-  outputOptions.Binary = !Options.Armor && All.App->count("--output") == 0;
+  outputOptions.Binary = !Options.Armor && All.Output->Count() == 0;
   outputOptions.InPlace = Options.InPlace;
   outputOptions.Force = Options.Force;
   outputOptions.Source = source->File();
@@ -88,20 +87,21 @@ ExitStatus RunEncrypt(EncryptOptions& All) {
 
 }  // namespace
 
-Command AddEncryptCommand(CLI::App& Parent) {
+Command MakeEncryptCommand() {
   auto options = std::make_shared<EncryptOptions>();
-  CLI::App* app = Parent.add_subcommand("encrypt", "Encipher a file with the package's own cipher");
-  options->App = app;
-  AddZavidizOptions(*app, options->Common);
-  AddModeOption(*app, options->Common.Mode);
-  app->add_option("--iv", options->Common.IvHex,
-                  "Initialisation vector, 16 hex digits, not all zero (default: a new random "
-                  "one for every run)")
-      ->type_name("HEX");
-  app->add_flag("-a,--armor", options->Common.Armor, "Write one printable line instead of bytes");
-  AddJobsOption(*app, options->Jobs, "encipher");
-  return {app, [options] {
-            options->IvGiven = options->App->count("--iv") > 0;
+  auto table = std::make_unique<OptionTable>("norvane encrypt",
+                                             "Encipher a file with the package's own cipher");
+  AddZavidizOptions(*table, options->Common);
+  options->Output = table->Find("output");
+  AddModeOption(*table, options->Common.Mode);
+  AddIvOption(*table, options->Common.IvHex,
+              "Initialisation vector, 16 hex digits, not all zero (default: a new random one "
+              "for every run)");
+  table->Flag("-a,--armor", options->Common.Armor, "Write one printable line instead of bytes");
+  AddJobsOption(*table, options->Jobs, "encipher");
+  const Option* iv = table->Find("iv");
+  return {"encrypt", std::move(table), [options, iv] {
+            options->IvGiven = iv->Count() > 0;
             return RunEncrypt(*options);
           }};
 }

@@ -4,7 +4,6 @@
 // tampering. Streaming in fixed memory; the output is written all or nothing, as by encrypt.
 // The age format is written by the norvane_age library, which the Windows builds lack: there
 // the command only says so.
-#include <CLI/CLI.hpp>
 #include <memory>
 #include <string>
 #include <vector>
@@ -201,55 +200,53 @@ ExitStatus RunExportAge(ExportOptions&) {
 
 #endif
 
-// A number read in decimal only, as the archive conversion reads it: leading zeros are
-// dropped ("010" is 10, not the octal 8 that the option parser would make of it), and "0x10"
-// or a sign is refused.
-CLI::Validator DecimalOnly() {
-  return CLI::Validator(
-      [](std::string& Text) -> std::string {
-        if (Text.empty() || Text.find_first_not_of("0123456789") != std::string::npos) {
-          return "a decimal number is required, not '" + Text + "'";
-        }
-        const size_t first = Text.find_first_not_of('0');
-        Text = first == std::string::npos ? "0" : Text.substr(first);
-        return std::string();
-      },
-      "DECIMAL");
+// The work factor, read in decimal only, as the archive conversion reads it: leading zeros
+// are dropped ("010" is 10, not the octal 8), and "0x10" or a sign is refused; then it must
+// be in 1 to kMaxWorkFactor.
+std::string WorkFactorFromText(const std::string& Name, const std::string& Text, int& Factor) {
+  if (Text.empty() || Text.find_first_not_of("0123456789") != std::string::npos) {
+    return Name + ": a decimal number is required, not '" + Text + "'";
+  }
+  const size_t first = Text.find_first_not_of('0');
+  const std::string digits = first == std::string::npos ? "0" : Text.substr(first);
+  // Past the limit by digits alone, so that no figure overflows.
+  if (digits.size() > 2 || std::stoi(digits) < 1 || std::stoi(digits) > kMaxWorkFactor) {
+    return Name + ": Value " + digits + " not in range 1 to " + std::to_string(kMaxWorkFactor);
+  }
+  Factor = std::stoi(digits);
+  return "";
 }
 
 }  // namespace
 
-Command AddExportAgeCommand(CLI::App& Parent) {
+Command MakeExportAgeCommand() {
   auto options = std::make_shared<ExportOptions>();
-  CLI::App* app = Parent.add_subcommand(
-      "export-age",
+  auto table = std::make_unique<OptionTable>(
+      "norvane export-age",
       "Convert a file of encrypt (either form) into an age file for recipients or a passphrase");
-  AddZavidizOptions(*app, options->Legacy);
-  AddJobsOption(*app, options->Jobs, "decipher");
+  AddZavidizOptions(*table, options->Legacy);
+  AddJobsOption(*table, options->Jobs, "decipher");
   AgeOptions& age = options->Age;
-  app->add_option("-r,--recipient", age.Recipients,
-                  "An age recipient (age1..., from age-keygen); repeatable")
-      ->type_name("RECIPIENT")
-      ->allow_extra_args(false);
-  app->add_option("-R,--recipients-file", age.RecipientFiles,
-                  "A file of age recipients, one per line ('#' comments); repeatable")
-      ->type_name("FILE")
-      ->allow_extra_args(false);
-  app->add_flag("-p,--passphrase", age.Passphrase,
-                "For a passphrase instead (asked twice on the terminal, or from "
-                "--passphrase-file or NORVANE_AGE_PASSPHRASE)");
-  app->add_option("--passphrase-file", age.PassphraseFile,
-                  "Read the passphrase from FILE: its first line (a second line is refused)")
-      ->type_name("FILE");
-  app->add_option("--work-factor", age.WorkFactor,
-                  "scrypt work factor for -p, as a power of two (1 to 22; default 18, as age)")
-      ->type_name("N")
-      ->transform(DecimalOnly())
-      ->check(CLI::Range(1, kMaxWorkFactor));
-  app->add_flag("-a,--armor", age.Armor, "Write age's PEM armor (text) instead of binary");
-  AddExpectSha1Option(*app, age.ExpectSha1,
+  table->List("-r,--recipient", age.Recipients, "RECIPIENT",
+              "An age recipient (age1..., from age-keygen); repeatable");
+  table->List("-R,--recipients-file", age.RecipientFiles, "FILE",
+              "A file of age recipients, one per line ('#' comments); repeatable");
+  table->Flag("-p,--passphrase", age.Passphrase,
+              "For a passphrase instead (asked twice on the terminal, or from "
+              "--passphrase-file or NORVANE_AGE_PASSPHRASE)");
+  table->Text("--passphrase-file", age.PassphraseFile, "FILE",
+              "Read the passphrase from FILE: its first line (a second line is refused)");
+  table
+      ->Call("--work-factor", "N",
+             "scrypt work factor for -p, as a power of two (1 to 22; default 18, as age)",
+             [](const std::string&) {})
+      .Check([&age](const std::string& Name, std::string& Value) {
+        return WorkFactorFromText(Name, Value, age.WorkFactor);
+      });
+  table->Flag("-a,--armor", age.Armor, "Write age's PEM armor (text) instead of binary");
+  AddExpectSha1Option(*table, age.ExpectSha1,
                       "The SHA-1 of the plain text: anything else is refused and nothing written");
-  return {app, [options] { return RunExportAge(*options); }};
+  return {"export-age", std::move(table), [options] { return RunExportAge(*options); }};
 }
 
 }  // namespace norvane::tool

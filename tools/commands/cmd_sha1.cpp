@@ -1,5 +1,4 @@
 // norvane sha1: SHA-1 digests of files in the format of coreutils' sha1sum, and --check.
-#include <CLI/CLI.hpp>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -21,15 +20,8 @@ struct Sha1Options {
   bool Zero = false;
   // -1 as long as neither -b, -t nor --tag was given; then 1 for binary, 0 for text.
   int Binary = -1;
-  bool BinaryGiven = false, TextGiven = false;  // set by CLI11; the order decides (Binary)
-  unsigned Jobs = 0;                            // 0: one per core
+  unsigned Jobs = 0;  // 0: one per core
   Sha1CheckOptions CheckOptions;
-  const CLI::Option* QuietOption = nullptr;
-  const CLI::Option* StatusOption = nullptr;
-  const CLI::Option* WarnOption = nullptr;
-  const CLI::Option* BinaryOption = nullptr;
-  const CLI::Option* TextOption = nullptr;
-  const CLI::Option* TagOption = nullptr;
 };
 
 // As sha1sum: with --zero the line ends with a zero byte and the name is written as it is;
@@ -48,22 +40,11 @@ void PrintDigest(const std::string& Digest, const std::string& Name, const Sha1O
   std::cout.write(line.data(), static_cast<std::streamsize>(line.size()));
 }
 
-// Options that undo one another take effect in the order given, as in sha1sum: of --quiet,
-// --status and --warn the last one counts; -b and --tag set binary mode, -t text mode.
-void ApplyInOrder(const CLI::App& App, Sha1Options& Options) {
-  Sha1CheckOptions& check = Options.CheckOptions;
-  for (const CLI::Option* option : App.parse_order()) {
-    if (option == Options.QuietOption || option == Options.StatusOption ||
-        option == Options.WarnOption) {
-      check.Quiet = option == Options.QuietOption;
-      check.Status = option == Options.StatusOption;
-      check.Warn = option == Options.WarnOption;
-    } else if (option == Options.BinaryOption || option == Options.TagOption) {
-      Options.Binary = 1;
-    } else if (option == Options.TextOption) {
-      Options.Binary = 0;
-    }
-  }
+// Of --quiet, --status and --warn the last one given counts, as in sha1sum.
+void SetVerbosity(Sha1CheckOptions& Check, bool Quiet, bool Status, bool Warn) {
+  Check.Quiet = Quiet;
+  Check.Status = Status;
+  Check.Warn = Warn;
 }
 
 // A usage error in sha1sum's words and with its status: the message, then where help is.
@@ -98,8 +79,7 @@ std::string Conflict(const Sha1Options& Options) {
   return std::string("the ") + only + " option is meaningful only when verifying checksums";
 }
 
-ExitStatus RunSha1(const CLI::App& App, Sha1Options& Options) {
-  ApplyInOrder(App, Options);
+ExitStatus RunSha1(Sha1Options& Options) {
   Sha1CheckOptions& check = Options.CheckOptions;
   const std::string conflict = Conflict(Options);
   if (!conflict.empty()) return UsageError(conflict);
@@ -126,39 +106,46 @@ ExitStatus RunSha1(const CLI::App& App, Sha1Options& Options) {
 
 }  // namespace
 
-Command AddSha1Command(CLI::App& Parent) {
+Command MakeSha1Command() {
   auto options = std::make_shared<Sha1Options>();
-  CLI::App* app = Parent.add_subcommand(
-      "sha1", "Print or check SHA-1 digests, in the format and with the messages of sha1sum");
-  app->add_option("FILE", options->Files,
-                  "Files to hash, or with --check lists to verify (standard input when none "
-                  "or -)")
-      ->type_name("");
+  auto table = std::make_unique<OptionTable>(
+      "norvane sha1",
+      "Print or check SHA-1 digests, in the format and with the messages of sha1sum");
+  table->Operands("FILE", options->Files,
+                  "Files to hash, or with --check lists to verify (standard input when none or "
+                  "-)");
   // In sha1sum's order, which is the order in which an ambiguous abbreviation lists them.
-  app->add_flag("-c,--check", options->Check, "Read digests from the FILEs and check them");
-  app->add_flag("--ignore-missing", options->CheckOptions.IgnoreMissing,
-                "With --check: skip files that do not exist");
-  options->QuietOption = app->add_flag("--quiet", options->CheckOptions.Quiet,
-                                       "With --check: no OK line for each file that matches");
-  options->StatusOption = app->add_flag("--status", options->CheckOptions.Status,
-                                        "With --check: print nothing; the exit status tells");
-  options->WarnOption = app->add_flag("-w,--warn", options->CheckOptions.Warn,
-                                      "With --check: warn about improperly formatted lines");
-  app->add_flag("--strict", options->CheckOptions.Strict,
-                "With --check: fail on improperly formatted lines");
-  options->TagOption = app->add_flag("--tag", options->Tag,
-                                     "Write BSD-style lines: SHA1 (FILE) = DIGEST (binary mode)");
-  app->add_flag("-z,--zero", options->Zero,
-                "End each output line with a zero byte, not a line break, and write names as "
-                "they are");
-  options->BinaryOption =
-      app->add_flag("-b,--binary", options->BinaryGiven,
-                    "Mark the files as read in binary mode (*); the last of -b, "
-                    "-t and --tag counts");
-  options->TextOption = app->add_flag("-t,--text", options->TextGiven,
-                                      "Mark the files as read in text mode (default)");
-  AddJobs(*app, options->Jobs, "Hash up to N files at once, also with --check");
-  return {app, [app, options] { return RunSha1(*app, *options); }};
+  // Options that undo one another take effect in the order given, as in sha1sum: of
+  // --quiet, --status and --warn the last counts; -b and --tag set binary mode, -t text mode.
+  Sha1Options* o = options.get();
+  Sha1CheckOptions& check = o->CheckOptions;
+  table->Flag("-c,--check", o->Check, "Read digests from the FILEs and check them");
+  table->Flag("--ignore-missing", check.IgnoreMissing,
+              "With --check: skip files that do not exist");
+  table->CallFlag("--quiet", "With --check: no OK line for each file that matches",
+                  [&check] { SetVerbosity(check, true, false, false); });
+  table->CallFlag("--status", "With --check: print nothing; the exit status tells",
+                  [&check] { SetVerbosity(check, false, true, false); });
+  table->CallFlag("-w,--warn", "With --check: warn about improperly formatted lines",
+                  [&check] { SetVerbosity(check, false, false, true); });
+  table->Flag("--strict", check.Strict, "With --check: fail on improperly formatted lines");
+  table->CallFlag("--tag", "Write BSD-style lines: SHA1 (FILE) = DIGEST (binary mode)", [o] {
+    o->Tag = true;
+    o->Binary = 1;
+  });
+  table->Flag("-z,--zero", o->Zero,
+              "End each output line with a zero byte, not a line break, and write names as "
+              "they are");
+  table->CallFlag("-b,--binary",
+                  "Mark the files as read in binary mode (*); the last of -b, -t and --tag "
+                  "counts",
+                  [o] { o->Binary = 1; });
+  table->CallFlag("-t,--text", "Mark the files as read in text mode (default)",
+                  [o] { o->Binary = 0; });
+  AddJobs(*table, o->Jobs, "Hash up to N files at once, also with --check");
+  // sha1 takes --version as sha1sum and every other program of coreutils does.
+  table->Version("Print the version and the linked library");
+  return {"sha1", std::move(table), [options] { return RunSha1(*options); }};
 }
 
 }  // namespace norvane::tool

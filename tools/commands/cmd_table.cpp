@@ -1,6 +1,5 @@
 // norvane table: writes the cipher's static table file, or prints its checksum.
 
-#include <CLI/CLI.hpp>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -57,26 +56,23 @@ ExitStatus RunTable(const TableOptions& Options) {
 
 }  // namespace
 
-Command AddTableCommand(CLI::App& Parent) {
+Command MakeTableCommand() {
   auto options = std::make_shared<TableOptions>();
-  CLI::App* app = Parent.add_subcommand(
-      "table", "Write the static table file (--save) or print its checksum (--checksum)");
-  app->add_option_function<std::string>(
-         "--save",
-         [o = options.get()](const std::string& Value) {
-           o->SaveFile = Value;
-           o->Save = true;
-         },
-         "Write the table file (16-byte header, then the 65536 cells) to FILE; an existing "
-         "file is replaced, all or nothing")
-      ->type_name("FILE");
-  app->add_flag("-f,--force", options->Force,
-                "Replace a target that is read-only or has other hard links");
-  app->add_flag("--checksum", options->Checksum,
-                "Print the table's checksum (the first 4 bytes of the file, as a "
-                "little-endian number) in hex");
-  app->require_option(1, 3);
-  return {app, [options] { return RunTable(*options); }};
+  auto table = std::make_unique<OptionTable>(
+      "norvane table", "Write the static table file (--save) or print its checksum (--checksum)");
+  table->Call("--save", "FILE",
+              "Write the table file (16-byte header, then the 65536 cells) to FILE; an existing "
+              "file is replaced, all or nothing",
+              [o = options.get()](const std::string& Value) {
+                o->SaveFile = Value;
+                o->Save = true;
+              });
+  table->Flag("-f,--force", options->Force,
+              "Replace a target that is read-only or has other hard links");
+  table->Flag("--checksum", options->Checksum,
+              "Print the table's checksum (the first 4 bytes of the file, as a little-endian "
+              "number) in hex");
+  return {"table", std::move(table), [options] { return RunTable(*options); }};
 }
 
 }  // namespace norvane::tool

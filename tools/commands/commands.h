@@ -1,28 +1,28 @@
-// The sub-commands. Each Add...Command registers its options on the parent and returns the
-// sub-command with the routine that runs it once the command line has been parsed.
+// The sub-commands. Each Make...Command declares the command's options in its table and
+// returns it with the routine that runs it once the command line has been parsed.
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <string>
 
 #include "base/exit_status.h"
-
-namespace CLI {
-class App;
-}
+#include "options/option_table.h"
 
 namespace norvane::tool {
 
 struct Command {
-  CLI::App* App;
+  std::string Name;
+  std::unique_ptr<OptionTable> Options;
   std::function<ExitStatus()> Run;
 };
 
-Command AddEncryptCommand(CLI::App& Parent);
-Command AddDecryptCommand(CLI::App& Parent);
-Command AddSha1Command(CLI::App& Parent);
-Command AddBlowfishCommand(CLI::App& Parent);
-Command AddTableCommand(CLI::App& Parent);
-Command AddDemoCommand(CLI::App& Parent);
-Command AddExportAgeCommand(CLI::App& Parent);
+Command MakeEncryptCommand();
+Command MakeDecryptCommand();
+Command MakeSha1Command();
+Command MakeBlowfishCommand();
+Command MakeTableCommand();
+Command MakeDemoCommand();
+Command MakeExportAgeCommand();
 
 }  // namespace norvane::tool

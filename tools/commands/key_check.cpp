@@ -1,23 +1,21 @@
 #include "commands/key_check.h"
 
-#include <CLI/CLI.hpp>
 #include <cctype>
 #include <iostream>
 
 #include "base/exit_status.h"
 #include "base/hex.h"
+#include "options/option_table.h"
 
 namespace norvane::tool {
 
-void AddExpectSha1Option(CLI::App& Command, std::string& Value, const std::string& Help) {
-  static const CLI::Validator digits(
-      [](std::string& Text) {
+void AddExpectSha1Option(OptionTable& Command, std::string& Value, const std::string& Help) {
+  Command.Text("--expect-sha1", Value, "HEX", Help)
+      .Check([](const std::string& Name, std::string& Text) {
         auto bytes = FromHex(Text);
         return bytes && bytes->size() == 20 ? std::string()
-                                            : "expected 40 hex digits (a SHA-1 digest)";
-      },
-      "HEX");
-  Command.add_option("--expect-sha1", Value, Help)->type_name("HEX")->check(digits);
+                                            : Name + ": expected 40 hex digits (a SHA-1 digest)";
+      });
 }
 
 KeyConfirmation KeyCheckOf(bool FillChecksKey, bool DigestExpected) {

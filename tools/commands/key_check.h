@@ -11,14 +11,12 @@
 #include "base/text_digest.h"
 #include "norvane/frontend/form_decoder.h"
 
-namespace CLI {
-class App;
-}
-
 namespace norvane::tool {
 
+class OptionTable;
+
 // --expect-sha1 HEX on Command; an empty or malformed value is a usage error.
-void AddExpectSha1Option(CLI::App& Command, std::string& Value, const std::string& Help);
+void AddExpectSha1Option(OptionTable& Command, std::string& Value, const std::string& Help);
 
 // What a reader learnt from the header: the text's length, and whether the fill check
 // confirms the key (the library's FillChecksKey).

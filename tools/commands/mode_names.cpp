@@ -1,12 +1,12 @@
 #include "commands/mode_names.h"
 
-#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <vector>
 
 #include "base/exit_status.h"
+#include "base/hex.h"
 #include "norvane/frontend/file_format.h"
-#include "platform/platform.h"
+#include "options/option_table.h"
 
 namespace norvane::tool {
 namespace {
@@ -32,11 +32,20 @@ std::string Listed(const std::vector<std::string>& Names) {
 
 }  // namespace
 
-void AddModeOption(CLI::App& Command, std::string& Mode) {
+void AddModeOption(OptionTable& Command, std::string& Mode) {
   const std::vector<std::string> names = ModeNames();
   Command
-      .add_option("--mode", Mode, "Mode of operation: " + Listed(names) + " (default " + Mode + ")")
-      ->check(CLI::IsMember(names));
+      .Text("--mode", Mode, "MODE",
+            "Mode of operation: " + Listed(names) + " (default " + Mode + ")")
+      .Check(OneOf(names));
+}
+
+void AddIvOption(OptionTable& Command, std::string& IvHex, const std::string& Help) {
+  Command.Text("--iv", IvHex, "HEX", Help).Check([](const std::string& Name, std::string& Value) {
+    auto bytes = FromHex(Value);
+    return bytes && bytes->size() == 8 ? std::string()
+                                       : Name + ": expected 16 hex digits (8 bytes)";
+  });
 }
 
 TCipherMode ModeOfName(const std::string& Name) {
@@ -46,11 +55,7 @@ TCipherMode ModeOfName(const std::string& Name) {
 }
 
 bool JobsFromText(const std::string& Text, unsigned& Jobs, std::string& Error) {
-  // Always in quotes, as coreutils quotes an option's argument; odd characters escaped.
-  std::string quoted = platform::QuoteName(Text);
-  if (quoted.empty() || (quoted[0] != '\'' && quoted[0] != '"' && quoted[0] != '$')) {
-    quoted = "'" + quoted + "'";
-  }
+  const std::string quoted = QuoteArgument(Text);
   if (Text.empty() || Text.find_first_not_of("0123456789") != std::string::npos) {
     Error = "invalid --jobs argument " + quoted;
     return false;
@@ -65,19 +70,19 @@ bool JobsFromText(const std::string& Text, unsigned& Jobs, std::string& Error) {
   return true;
 }
 
-void AddJobs(CLI::App& Command, unsigned& Jobs, const std::string& Description) {
+void AddJobs(OptionTable& Command, unsigned& Jobs, const std::string& Description) {
   Command
-      .add_option_function<std::string>(
-          "-j,--jobs",
-          [&Jobs](const std::string& Text) {
-            std::string error;
-            if (!JobsFromText(Text, Jobs, error)) throw CLI::ValidationError(error);
-          },
-          Description + " (default, and 0: the cores the process may use)")
-      ->type_name("N");
+      .Call("-j,--jobs", "N", Description + " (default, and 0: the cores the process may use)",
+            [](const std::string&) {})
+      // The check sets the count: the last -j given counts.
+      .Check([&Jobs](const std::string&, std::string& Text) {
+        std::string error;
+        JobsFromText(Text, Jobs, error);
+        return error;
+      });
 }
 
-void AddJobsOption(CLI::App& Command, unsigned& Jobs, const char* Verb) {
+void AddJobsOption(OptionTable& Command, unsigned& Jobs, const char* Verb) {
   AddJobs(Command, Jobs,
           std::string("Threads to ") + Verb +
               " one large file with, in the modes whose blocks can be split");

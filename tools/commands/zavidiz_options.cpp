@@ -1,29 +1,25 @@
 #include "commands/zavidiz_options.h"
 
-#include <CLI/CLI.hpp>
-
 #include "base/exit_status.h"
 #include "io/input.h"
 #include "io/output.h"
 #include "norvane/frontend/zavidiz_cipher.h"
 #include "norvane/host/exception.h"
+#include "options/option_table.h"
 #include "platform/platform.h"
 
 namespace norvane::tool {
 
-void AddZavidizOptions(CLI::App& Command, ZavidizOptions& Options) {
-  Command.add_option("FILE", Options.InputPath, "Input file (standard input when none or -)")
-      ->type_name("");
-  Command
-      .add_option(
-          "-o,--output", Options.OutputPath,
-          "Output file (standard output when -); an existing file is replaced, all or nothing")
-      ->type_name("FILE");
-  Command.add_flag("--in-place", Options.InPlace, "Replace the input file (atomically)");
-  Command.add_flag("-f,--force", Options.Force,
-                   "Replace a target that is read-only or has other hard links");
-  Command.add_flag("-q,--quiet", Options.Quiet,
-                   "No progress bar and no warnings (also none about --key)");
+void AddZavidizOptions(OptionTable& Command, ZavidizOptions& Options) {
+  Command.Operand("FILE", Options.InputPath, "Input file (standard input when none or -)");
+  Command.Text(
+      "-o,--output", Options.OutputPath, "FILE",
+      "Output file (standard output when -); an existing file is replaced, all or nothing");
+  Command.Flag("--in-place", Options.InPlace, "Replace the input file (atomically)");
+  Command.Flag("-f,--force", Options.Force,
+               "Replace a target that is read-only or has other hard links");
+  Command.Flag("-q,--quiet", Options.Quiet,
+               "No progress bar and no warnings (also none about --key)");
   AddKeyOptions(Command, Options.Key);
 }
 

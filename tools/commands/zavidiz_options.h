@@ -6,10 +6,6 @@
 #include "base/secret.h"
 #include "terminal/key_input.h"
 
-namespace CLI {
-class App;
-}
-
 namespace norvane {
 class TZavidizCipher;
 }
@@ -17,6 +13,7 @@ class TZavidizCipher;
 namespace norvane::tool {
 
 class Input;
+class OptionTable;
 
 struct ZavidizOptions {
   std::string InputPath = "-";
@@ -31,7 +28,7 @@ struct ZavidizOptions {
 };
 
 // FILE, -o, --in-place, --quiet and the key options.
-void AddZavidizOptions(CLI::App& Command, ZavidizOptions& Options);
+void AddZavidizOptions(OptionTable& Command, ZavidizOptions& Options);
 
 // With --in-place the output is the input file; checks that the two fit together.
 void ResolveInPlace(ZavidizOptions& Options);

@@ -1,12 +1,12 @@
 #include "terminal/key_input.h"
 
-#include <CLI/CLI.hpp>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <iostream>
 
 #include "base/exit_status.h"
+#include "options/option_table.h"
 #include "platform/platform.h"
 #include "terminal/read_secret.h"
 
@@ -68,26 +68,21 @@ Secret PromptKey(const char* What, bool Confirm, const KeyCheck& Check) {
 
 }  // namespace
 
-void AddKeyOptions(CLI::App& Command, KeyOptions& Options) {
-  auto* file = Command.add_option_function<std::string>(
-      "--key-file",
-      [&Options](const std::string& Value) {
-        Options.KeyFile = Value;
-        Options.HaveKeyFile = true;
-      },
-      "Read the key from FILE (- for standard input); one final line break is not part of "
-      "the key");
-  file->type_name("FILE");
-  auto* key = Command.add_option_function<std::string>(
-      "--key",
-      [&Options](const std::string& Value) {
-        Options.KeyText = Value;
-        Options.HaveKeyText = true;
-      },
-      "The key itself (visible to other users of the machine; prefer --key-file or "
-      "NORVANE_KEY)");
-  key->type_name("TEXT");
-  file->excludes(key);
+void AddKeyOptions(OptionTable& Command, KeyOptions& Options) {
+  Command
+      .Call("--key-file", "FILE",
+            "Read the key from FILE (- for standard input); one final line break is not part "
+            "of the key",
+            [&Options](const std::string& Value) {
+              Options.KeyFile = Value;
+              Options.HaveKeyFile = true;
+            })
+      .Excludes("--key");
+  Command
+      .SecretText("--key", Options.KeyText, Options.HaveKeyText, "TEXT",
+                  "The key itself (visible to other users of the machine; prefer --key-file or "
+                  "NORVANE_KEY)")
+      .Excludes("--key-file");
 }
 
 bool KeyGivenOnCommandLine(const KeyOptions& Options) {
@@ -115,9 +110,7 @@ Secret ReadKey(KeyOptions& Options, const char* What, bool Confirm, const KeyChe
       std::cerr << "norvane: warning: a key given with --key is visible to other users of this "
                    "machine; prefer --key-file or NORVANE_KEY\n";
     }
-    key = Secret(std::move(Options.KeyText));
-    WipeBytes(Options.KeyText.data(), Options.KeyText.capacity());
-    Options.KeyText.clear();
+    key = std::move(Options.KeyText);
     if (key.Value().empty()) Fail(ExitStatus::Usage, std::string("empty ") + What);
   } else if (const char* env = std::getenv("NORVANE_KEY")) {
     if (*env == '\0') Fail(ExitStatus::Usage, "NORVANE_KEY is empty");

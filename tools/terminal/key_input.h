@@ -7,16 +7,14 @@
 
 #include "base/secret.h"
 
-namespace CLI {
-class App;
-}
-
 namespace norvane::tool {
+
+class OptionTable;
 
 struct KeyOptions {
   std::string KeyFile;
   bool HaveKeyFile = false;
-  std::string KeyText;  // --key; visible to other users in the process list
+  Secret KeyText;  // --key; visible to other users in the process list
   bool HaveKeyText = false;
   // Set by the command: its data comes from standard input, so --key-file - cannot.
   bool InputIsStandardInput = false;
@@ -25,7 +23,7 @@ struct KeyOptions {
 };
 
 // Adds --key-file and --key to Command.
-void AddKeyOptions(CLI::App& Command, KeyOptions& Options);
+void AddKeyOptions(OptionTable& Command, KeyOptions& Options);
 
 // Checks a key before it is used (and at a prompt before it is asked for again); raises
 // ToolError (Usage) for an unusable one.
