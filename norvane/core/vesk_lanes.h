@@ -1,4 +1,4 @@
-// The own cipher's fast rounds on N blocks side by side in scalar registers, for one block
+// The own cipher's fast rounds on N blocks side by side in scalar code, for one block
 // (TVeskCipher::Encipher, the chained kernel) and for the scalar lanes of the multi-block
 // runs (vesk_lanes.cpp). Internal to the library.
 #pragma once
@@ -17,11 +17,13 @@ namespace norvane::detail {
 // The one-block kernel holds them in 32-bit variables (values below 65536), which stay in
 // registers and need no zero extensions; the lanes of CipherLanes have more words than there
 // are registers and hold them in 16-bit arrays in memory, where a store cuts a result to
-// 16 bits and a load widens it for nothing (6 % faster on AMD family 1Ah than 32-bit words
-// spilt by the compiler). A round moves two words on unchanged and renames the other two, so the
-// rounds below update two words in place and the caller passes the words in the order of
-// the next round's roles instead of moving them: after an enciphering round, words
-// (a, b, c, d) play the roles (d, c, b, a).
+// 16 bits and a load widens it for nothing (4 to 7 % faster on AMD family 1Ah than 32-bit
+// words spilt by the compiler).
+//
+// A round moves two words on unchanged and renames the other two, so the rounds below
+// update two words in place and the caller passes the words in the order of the next
+// round's roles instead of moving them: after an enciphering round, words (a, b, c, d) play
+// the roles (d, c, b, a).
 
 // One enciphering round on N blocks side by side: d := XSBox(c) ^ d ^ YSBox(a) and
 // b := MODSBox(ISBox(a) ^ b). ISBox's reads are the round's longest chain (one or two
