@@ -40,7 +40,8 @@ const TVeskKernels& VeskKernels();
 // pieces in multiples of four of these.
 inline constexpr size_t WideGroupBlocks = 48;
 
-// The scalar lanes (vesk_lanes.cpp): eight blocks side by side, then pairs, then one.
+// The scalar lanes (vesk_lanes.cpp): twelve blocks side by side enciphering and eight
+// deciphering, then pairs, then one.
 void VeskLanesEncipher(const TDecodedRound* Rounds, const uint8_t* In, uint8_t* Out, size_t Count);
 void VeskLanesDecipher(const TDecodedRound* Rounds, const uint8_t* In, uint8_t* Out, size_t Count);
 

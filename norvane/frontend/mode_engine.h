@@ -26,7 +26,7 @@ struct TZavidizCipher::TModeEngine {
   using Tag = std::integral_constant<TCipherMode, M>;
 
   // Blocks per run of CBC and CFB deciphering, whose scratch lives on the stack: four groups
-  // of the cipher's vector runs (and a multiple of its eight scalar lanes).
+  // of the cipher's vector runs (and a multiple of its scalar lanes' eight and twelve).
   static constexpr size_t kRunBlocks = 4 * detail::WideGroupBlocks;
 
   // Calls F with the tag of Mode and returns true, or returns false for a value outside the

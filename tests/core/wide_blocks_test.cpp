@@ -72,9 +72,10 @@ std::vector<uint8_t> Reference(const std::string& Key, const std::vector<uint8_t
 TEST(WideBlocks, EveryPathMatchesTheReference) {
   RecordProperty("vesk_path", CpuPath(caVesk));
   std::mt19937 Rng(2026);
-  // Counts around one vector (8), the group of vectors in flight (48) and the scalar rest.
-  std::vector<size_t> Counts = {1,  7,  8,  9,  15,  16,  47,  48,  49,
-                                55, 56, 57, 96, 100, 143, 191, 192, 200};
+  // Counts around one vector (8), the scalar lanes' groups (8 deciphering, 12 enciphering),
+  // the group of vectors in flight (48) and the scalar rest.
+  std::vector<size_t> Counts = {1,  7,  8,  9,  11, 12, 13, 15,  16,  23,  24,  25,
+                                47, 48, 49, 55, 56, 57, 96, 100, 143, 191, 192, 200};
   for (int i = 0; i < 8; ++i) Counts.push_back(Rng() % 600);
   for (const size_t Count : Counts) {
     std::string Key(6 + Rng() % 43, ' ');
