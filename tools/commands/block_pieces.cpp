@@ -13,6 +13,7 @@
 #include "norvane/frontend/file_format.h"
 #include "norvane/frontend/form_codec.h"
 #include "norvane/frontend/zavidiz_cipher.h"
+#include "pool/one_core_each.h"
 #include "pool/ordered_pool.h"
 #include "terminal/progress.h"
 
@@ -68,6 +69,26 @@ struct WipeSlots {
   }
 };
 
+// Reads Count bytes of In at Offset: at once with the other workers where the input allows
+// it, else in turn under Turns.
+void ReadPiece(Input& In, std::mutex& Turns, int64_t Offset, uint8_t* Buffer, size_t Count) {
+  if (In.ReadsInParallel()) {
+    In.ReadAt(Offset, Buffer, Count);
+  } else {
+    std::lock_guard<std::mutex> lock(Turns);
+    In.ReadAt(Offset, Buffer, Count);
+  }
+}
+
+// The pool's options for pieces: backups of the oldest piece (its input is read again by
+// position), and one core for each worker where there is a worker for each core.
+OrderedPool<PieceSlot>::Options PieceOptions(unsigned Jobs) {
+  OrderedPool<PieceSlot>::Options with;
+  with.Backups = true;
+  with.OnStart = OneCoreEach(Jobs);
+  return with;
+}
+
 [[noreturn]] void FailCipher(const char* What) {
   Fail(ExitStatus::Failure, std::string(What) + " failed");
 }
@@ -91,8 +112,7 @@ bool DecipherPieces(const std::string& Key, TCipherMode Mode, const uint8_t* Iv,
   const size_t piece = PieceSize(Jobs);
   const int64_t count = (Size + static_cast<int64_t>(piece) - 1) / static_cast<int64_t>(piece);
   const bool chained = IsChainedMode(Mode);
-  // An input need not be read from several threads at once (a spool deciphers its bytes
-  // with one state): the reads take turns, the ciphers do not.
+  // Reads take turns where the input cannot be read from several threads at once.
   std::mutex reading;
   // One cipher per worker thread: the subkeys are its state.
   std::vector<TZavidizCipher> ciphers(Jobs);
@@ -102,19 +122,17 @@ bool DecipherPieces(const std::string& Key, TCipherMode Mode, const uint8_t* Iv,
     const int64_t at = Piece * static_cast<int64_t>(piece);
     const size_t n = static_cast<size_t>(std::min<int64_t>(piece, Size - at));
     size_t total = n;
-    {
-      std::lock_guard<std::mutex> lock(reading);
-      In.ReadAt(Offset + at, Buffer, n);
-      if (chained) {
-        // The buffer operation takes the chaining value from behind the blocks: the IV for
-        // the first piece, the enciphered block before the piece for the others.
-        if (Piece == 0) {
-          std::memcpy(Buffer + n, Iv, FormIvSize);
-        } else {
-          In.ReadAt(Offset + at - static_cast<int64_t>(FormBlockSize), Buffer + n, FormIvSize);
-        }
-        total += FormIvSize;
+    ReadPiece(In, reading, Offset + at, Buffer, n);
+    if (chained) {
+      // The buffer operation takes the chaining value from behind the blocks: the IV for
+      // the first piece, the enciphered block before the piece for the others.
+      if (Piece == 0) {
+        std::memcpy(Buffer + n, Iv, FormIvSize);
+      } else {
+        ReadPiece(In, reading, Offset + at - static_cast<int64_t>(FormBlockSize), Buffer + n,
+                  FormIvSize);
       }
+      total += FormIvSize;
     }
     if (ciphers[Worker].DecipherBuffer(Buffer, static_cast<int32_t>(total), Key) != crOK) {
       FailCipher("deciphering");
@@ -122,7 +140,7 @@ bool DecipherPieces(const std::string& Key, TCipherMode Mode, const uint8_t* Iv,
     Slot.Size = n;
   };
   OrderedPool<PieceSlot> pool(count, Jobs, PieceSlots(Jobs, piece + FormIvSize), work,
-                              {nullptr, true});
+                              PieceOptions(Jobs));
   WipeSlots wipe{pool};
   bool fillZero = true;
   pool.Run([&](int64_t Piece, PieceSlot& Slot) {
@@ -161,10 +179,7 @@ void EncipherPieces(TByteFormWriter& Writer, const std::string& Key, Input& In, 
     uint8_t* Buffer = Slot.Bytes.data();
     const int64_t at = static_cast<int64_t>(piece) * (Piece + 1);
     const size_t n = static_cast<size_t>(std::min<int64_t>(piece, size - at));
-    {
-      std::lock_guard<std::mutex> lock(reading);
-      In.ReadAt(at, Buffer, n);
-    }
+    ReadPiece(In, reading, at, Buffer, n);
     // The last block is filled with zero bytes.
     const size_t blocks = (n + FormBlockSize - 1) / FormBlockSize * FormBlockSize;
     std::memset(Buffer + n, 0, blocks - n);
@@ -173,7 +188,7 @@ void EncipherPieces(TByteFormWriter& Writer, const std::string& Key, Input& In, 
     }
     Slot.Size = blocks;
   };
-  OrderedPool<PieceSlot> pool(count, Jobs, PieceSlots(Jobs, piece), work, {nullptr, true});
+  OrderedPool<PieceSlot> pool(count, Jobs, PieceSlots(Jobs, piece), work, PieceOptions(Jobs));
   WipeSlots wipe{pool};
   pool.Run([&](int64_t Piece, PieceSlot& Slot) {
     Out.Write(Slot.Bytes.data(), Slot.Size);

@@ -22,6 +22,9 @@ class Input {
   virtual int64_t Size() const = 0;
   // Exactly Count bytes from Offset, which lie inside the input; raises ToolError (IoError).
   virtual void ReadAt(int64_t Offset, void* Buffer, size_t Count) = 0;
+  // True when several threads may call ReadAt at once (a regular file read by position);
+  // otherwise the reads must take turns (a spool deciphers its bytes with one state).
+  virtual bool ReadsInParallel() const { return false; }
   // Device and inode of a file, to notice an output that would overwrite the input.
   virtual bool Identity(uint64_t& Device, uint64_t& Inode) const = 0;
 
