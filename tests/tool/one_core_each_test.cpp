@@ -19,6 +19,9 @@ TEST(OneCoreEach, HoldsEachWorkerToACoreWhenThereIsOneForEveryCore) {
 #else
   const std::vector<unsigned> cores = AllowedCores();
   if (cores.size() < 2) GTEST_SKIP() << "the test runs on one core";
+  bool held = false;
+  std::thread([&] { held = norvane::tool::platform::HoldThreadTo(cores[0]); }).join();
+  if (!held) GTEST_SKIP() << "the system refuses to hold a thread to a core";
   const unsigned n = static_cast<unsigned>(cores.size());
   EXPECT_FALSE(OneCoreEach(n - 1)) << "fewer workers than cores are left free";
   EXPECT_FALSE(OneCoreEach(1));
