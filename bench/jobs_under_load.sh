@@ -91,4 +91,9 @@ printf 'decrypt -j %-3s (the free cores): %s s (median %.3f s)\n' "$free" "${on_
 printf 'decrypt -j %-3s (all cores):      %s s (median %.3f s)\n' "$cores" "${on_all[*]}" "$m_all"
 printf 'start and end of the tool (one block): median %.3f s\n' "$m_start"
 awk -v f="$m_free" -v a="$m_all" -v s="$m_start" \
-  'BEGIN { printf "ratio free / all: %.2f (without the start and end: %.2f)\n", f / a, (f - s) / (a - s) }'
+  'BEGIN {
+    printf "ratio free / all: %.2f", f / a
+    # A run as short as the start and end has no ratio without them.
+    if (a > s && f > s) printf " (without the start and end: %.2f)", (f - s) / (a - s)
+    printf "\n"
+  }'

@@ -45,6 +45,20 @@ size_t PieceSize(unsigned Jobs) {
   return piece / FormBlockSize * FormBlockSize;
 }
 
+// A small input in pieces of PieceSize would make a few pieces per thread, and the last
+// ones, on a thread that shares its core, would keep the rest waiting at the end: the
+// pieces shrink (not below kMinPiece) so that each thread gets about this many.
+constexpr int64_t kPiecesPerThread = 16;
+
+// The piece for Size bytes on Jobs threads.
+size_t PieceFor(unsigned Jobs, int64_t Size) {
+  const size_t most = PieceSize(Jobs);
+  const int64_t even = Size / (kPiecesPerThread * static_cast<int64_t>(Jobs));
+  const size_t piece = static_cast<size_t>(
+      std::clamp<int64_t>(even, static_cast<int64_t>(kMinPiece), static_cast<int64_t>(most)));
+  return piece / FormBlockSize * FormBlockSize;
+}
+
 // One piece's buffer in the pool: the bytes and how many of them the work filled.
 struct PieceSlot {
   std::vector<uint8_t> Bytes;
@@ -109,7 +123,7 @@ bool DecipherPieces(const std::string& Key, TCipherMode Mode, const uint8_t* Iv,
                     int64_t Offset, int64_t Size, int64_t TextLength, const TextSink& Out,
                     unsigned Jobs, Progress& Shown) {
   Jobs = Threads(Jobs);
-  const size_t piece = PieceSize(Jobs);
+  const size_t piece = PieceFor(Jobs, Size);
   const int64_t count = (Size + static_cast<int64_t>(piece) - 1) / static_cast<int64_t>(piece);
   const bool chained = IsChainedMode(Mode);
   // Reads take turns where the input cannot be read from several threads at once.
@@ -158,8 +172,8 @@ bool DecipherPieces(const std::string& Key, TCipherMode Mode, const uint8_t* Iv,
 void EncipherPieces(TByteFormWriter& Writer, const std::string& Key, Input& In, Output& Out,
                     unsigned Jobs, Progress& Shown) {
   Jobs = Threads(Jobs);
-  const size_t piece = PieceSize(Jobs);
   const int64_t size = In.Size();
+  const size_t piece = PieceFor(Jobs, size);
   // The header and the first piece through the writer, which knows the header.
   {
     std::vector<uint8_t> text(piece);
