@@ -1,6 +1,6 @@
 // The tool's ordered worker pool: results in order whatever order the work finishes in,
 // threads that take more items where another is held up, errors that stop the run, and the
-// items kept for the calling thread.
+// items kept for the calling thread, and each worker's start.
 #include "pool/ordered_pool.h"
 
 #include <gtest/gtest.h>
@@ -152,6 +152,43 @@ TEST(OrderedPool, TheFirstErrorStopsTheRun) {
     }
     for (size_t i = 0; i < emitted.size(); ++i) EXPECT_EQ(emitted[i], static_cast<int64_t>(i));
     EXPECT_LT(highest.load(), 10 + 6 + 1) << c.Name << ": no worker ran past the slots";
+  }
+}
+
+// OnStart runs once on each worker's own thread before that worker's first item (where a
+// worker holds itself to a core), and never on the calling thread.
+TEST(OrderedPool, EachWorkerStartsOnceBeforeItsFirstItem) {
+  constexpr unsigned kThreads = 4;
+  const std::thread::id caller = std::this_thread::get_id();
+  std::vector<std::atomic<int>> starts(kThreads);
+  std::vector<std::thread::id> startedOn(kThreads);
+  OrderedPool<Slot>::Options with;
+  with.OnStart = [&](unsigned Worker) {
+    ASSERT_LT(Worker, kThreads);
+    startedOn[Worker] = std::this_thread::get_id();
+    ++starts[Worker];
+  };
+  std::atomic<int> early{0};
+  {
+    OrderedPool<Slot> pool(
+        200, kThreads, std::vector<Slot>(8),
+        [&](int64_t Item, Slot& S, unsigned Worker) {
+          if (starts[Worker].load() != 1 || startedOn[Worker] != std::this_thread::get_id()) {
+            ++early;
+          }
+          S.Item = Item;
+        },
+        with);
+    int64_t expected = 0;
+    pool.Run([&](int64_t Item, Slot& S) {
+      EXPECT_EQ(Item, expected++);
+      EXPECT_EQ(S.Item, Item);
+    });
+  }
+  EXPECT_EQ(early.load(), 0) << "an item ran on a worker that had not started";
+  for (unsigned w = 0; w < kThreads; ++w) {
+    EXPECT_EQ(starts[w].load(), 1) << w;
+    EXPECT_NE(startedOn[w], caller) << w;
   }
 }
 

@@ -13,6 +13,7 @@
 #include "norvane/frontend/file_format.h"
 #include "norvane/frontend/form_codec.h"
 #include "norvane/frontend/zavidiz_cipher.h"
+#include "pool/one_core_each.h"
 #include "pool/ordered_pool.h"
 #include "terminal/progress.h"
 
@@ -44,6 +45,20 @@ size_t PieceSize(unsigned Jobs) {
   return piece / FormBlockSize * FormBlockSize;
 }
 
+// A small input in pieces of PieceSize would make a few pieces per thread, and the last
+// ones, on a thread that shares its core, would keep the rest waiting at the end: the
+// pieces shrink (not below kMinPiece) so that each thread gets about this many.
+constexpr int64_t kPiecesPerThread = 16;
+
+// The piece for Size bytes on Jobs threads.
+size_t PieceFor(unsigned Jobs, int64_t Size) {
+  const size_t most = PieceSize(Jobs);
+  const int64_t even = Size / (kPiecesPerThread * static_cast<int64_t>(Jobs));
+  const size_t piece = static_cast<size_t>(
+      std::clamp<int64_t>(even, static_cast<int64_t>(kMinPiece), static_cast<int64_t>(most)));
+  return piece / FormBlockSize * FormBlockSize;
+}
+
 // One piece's buffer in the pool: the bytes and how many of them the work filled.
 struct PieceSlot {
   std::vector<uint8_t> Bytes;
@@ -68,6 +83,26 @@ struct WipeSlots {
   }
 };
 
+// Reads Count bytes of In at Offset: at once with the other workers where the input allows
+// it, else in turn under Turns.
+void ReadPiece(Input& In, std::mutex& Turns, int64_t Offset, uint8_t* Buffer, size_t Count) {
+  if (In.ReadsInParallel()) {
+    In.ReadAt(Offset, Buffer, Count);
+  } else {
+    std::lock_guard<std::mutex> lock(Turns);
+    In.ReadAt(Offset, Buffer, Count);
+  }
+}
+
+// The pool's options for pieces: backups of the oldest piece (its input is read again by
+// position), and one core for each worker where there is a worker for each core.
+OrderedPool<PieceSlot>::Options PieceOptions(unsigned Jobs) {
+  OrderedPool<PieceSlot>::Options with;
+  with.Backups = true;
+  with.OnStart = OneCoreEach(Jobs);
+  return with;
+}
+
 [[noreturn]] void FailCipher(const char* What) {
   Fail(ExitStatus::Failure, std::string(What) + " failed");
 }
@@ -88,11 +123,10 @@ bool DecipherPieces(const std::string& Key, TCipherMode Mode, const uint8_t* Iv,
                     int64_t Offset, int64_t Size, int64_t TextLength, const TextSink& Out,
                     unsigned Jobs, Progress& Shown) {
   Jobs = Threads(Jobs);
-  const size_t piece = PieceSize(Jobs);
+  const size_t piece = PieceFor(Jobs, Size);
   const int64_t count = (Size + static_cast<int64_t>(piece) - 1) / static_cast<int64_t>(piece);
   const bool chained = IsChainedMode(Mode);
-  // An input need not be read from several threads at once (a spool deciphers its bytes
-  // with one state): the reads take turns, the ciphers do not.
+  // Reads take turns where the input cannot be read from several threads at once.
   std::mutex reading;
   // One cipher per worker thread: the subkeys are its state.
   std::vector<TZavidizCipher> ciphers(Jobs);
@@ -102,19 +136,17 @@ bool DecipherPieces(const std::string& Key, TCipherMode Mode, const uint8_t* Iv,
     const int64_t at = Piece * static_cast<int64_t>(piece);
     const size_t n = static_cast<size_t>(std::min<int64_t>(piece, Size - at));
     size_t total = n;
-    {
-      std::lock_guard<std::mutex> lock(reading);
-      In.ReadAt(Offset + at, Buffer, n);
-      if (chained) {
-        // The buffer operation takes the chaining value from behind the blocks: the IV for
-        // the first piece, the enciphered block before the piece for the others.
-        if (Piece == 0) {
-          std::memcpy(Buffer + n, Iv, FormIvSize);
-        } else {
-          In.ReadAt(Offset + at - static_cast<int64_t>(FormBlockSize), Buffer + n, FormIvSize);
-        }
-        total += FormIvSize;
+    ReadPiece(In, reading, Offset + at, Buffer, n);
+    if (chained) {
+      // The buffer operation takes the chaining value from behind the blocks: the IV for
+      // the first piece, the enciphered block before the piece for the others.
+      if (Piece == 0) {
+        std::memcpy(Buffer + n, Iv, FormIvSize);
+      } else {
+        ReadPiece(In, reading, Offset + at - static_cast<int64_t>(FormBlockSize), Buffer + n,
+                  FormIvSize);
       }
+      total += FormIvSize;
     }
     if (ciphers[Worker].DecipherBuffer(Buffer, static_cast<int32_t>(total), Key) != crOK) {
       FailCipher("deciphering");
@@ -122,7 +154,7 @@ bool DecipherPieces(const std::string& Key, TCipherMode Mode, const uint8_t* Iv,
     Slot.Size = n;
   };
   OrderedPool<PieceSlot> pool(count, Jobs, PieceSlots(Jobs, piece + FormIvSize), work,
-                              {nullptr, true});
+                              PieceOptions(Jobs));
   WipeSlots wipe{pool};
   bool fillZero = true;
   pool.Run([&](int64_t Piece, PieceSlot& Slot) {
@@ -140,8 +172,8 @@ bool DecipherPieces(const std::string& Key, TCipherMode Mode, const uint8_t* Iv,
 void EncipherPieces(TByteFormWriter& Writer, const std::string& Key, Input& In, Output& Out,
                     unsigned Jobs, Progress& Shown) {
   Jobs = Threads(Jobs);
-  const size_t piece = PieceSize(Jobs);
   const int64_t size = In.Size();
+  const size_t piece = PieceFor(Jobs, size);
   // The header and the first piece through the writer, which knows the header.
   {
     std::vector<uint8_t> text(piece);
@@ -161,10 +193,7 @@ void EncipherPieces(TByteFormWriter& Writer, const std::string& Key, Input& In, 
     uint8_t* Buffer = Slot.Bytes.data();
     const int64_t at = static_cast<int64_t>(piece) * (Piece + 1);
     const size_t n = static_cast<size_t>(std::min<int64_t>(piece, size - at));
-    {
-      std::lock_guard<std::mutex> lock(reading);
-      In.ReadAt(at, Buffer, n);
-    }
+    ReadPiece(In, reading, at, Buffer, n);
     // The last block is filled with zero bytes.
     const size_t blocks = (n + FormBlockSize - 1) / FormBlockSize * FormBlockSize;
     std::memset(Buffer + n, 0, blocks - n);
@@ -173,7 +202,7 @@ void EncipherPieces(TByteFormWriter& Writer, const std::string& Key, Input& In, 
     }
     Slot.Size = blocks;
   };
-  OrderedPool<PieceSlot> pool(count, Jobs, PieceSlots(Jobs, piece), work, {nullptr, true});
+  OrderedPool<PieceSlot> pool(count, Jobs, PieceSlots(Jobs, piece), work, PieceOptions(Jobs));
   WipeSlots wipe{pool};
   pool.Run([&](int64_t Piece, PieceSlot& Slot) {
     Out.Write(Slot.Bytes.data(), Slot.Size);

@@ -6,7 +6,9 @@
 // depend on the block before's result can be cut: ECB both ways, and CBC and CFB when deciphering
 // (a block needs only the enciphered block before it, which is in the file). CBC and CFB
 // enciphering and OFB either way carry a chaining value that exists only once the block before is
-// done. Memory is fixed: two pieces in flight per thread, their size chosen by the thread count.
+// done. Memory is fixed: four pieces in flight per thread and a spare, their size chosen by the
+// thread count (and smaller for a small input). A regular file's pieces are read by the workers at
+// once; with a worker for every core, each is held to a core of its own (pool/one_core_each.h).
 #pragma once
 
 #include <cstddef>

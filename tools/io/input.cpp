@@ -14,6 +14,14 @@
 namespace norvane::tool {
 namespace {
 
+// POSIX reads by position with pread, which leaves the descriptor alone; Windows moves the
+// handle's position for the read and puts it back, so that two reads at once would race.
+#if defined(_WIN32)
+constexpr bool kReadsInParallel = false;
+#else
+constexpr bool kReadsInParallel = true;
+#endif
+
 [[noreturn]] void FailIo(const std::string& Name, int Error) {
   Fail(ExitStatus::IoError, NameForMessage(Name) + ": " + platform::ErrorText(Error));
 }
@@ -45,6 +53,8 @@ class FileInput : public Input {
       Fail(ExitStatus::IoError, NameForMessage(Name()) + ": file shrank while it was being read");
     }
   }
+
+  bool ReadsInParallel() const override { return kReadsInParallel; }
 
   bool Identity(uint64_t& Device, uint64_t& Inode) const override {
     Device = FDevice;

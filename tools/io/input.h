@@ -27,6 +27,9 @@ class Input {
   // that a later read inside them (the header once more) does not read the file again.
   // Called before other threads read the input; the bytes are wiped with the input.
   const std::string& KeepStart(size_t Count);
+  // True when several threads may call ReadAt at once (a regular file read by position);
+  // otherwise the reads must take turns (a spool deciphers its bytes with one state).
+  virtual bool ReadsInParallel() const { return false; }
   // Device and inode of a file, to notice an output that would overwrite the input.
   virtual bool Identity(uint64_t& Device, uint64_t& Inode) const = 0;
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace norvane::tool::platform {
 
@@ -31,6 +32,14 @@ bool DisableCoreDumps();
 
 // The number of processors the process may run on (at least 1).
 unsigned CoreCount();
+
+// The processors the process may run on, by the system's numbers, in increasing order;
+// empty where the system does not say.
+std::vector<unsigned> AllowedCores();
+
+// Holds the calling thread to the processor Core (one of AllowedCores()) from now on.
+// False when the system refused.
+bool HoldThreadTo(unsigned Core);
 
 // While Shown is true, a catchable terminating signal first clears the status line (the
 // progress bar) that the tool keeps on standard error, a terminal.

@@ -239,6 +239,33 @@ unsigned CoreCount() {
   return n > 0 ? n : 1;
 }
 
+std::vector<unsigned> AllowedCores() {
+  std::vector<unsigned> cores;
+#if defined(__linux__)
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    for (unsigned c = 0; c < CPU_SETSIZE; ++c) {
+      if (CPU_ISSET(c, &set)) cores.push_back(c);
+    }
+  }
+#endif
+  return cores;
+}
+
+bool HoldThreadTo(unsigned Core) {
+#if defined(__linux__)
+  if (Core >= CPU_SETSIZE) return false;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  CPU_SET(Core, &set);
+  // 0: the calling thread, not the whole process.
+  return sched_setaffinity(0, sizeof set, &set) == 0;
+#else
+  (void)Core;
+  return false;
+#endif
+}
+
 void SetStatusLineShown(bool Shown) {
   gStatusLine = Shown ? 1 : 0;
 }

@@ -237,6 +237,23 @@ unsigned CoreCount() {
   return n > 0 ? n : 1;
 }
 
+std::vector<unsigned> AllowedCores() {
+  // The processors of the process's group (at most 64 of them).
+  std::vector<unsigned> cores;
+  DWORD_PTR process = 0, system = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system)) {
+    for (unsigned c = 0; c < sizeof(DWORD_PTR) * CHAR_BIT; ++c) {
+      if ((process >> c) & 1) cores.push_back(c);
+    }
+  }
+  return cores;
+}
+
+bool HoldThreadTo(unsigned Core) {
+  if (Core >= sizeof(DWORD_PTR) * CHAR_BIT) return false;
+  return SetThreadAffinityMask(GetCurrentThread(), DWORD_PTR{1} << Core) != 0;
+}
+
 void SetStatusLineShown(bool Shown) {
   InterlockedExchange(&gStatusLine, Shown ? 1 : 0);
 }

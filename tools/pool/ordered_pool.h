@@ -10,6 +10,10 @@
 // slot. Where the work may run twice (it reads its input by position and writes only its
 // slot), a pool made with Backups lets a thread that has nothing else to do run the oldest
 // item again into a spare slot, and hands over whichever run ends first.
+//
+// A pool may also hold each worker to a core of its own when it starts (OnStart with
+// pool/one_core_each.h), so that workers on cores that other processes keep busy still
+// get their share of those cores.
 #pragma once
 
 #include <condition_variable>
@@ -35,12 +39,15 @@ class OrderedPool {
   // workers pass over them): for work that must keep the order, such as reading standard
   // input. Work then gets the worker number Threads.
   using CallerFn = std::function<bool(int64_t Item)>;
+  // Called by each worker with its number when it starts, before its first item.
+  using StartFn = std::function<void(unsigned Worker)>;
 
   struct Options {
     CallerFn OnCaller = nullptr;
     // Whether an idle thread may run the oldest item again (see above); Slots then holds
     // one more slot, the spare.
     bool Backups = false;
+    StartFn OnStart = nullptr;
   };
 
   // Starts Threads workers (at least one) over Slots (at least one; with Backups, two).
@@ -50,6 +57,7 @@ class OrderedPool {
         FThreadCount(Threads == 0 ? 1 : Threads),
         FWork(std::move(Work)),
         FOnCaller(std::move(With.OnCaller)),
+        FOnStart(std::move(With.OnStart)),
         FSlots(std::move(Slots)) {
     const size_t least = With.Backups ? 2 : 1;
     if (FSlots.size() < least) FSlots.resize(least);
@@ -142,6 +150,7 @@ class OrderedPool {
   }
 
   void Worker(unsigned W) {
+    if (FOnStart) FOnStart(W);
     for (;;) {
       int64_t item;
       bool backup = false;
@@ -202,6 +211,7 @@ class OrderedPool {
   unsigned FThreadCount;
   WorkFn FWork;
   CallerFn FOnCaller;
+  StartFn FOnStart;
   std::vector<TSlot> FSlots;
   TSlot FSpare{};
   bool FBackups = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "pool/one_core_each.h"
 #include "pool/ordered_pool.h"
 #include "sha1/sha1_common.h"
 
@@ -33,7 +34,7 @@ void HashInOrder(const std::vector<std::string>& Names, unsigned Jobs,
          const size_t i = static_cast<size_t>(Item);
          return Names[i] == "-" || skipped(i);
        },
-       false});
+       false, OneCoreEach(threads)});
   pool.Run([&](int64_t Item, Sha1Result& Slot) { Done(static_cast<size_t>(Item), Slot); });
 }
 
