@@ -1,6 +1,6 @@
 // SHA-1's compression with the message schedule in vector registers and the rounds in scalar
 // ones: the schedule of one block (SSSE3) or of two side by side (AVX2, one block per
-// 128-bit half) is computed two groups of four words ahead of the rounds and stored, with
+// 128-bit half) is computed one group of four words ahead of the rounds and stored, with
 // the round constant added, to a small array that the rounds read one word per step. The
 // vector work runs on other execution units than the rounds, so the schedule costs the
 // rounds almost nothing. Written once, as a template over the vector unit's operations
@@ -83,7 +83,9 @@ struct TSha1VectorRounds {
   // Step t on the state S, whose names rotate from step to step instead of the values: role
   // r (A = 0 ... E = 4) is S[(r - t) mod 5]. E += rol(A, 5) + f(B, C, D) + W[t] + K; B =
   // rol(B, 30). Choice and majority are sums of two parts with no bit in common, so each
-  // part is added on its own and only rol(A, 5) waits for the step before.
+  // part is added on its own and only rol(A, 5) waits for the step before. Of B, C and D,
+  // B is the one finished last, so majority is C & D, which does not wait for it, plus
+  // (C ^ D) & B, one operation on B before its addition.
   template <int Step>
   static void Round(uint32_t (&S)[5], uint32_t Wk) {
     uint32_t& A = S[(5 - Step % 5) % 5];
@@ -96,8 +98,8 @@ struct TSha1VectorRounds {
       E += B & C;
       E += ~B & D;
     } else if constexpr (Step >= 40 && Step < 60) {
-      E += B & C;
-      E += (B ^ C) & D;
+      E += C & D;
+      E += (C ^ D) & B;
     } else {
       E += B ^ C ^ D;
     }
@@ -107,19 +109,23 @@ struct TSha1VectorRounds {
 
   // The rounds read their words through a volatile pointer, so that they are loaded from
   // the array: the compiler knows what was stored and would otherwise extract the words
-  // from the vector registers, a slow move across the units.
+  // from the vector registers, a slow move across the units. The group's four words are
+  // read before its first step, which measured faster than a read in each step (a read
+  // folded into the addition, with a compiler barrier after the store in place of the
+  // volatile pointer, measured 4 % slower).
   template <int G>
   static void Group(uint32_t (&S)[5], const volatile uint32_t* Wk) {
-    Round<4 * G>(S, Wk[0]);
-    Round<4 * G + 1>(S, Wk[1]);
-    Round<4 * G + 2>(S, Wk[2]);
-    Round<4 * G + 3>(S, Wk[3]);
+    const uint32_t W0 = Wk[0], W1 = Wk[1], W2 = Wk[2], W3 = Wk[3];
+    Round<4 * G>(S, W0);
+    Round<4 * G + 1>(S, W1);
+    Round<4 * G + 2>(S, W2);
+    Round<4 * G + 3>(S, W3);
   }
 
   // Group G of the first block, with the schedule of group G + kLead computed before it
-  // (groups 0 to 3 are the loaded words). Two groups ahead measured as fast as one and
-  // faster than three or more on AMD family 1Ah.
-  static constexpr int kLead = 2;
+  // (groups 0 to 3 are the loaded words). With the reads above, one group ahead measured 1
+  // to 3 % faster than two on AMD family 1Ah, and two faster than three or more.
+  static constexpr int kLead = 1;
   template <int G>
   static void FirstGroup(uint32_t (&S)[5], T (&X)[8], uint32_t* Wk) {
     if constexpr (G + kLead < 20 && G + kLead >= 4) Schedule<G + kLead>(X, Wk);
