@@ -82,10 +82,10 @@ struct TSha1VectorRounds {
 
   // Step t on the state S, whose names rotate from step to step instead of the values: role
   // r (A = 0 ... E = 4) is S[(r - t) mod 5]. E += rol(A, 5) + f(B, C, D) + W[t] + K; B =
-  // rol(B, 30). Choice and majority are sums of two parts with no bit in common, so each
-  // part is added on its own and only rol(A, 5) waits for the step before. Of B, C and D,
-  // B is the one finished last, so majority is C & D, which does not wait for it, plus
-  // (C ^ D) & B, one operation on B before its addition.
+  // rol(B, 30); only rol(A, 5) waits for the step before. Of B, C and D, B is the one
+  // finished last, so the functions take it last: choice as ((C ^ D) & B) ^ D, and
+  // majority as the sum of two parts with no bit in common, C & D, which does not wait for
+  // B, and (C ^ D) & B, each added on its own.
   template <int Step>
   static void Round(uint32_t (&S)[5], uint32_t Wk) {
     uint32_t& A = S[(5 - Step % 5) % 5];
@@ -95,8 +95,7 @@ struct TSha1VectorRounds {
     uint32_t& E = S[(9 - Step % 5) % 5];
     E += Wk;
     if constexpr (Step < 20) {
-      E += B & C;
-      E += ~B & D;
+      E += ((C ^ D) & B) ^ D;
     } else if constexpr (Step >= 40 && Step < 60) {
       E += C & D;
       E += (C ^ D) & B;
