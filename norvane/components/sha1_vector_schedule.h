@@ -1,12 +1,13 @@
 // SHA-1's compression with the message schedule in vector registers and the rounds in scalar
 // ones: the schedule of one block (SSSE3) or of two side by side (AVX2, one block per
-// 128-bit half) is computed one group of four words ahead of the rounds and stored, with
-// the round constant added, to a small array that the rounds read one word per step. The
-// vector work runs on other execution units than the rounds, so the schedule costs the
-// rounds almost nothing. Written once, as a template over the vector unit's operations
-// (TVec), and instantiated by each kernel file (sha1_blocks_ssse3.cpp, sha1_blocks_avx2.cpp)
-// with a type of its own file, so every instance has internal linkage and nothing built for
-// one instruction set is shared with another. Includes no intrinsics itself.
+// 128-bit half) is computed one (SSSE3) or two (AVX2) groups of four words ahead of the
+// rounds and stored, with the round constant added, to a small array that the rounds read
+// one word per step. The vector work runs on other execution units than the rounds, so the
+// schedule costs the rounds little. Written once, as a template over the vector unit's
+// operations (TVec), and instantiated by each kernel file (sha1_blocks_ssse3.cpp,
+// sha1_blocks_avx2.cpp) with a type of its own file, so every instance has internal linkage
+// and nothing built for one instruction set is shared with another. Includes no intrinsics
+// itself.
 //
 // TVec provides: T (the vector type); Blocks (1 or 2: blocks per vector, four words of each,
 // block b in 128-bit half b); Load(const uint8_t* p), the sixteen bytes at p as four
@@ -122,9 +123,11 @@ struct TSha1VectorRounds {
   }
 
   // Group G of the first block, with the schedule of group G + kLead computed before it
-  // (groups 0 to 3 are the loaded words). With the reads above, one group ahead measured 1
-  // to 3 % faster than two on AMD family 1Ah, and two faster than three or more.
-  static constexpr int kLead = 1;
+  // (groups 0 to 3 are the loaded words). On AMD family 1Ah, with the reads above, one
+  // group ahead measured 1 to 3 % faster than two for one block, and two faster than three
+  // or more; for two blocks, whose groups hold twice the vector work, two ahead measured 1
+  // to 2 % faster than one.
+  static constexpr int kLead = Blocks == 1 ? 1 : 2;
   template <int G>
   static void FirstGroup(uint32_t (&S)[5], T (&X)[8], uint32_t* Wk) {
     if constexpr (G + kLead < 20 && G + kLead >= 4) Schedule<G + kLead>(X, Wk);
