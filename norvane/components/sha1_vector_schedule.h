@@ -134,14 +134,18 @@ struct TSha1VectorRounds {
     Group<G>(S, Wk + 4 * Blocks * G);
   }
 
+  // FirstBlock, SecondBlock and CompressWords are inlined into every caller, also where
+  // there are several: out of line, the state and the schedule's vectors would live in
+  // memory, and every step would wait for a store.
   template <int... G>
-  static void FirstBlock(uint32_t (&S)[5], T (&X)[8], uint32_t* Wk,
-                         std::integer_sequence<int, G...>) {
+  [[gnu::always_inline]] static void FirstBlock(uint32_t (&S)[5], T (&X)[8], uint32_t* Wk,
+                                                std::integer_sequence<int, G...>) {
     (FirstGroup<G>(S, X, Wk), ...);
   }
 
   template <int... G>
-  static void SecondBlock(uint32_t (&S)[5], const uint32_t* Wk, std::integer_sequence<int, G...>) {
+  [[gnu::always_inline]] static void SecondBlock(uint32_t (&S)[5], const uint32_t* Wk,
+                                                 std::integer_sequence<int, G...>) {
     (Group<G>(S, Wk + 4 * Blocks * G + 4), ...);
   }
 
@@ -154,10 +158,14 @@ struct TSha1VectorRounds {
   // ScheduleWords words of schedule to Wk.
   static void Compress(uint32_t (&H)[5], const uint8_t* Data, uint32_t* Wk) {
     T X[8];
-    for (int g = 0; g < 4; ++g) {
-      X[g] = TVec::Load(Data + 16 * g);
-      Publish(Wk + 4 * Blocks * g, X[g], 0);
-    }
+    for (int g = 0; g < 4; ++g) X[g] = TVec::Load(Data + 16 * g);
+    CompressWords(H, X, Wk);
+  }
+
+  // Compress for blocks whose sixteen words are already in X[0] to X[3] (a padded block
+  // built in registers); X[4] to X[7] are written.
+  [[gnu::always_inline]] static void CompressWords(uint32_t (&H)[5], T (&X)[8], uint32_t* Wk) {
+    for (int g = 0; g < 4; ++g) Publish(Wk + 4 * Blocks * g, X[g], 0);
     uint32_t S[5] = {H[0], H[1], H[2], H[3], H[4]};
     FirstBlock(S, X, Wk, std::make_integer_sequence<int, 20>{});
     AddState(H, S);
