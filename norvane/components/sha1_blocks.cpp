@@ -140,7 +140,10 @@ namespace {
 using TScheduleRun = size_t (*)(uint32_t ChainWords[5], const uint8_t* Data, size_t Blocks,
                                 uint32_t* Schedule);
 
-template <TScheduleRun Run>
+using TScheduleLast = size_t (*)(uint32_t ChainWords[5], const uint8_t Buffer[64], uint32_t Fill,
+                                 uint64_t Bits, uint32_t* Schedule);
+
+template <TScheduleRun Run, TScheduleLast Last>
 struct TScheduleKernels {
   static void CompressBlocks(uint32_t ChainWords[5], const uint8_t* Data, size_t Blocks) {
     alignas(32) uint32_t Schedule[Sha1ScheduleWords];
@@ -150,12 +153,7 @@ struct TScheduleKernels {
   static void CompressLast(uint32_t ChainWords[5], uint8_t Buffer[64], uint32_t Fill,
                            uint64_t Bits) {
     alignas(32) uint32_t Schedule[Sha1ScheduleWords];
-    size_t Used = 0;
-    PadAndCompress(ChainWords, Buffer, Fill, Bits,
-                   [&](uint32_t Chain[5], const uint8_t* Data, size_t Blocks) {
-                     const size_t n = Run(Chain, Data, Blocks, Schedule);
-                     if (n > Used) Used = n;
-                   });
+    const size_t Used = Last(ChainWords, Buffer, Fill, Bits, Schedule);
     SecureWipe(Schedule, Used * sizeof Schedule[0], 0);
   }
   static void Finish(uint32_t ChainWords[5], uint8_t Buffer[64], uint32_t Fill, uint64_t Bits,
@@ -186,10 +184,11 @@ constexpr TSha1Kernels kArmv8 = {Sha1CompressBlocksArmv8, Sha1CompressLastArmv8,
 constexpr TKernelOption kOptions[] = {
     {&kPortable, "portable", 0},
 #if defined(NORVANE_SHA1_AVX2) && defined(NORVANE_SHA1_SSSE3)
-    {&TScheduleKernels<Sha1ScheduleBlocksAvx2>::Table, "avx2", cfAVX2 | cfSSSE3},
+    {&TScheduleKernels<Sha1ScheduleBlocksAvx2, Sha1ScheduleLastSsse3>::Table, "avx2",
+     cfAVX2 | cfSSSE3},
 #endif
 #if defined(NORVANE_SHA1_SSSE3)
-    {&TScheduleKernels<Sha1ScheduleBlocksSsse3>::Table, "ssse3", cfSSSE3},
+    {&TScheduleKernels<Sha1ScheduleBlocksSsse3, Sha1ScheduleLastSsse3>::Table, "ssse3", cfSSSE3},
 #endif
 #if defined(NORVANE_SHA1_SHANI)
     {&kShaNi, "sha-ni", cfSHA | cfSSSE3 | cfSSE41},

@@ -65,6 +65,11 @@ size_t Sha1ScheduleBlocksSsse3(uint32_t ChainWords[5], const uint8_t* Data, size
                                uint32_t* Schedule);
 size_t Sha1ScheduleBlocksAvx2(uint32_t ChainWords[5], const uint8_t* Data, size_t Blocks,
                               uint32_t* Schedule);
+// The end of a message on the SSSE3 schedule, as CompressLast (for both routines above): the
+// padding is built in registers, so Buffer is only read. Returns the words of Schedule it
+// wrote.
+size_t Sha1ScheduleLastSsse3(uint32_t ChainWords[5], const uint8_t Buffer[64], uint32_t Fill,
+                             uint64_t Bits, uint32_t* Schedule);
 
 // The ARMv8 routines (sha1_blocks_armv8.cpp, built where NORVANE_SHA1_ARMV8 is defined). They
 // keep the state in registers; CompressLast and Finish write the padding into Buffer.

@@ -1,12 +1,13 @@
 // SHA-1's compression with the message schedule in vector registers and the rounds in scalar
 // ones: the schedule of one block (SSSE3) or of two side by side (AVX2, one block per
-// 128-bit half) is computed two groups of four words ahead of the rounds and stored, with
-// the round constant added, to a small array that the rounds read one word per step. The
-// vector work runs on other execution units than the rounds, so the schedule costs the
-// rounds almost nothing. Written once, as a template over the vector unit's operations
-// (TVec), and instantiated by each kernel file (sha1_blocks_ssse3.cpp, sha1_blocks_avx2.cpp)
-// with a type of its own file, so every instance has internal linkage and nothing built for
-// one instruction set is shared with another. Includes no intrinsics itself.
+// 128-bit half) is computed one (SSSE3) or two (AVX2) groups of four words ahead of the
+// rounds and stored, with the round constant added, to a small array that the rounds read
+// one word per step. The vector work runs on other execution units than the rounds, so the
+// schedule costs the rounds little. Written once, as a template over the vector unit's
+// operations (TVec), and instantiated by each kernel file (sha1_blocks_ssse3.cpp,
+// sha1_blocks_avx2.cpp) with a type of its own file, so every instance has internal linkage
+// and nothing built for one instruction set is shared with another. Includes no intrinsics
+// itself.
 //
 // TVec provides: T (the vector type); Blocks (1 or 2: blocks per vector, four words of each,
 // block b in 128-bit half b); Load(const uint8_t* p), the sixteen bytes at p as four
@@ -82,8 +83,10 @@ struct TSha1VectorRounds {
 
   // Step t on the state S, whose names rotate from step to step instead of the values: role
   // r (A = 0 ... E = 4) is S[(r - t) mod 5]. E += rol(A, 5) + f(B, C, D) + W[t] + K; B =
-  // rol(B, 30). Choice and majority are sums of two parts with no bit in common, so each
-  // part is added on its own and only rol(A, 5) waits for the step before.
+  // rol(B, 30); only rol(A, 5) waits for the step before. Of B, C and D, B is the one
+  // finished last, so the functions take it last: choice as ((C ^ D) & B) ^ D, and
+  // majority as the sum of two parts with no bit in common, C & D, which does not wait for
+  // B, and (C ^ D) & B, each added on its own.
   template <int Step>
   static void Round(uint32_t (&S)[5], uint32_t Wk) {
     uint32_t& A = S[(5 - Step % 5) % 5];
@@ -93,11 +96,10 @@ struct TSha1VectorRounds {
     uint32_t& E = S[(9 - Step % 5) % 5];
     E += Wk;
     if constexpr (Step < 20) {
-      E += B & C;
-      E += ~B & D;
+      E += ((C ^ D) & B) ^ D;
     } else if constexpr (Step >= 40 && Step < 60) {
-      E += B & C;
-      E += (B ^ C) & D;
+      E += C & D;
+      E += (C ^ D) & B;
     } else {
       E += B ^ C ^ D;
     }
@@ -107,33 +109,43 @@ struct TSha1VectorRounds {
 
   // The rounds read their words through a volatile pointer, so that they are loaded from
   // the array: the compiler knows what was stored and would otherwise extract the words
-  // from the vector registers, a slow move across the units.
+  // from the vector registers, a slow move across the units. The group's four words are
+  // read before its first step, which measured faster than a read in each step (a read
+  // folded into the addition, with a compiler barrier after the store in place of the
+  // volatile pointer, measured 4 % slower).
   template <int G>
   static void Group(uint32_t (&S)[5], const volatile uint32_t* Wk) {
-    Round<4 * G>(S, Wk[0]);
-    Round<4 * G + 1>(S, Wk[1]);
-    Round<4 * G + 2>(S, Wk[2]);
-    Round<4 * G + 3>(S, Wk[3]);
+    const uint32_t W0 = Wk[0], W1 = Wk[1], W2 = Wk[2], W3 = Wk[3];
+    Round<4 * G>(S, W0);
+    Round<4 * G + 1>(S, W1);
+    Round<4 * G + 2>(S, W2);
+    Round<4 * G + 3>(S, W3);
   }
 
   // Group G of the first block, with the schedule of group G + kLead computed before it
-  // (groups 0 to 3 are the loaded words). Two groups ahead measured as fast as one and
-  // faster than three or more on AMD family 1Ah.
-  static constexpr int kLead = 2;
+  // (groups 0 to 3 are the loaded words). On AMD family 1Ah, with the reads above, one
+  // group ahead measured 1 to 3 % faster than two for one block, and two faster than three
+  // or more; for two blocks, whose groups hold twice the vector work, two ahead measured 1
+  // to 2 % faster than one.
+  static constexpr int kLead = Blocks == 1 ? 1 : 2;
   template <int G>
   static void FirstGroup(uint32_t (&S)[5], T (&X)[8], uint32_t* Wk) {
     if constexpr (G + kLead < 20 && G + kLead >= 4) Schedule<G + kLead>(X, Wk);
     Group<G>(S, Wk + 4 * Blocks * G);
   }
 
+  // FirstBlock, SecondBlock and CompressWords are inlined into every caller, also where
+  // there are several: out of line, the state and the schedule's vectors would live in
+  // memory, and every step would wait for a store.
   template <int... G>
-  static void FirstBlock(uint32_t (&S)[5], T (&X)[8], uint32_t* Wk,
-                         std::integer_sequence<int, G...>) {
+  [[gnu::always_inline]] static void FirstBlock(uint32_t (&S)[5], T (&X)[8], uint32_t* Wk,
+                                                std::integer_sequence<int, G...>) {
     (FirstGroup<G>(S, X, Wk), ...);
   }
 
   template <int... G>
-  static void SecondBlock(uint32_t (&S)[5], const uint32_t* Wk, std::integer_sequence<int, G...>) {
+  [[gnu::always_inline]] static void SecondBlock(uint32_t (&S)[5], const uint32_t* Wk,
+                                                 std::integer_sequence<int, G...>) {
     (Group<G>(S, Wk + 4 * Blocks * G + 4), ...);
   }
 
@@ -146,10 +158,14 @@ struct TSha1VectorRounds {
   // ScheduleWords words of schedule to Wk.
   static void Compress(uint32_t (&H)[5], const uint8_t* Data, uint32_t* Wk) {
     T X[8];
-    for (int g = 0; g < 4; ++g) {
-      X[g] = TVec::Load(Data + 16 * g);
-      Publish(Wk + 4 * Blocks * g, X[g], 0);
-    }
+    for (int g = 0; g < 4; ++g) X[g] = TVec::Load(Data + 16 * g);
+    CompressWords(H, X, Wk);
+  }
+
+  // Compress for blocks whose sixteen words are already in X[0] to X[3] (a padded block
+  // built in registers); X[4] to X[7] are written.
+  [[gnu::always_inline]] static void CompressWords(uint32_t (&H)[5], T (&X)[8], uint32_t* Wk) {
+    for (int g = 0; g < 4; ++g) Publish(Wk + 4 * Blocks * g, X[g], 0);
     uint32_t S[5] = {H[0], H[1], H[2], H[3], H[4]};
     FirstBlock(S, X, Wk, std::make_integer_sequence<int, 20>{});
     AddState(H, S);
