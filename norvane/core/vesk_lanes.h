@@ -11,6 +11,18 @@
 #include "norvane/core/vesk_kernels.h"
 #include "norvane/host/byte_order.h"
 
+// With clang the rounds and the sixteen-round loops are always inlined into their caller,
+// where the four word arrays are distinct locals. Left to itself clang called each round
+// of twelve blocks as a function and the sixteen rounds as another, the words behind
+// pointers that may alias, so that every store reloaded the other words (2.0x the read
+// bound enciphering instead of 1.4x on AMD family 1Ah). g++ inlines them anyway; its code
+// stays as it was.
+#if defined(__clang__)
+#define NORVANE_LANES_INLINE [[gnu::always_inline]] inline
+#else
+#define NORVANE_LANES_INLINE inline
+#endif
+
 namespace norvane::detail {
 
 // The rounds take the words of a block as W, uint32_t or uint16_t, and compute in 32 bits.
@@ -32,7 +44,8 @@ namespace norvane::detail {
 // (TwiceISBox's, for the counts 2 and 3) and the multiplications: 7 to 8 % faster on AMD
 // family 1Ah than TwiceISBox of every block first.
 template <size_t N, typename W>
-inline void EncipherRound(const TDecodedRound& k, const W* a, W* b, const W* c, W* d) {
+NORVANE_LANES_INLINE void EncipherRound(const TDecodedRound& k, const W* a, W* b, const W* c,
+                                        W* d) {
   uint32_t t[N];
   const uint16_t* First = k.Iterations & 1 ? FMemTwice : ::norvane::FMem;
   for (size_t j = 0; j < N; ++j) t[j] = First[a[j]];
@@ -52,7 +65,8 @@ inline void EncipherRound(const TDecodedRound& k, const W* a, W* b, const W* c, 
 // EncipherRound's, the multiplications last (2 to 4 % faster on AMD family 1Ah than
 // TwiceISBox of every block first with the multiplications amid the other reads).
 template <size_t N, typename W>
-inline void DecipherRound(const TDecodedRound& k, W* a, const W* b, W* c, const W* d) {
+NORVANE_LANES_INLINE void DecipherRound(const TDecodedRound& k, W* a, const W* b, W* c,
+                                        const W* d) {
   uint32_t t[N];
   const uint16_t* First = k.Iterations & 1 ? FMemTwice : ::norvane::FMem;
   for (size_t j = 0; j < N; ++j) t[j] = First[d[j]];
@@ -71,7 +85,7 @@ inline void DecipherRound(const TDecodedRound& k, W* a, const W* b, W* c, const 
 // Sixteen enciphering rounds on N blocks; a, b, c, d hold words 0 to 3 and hold them again
 // after an even number of rounds.
 template <size_t N, typename W>
-inline void EncipherLanes(const TDecodedRound* Rounds, W* a, W* b, W* c, W* d) {
+NORVANE_LANES_INLINE void EncipherLanes(const TDecodedRound* Rounds, W* a, W* b, W* c, W* d) {
   for (int r = 0; r < 16; r += 2) {
     EncipherRound<N, W>(Rounds[r], a, b, c, d);
     EncipherRound<N, W>(Rounds[r + 1], d, c, b, a);
@@ -80,7 +94,7 @@ inline void EncipherLanes(const TDecodedRound* Rounds, W* a, W* b, W* c, W* d) {
 
 // The sixteen mirror rounds, round 16 first.
 template <size_t N, typename W>
-inline void DecipherLanes(const TDecodedRound* Rounds, W* a, W* b, W* c, W* d) {
+NORVANE_LANES_INLINE void DecipherLanes(const TDecodedRound* Rounds, W* a, W* b, W* c, W* d) {
   for (int r = 15; r >= 0; r -= 2) {
     DecipherRound<N, W>(Rounds[r], a, b, c, d);
     DecipherRound<N, W>(Rounds[r - 1], d, c, b, a);
