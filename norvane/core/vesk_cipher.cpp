@@ -15,7 +15,6 @@ namespace norvane {
 
 namespace {
 
-using detail::CipherLanes;
 using detail::DecipherLanes;
 using detail::EncipherLanes;
 using detail::TDecodedRound;
