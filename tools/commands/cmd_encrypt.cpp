@@ -12,6 +12,7 @@
 #include "commands/zavidiz_options.h"
 #include "io/input.h"
 #include "io/output.h"
+#include "io/spool.h"
 #include "norvane/core/data_block.h"
 #include "norvane/frontend/file_format.h"
 #include "norvane/frontend/zavidiz_cipher.h"

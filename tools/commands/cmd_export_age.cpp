@@ -23,6 +23,7 @@
 #include "commands/form_files.h"
 #include "io/input.h"
 #include "io/output.h"
+#include "io/spool.h"
 #include "norvane/age/norvane_age.h"
 #include "norvane/frontend/zavidiz_cipher.h"
 #include "platform/platform.h"

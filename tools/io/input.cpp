@@ -9,6 +9,7 @@
 #include "base/exit_status.h"
 #include "base/secret.h"
 #include "io/output.h"
+#include "io/spool.h"
 #include "platform/platform.h"
 
 namespace norvane::tool {
@@ -90,9 +91,8 @@ const std::string& Input::KeepStart(size_t Count) {
 
 namespace {
 
-std::unique_ptr<Input> SpoolStream(int Fd, const std::string& Name, const SpoolOptions& Options) {
-  Spool spool(Options.Folder.empty() ? platform::TempFolder() : Options.Folder, Name, Options.Limit,
-              Options.TooLarge, Options.TooLargeStatus);
+std::unique_ptr<Input> SpoolStream(int Fd, const std::string& Name) {
+  Spool spool(platform::TempFolder(), Name);
   std::vector<char> chunk(256 * 1024);
   int error = 0;
   for (;;) {
@@ -124,7 +124,7 @@ std::unique_ptr<Input> RegularFileInput(int Fd, const std::string& Path,
   return std::make_unique<FileInput>(Path, Fd, Info.Size, Info.Device, Info.Inode, 0, true);
 }
 
-std::unique_ptr<Input> OpenInput(const std::string& Path, const SpoolOptions& Spool) {
+std::unique_ptr<Input> OpenInput(const std::string& Path) {
   int error = 0;
   platform::FileInfo info;
   if (Path == "-") {
@@ -136,7 +136,7 @@ std::unique_ptr<Input> OpenInput(const std::string& Path, const SpoolOptions& Sp
       return std::make_unique<FileInput>("standard input", fd, info.Size, info.Device, info.Inode,
                                          base, true);
     }
-    return SpoolStream(0, "standard input", Spool);
+    return SpoolStream(0, "standard input");
   }
   if (Path.empty()) FailIo(Path, ENOENT);
   int fd = platform::OpenRead(Path, error);
@@ -151,7 +151,7 @@ std::unique_ptr<Input> OpenInput(const std::string& Path, const SpoolOptions& Sp
   }
   if (info.Kind == platform::FileKind::Regular) return RegularFileInput(fd, Path, info);
   platform::ScopedFd closer(fd);
-  return SpoolStream(fd, Path, Spool);
+  return SpoolStream(fd, Path);
 }
 
 }  // namespace norvane::tool

@@ -7,9 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "base/exit_status.h"
 #include "base/secret.h"
-#include "io/spool.h"
 #include "platform/platform.h"
 
 namespace norvane::tool {
@@ -43,16 +41,6 @@ class Input {
   Secret FStart;  // the first bytes, when kept
 };
 
-// How input that is not a regular file is spooled (io/spool.h: a file with no name, its
-// bytes enciphered under a key in memory only) in Folder, refusing it with TooLarge (a
-// TooLargeStatus error) as soon as more than Limit bytes have been kept.
-struct SpoolOptions {
-  std::string Folder;  // empty: TMPDIR, or /tmp
-  int64_t Limit = INT64_MAX;
-  std::string TooLarge;  // the message after the name
-  ExitStatus TooLargeStatus = ExitStatus::Usage;
-};
-
 // A name as messages show it: "standard input" and "standard output" as they are (never
 // quoted), any other name quoted as coreutils does.
 std::string NameForMessage(const std::string& Name);
@@ -65,6 +53,6 @@ std::unique_ptr<Input> RegularFileInput(int Fd, const std::string& Path,
 // Opens Path, or standard input for "-". Raises ToolError (IoError) with the system's
 // message, for instance "missing.txt: No such file or directory"; an empty name is a
 // missing file, as for cat.
-std::unique_ptr<Input> OpenInput(const std::string& Path, const SpoolOptions& Spool = {});
+std::unique_ptr<Input> OpenInput(const std::string& Path);
 
 }  // namespace norvane::tool
